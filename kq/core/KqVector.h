@@ -104,4 +104,11 @@ private:
 };
 
 template <> void KqVector<int32_t>::WriteAsArray(KqOutputStreamInterface &stream) const;
+// The same stream form for count 32-bit integers held elsewhere.
+void KqWriteInt32Array(KqOutputStreamInterface &stream, const int32_t *elements, size_t count,
+                       int32_t lowerBound);
+// Reads that form into elements (whose room is kept) and answers its lower
+// bound.
+int32_t KqReadInt32Array(KqInputStreamInterface &stream,
+                         std::vector<int32_t, KqAllocator<int32_t>> &elements);
 template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream);

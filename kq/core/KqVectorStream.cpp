@@ -31,39 +31,45 @@ constexpr int32_t kPieceElements = 16384;
 
 } // namespace
 
-template <> void KqVector<int32_t>::WriteAsArray(KqOutputStreamInterface &stream) const
+void KqWriteInt32Array(KqOutputStreamInterface &stream, const int32_t *elements, size_t size,
+                       int32_t lowerBound)
 {
     KqWithStdCallpath("WriteAsArray()", kClass, [&] {
-        int32_t count = static_cast<int32_t>(this->size());
+        int32_t count = static_cast<int32_t>(size);
         stream.WriteKqHeader(kVectorTag, kVersionWithSizes);
         stream.WriteShort(kElementSize);
         stream.WriteInt(kArrayMark);
         stream.WriteInt(count * kElementSize);
         stream.WriteInt(count);
-        stream.WriteInt(m_lowerBound);
-        // The elements a piece at a time: one write per element was most of
-        // the time of writing a large vector.
-        std::vector<unsigned char> piece(
-            static_cast<size_t>(std::min<size_t>(this->size(), kPieceElements)) * kElementSize);
-        for (size_t done = 0; done < this->size();) {
-            const size_t count = std::min<size_t>(this->size() - done, kPieceElements);
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(piece.data(), this->data() + done, count * kElementSize);
-            } else {
-                for (size_t e = 0; e < count; ++e)
-                    os::StoreLittleEndian(piece.data() + e * kElementSize,
-                                          static_cast<uint32_t>(this->data()[done + e]),
-                                          kElementSize);
-            }
+        stream.WriteInt(lowerBound);
+        if constexpr (std::endian::native == std::endian::little) {
+            // One write of the elements as they lie: one per element was
+            // most of the time of writing a large vector.
+            if (size > 0)
+                stream.Write(elements, static_cast<uint32_t>(size * kElementSize));
+            return;
+        }
+        std::vector<unsigned char> piece(std::min<size_t>(size, kPieceElements) * kElementSize);
+        for (size_t done = 0; done < size;) {
+            const size_t count = std::min<size_t>(size - done, kPieceElements);
+            for (size_t e = 0; e < count; ++e)
+                os::StoreLittleEndian(piece.data() + e * kElementSize,
+                                      static_cast<uint32_t>(elements[done + e]), kElementSize);
             stream.Write(piece.data(), static_cast<uint32_t>(count * kElementSize));
             done += count;
         }
     });
 }
 
-template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
+template <> void KqVector<int32_t>::WriteAsArray(KqOutputStreamInterface &stream) const
 {
-    KqWithStdCallpath("Read()", kClass, [&] {
+    KqWriteInt32Array(stream, this->data(), this->size(), m_lowerBound);
+}
+
+int32_t KqReadInt32Array(KqInputStreamInterface &stream,
+                         std::vector<int32_t, KqAllocator<int32_t>> &elements)
+{
+    return KqWithStdCallpath("Read()", kClass, [&] {
         int16_t version = stream.ReadKqHeader(kVectorTag);
         int32_t byteCount = 0;
         if (version == kVersionWithSizes) {
@@ -80,33 +86,36 @@ template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
         // The elements are read in pieces and taken as they arrive, so a
         // stored count larger than the stream holds fails at the end of the
         // stream without reserving room for it first.
-        Base elements;
+        elements.clear();
         std::vector<uint8_t> piece;
         for (int32_t done = 0; done < count;) {
             const int32_t n = std::min(count - done, kPieceElements);
             const auto wanted = static_cast<uint32_t>(n) * kElementSize;
-            piece.resize(wanted);
+            // Room grows by doubling, as far as the elements read need: an
+            // exact reserve per piece would copy them all again for every
+            // piece.
+            const size_t first = elements.size();
+            if (first + static_cast<size_t>(n) > elements.capacity())
+                elements.reserve(std::max(first + static_cast<size_t>(n), 2 * elements.capacity()));
+            unsigned char *into = nullptr;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Read straight into the elements' room.
+                elements.resize(first + static_cast<size_t>(n));
+                into = reinterpret_cast<unsigned char *>(elements.data() + first);
+            } else {
+                piece.resize(wanted);
+                into = piece.data();
+            }
             uint32_t got = 0;
             while (got < wanted) {
-                uint32_t more = stream.Read(piece.data() + got, wanted - got, false);
+                uint32_t more = stream.Read(into + got, wanted - got, false);
                 if (more == 0)
                     break;
                 got += more;
             }
-            // Room grows by doubling, as far as the elements that arrived
-            // need: an exact reserve per piece would copy them all again
-            // for every piece.
-            const size_t needed = elements.size() + got / kElementSize;
-            if (needed > elements.capacity())
-                elements.reserve(std::max(needed, 2 * elements.capacity()));
-            const size_t first = elements.size();
+            const size_t needed = first + got / kElementSize;
             elements.resize(needed);
-            if constexpr (std::endian::native == std::endian::little) {
-                // An empty vector may have no storage at all: nothing to copy.
-                if (needed > first)
-                    std::memcpy(elements.data() + first, piece.data(),
-                                (needed - first) * kElementSize);
-            } else {
+            if constexpr (std::endian::native != std::endian::little) {
                 for (size_t i = first; i < needed; ++i)
                     elements[i] = static_cast<int32_t>(
                         os::LoadLittleEndian32(&piece[(i - first) * kElementSize]));
@@ -120,12 +129,18 @@ template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
             }
             done += n;
         }
-        this->swap(elements);
-        m_lowerBound = lowerBound;
         for (int64_t skipped = static_cast<int64_t>(count) * kElementSize; skipped < byteCount;
              ++skipped) {
             char byte;
             stream.Read(&byte, 1, true);
         }
+        return lowerBound;
     });
+}
+
+template <> void KqVector<int32_t>::Read(KqInputStreamInterface &stream)
+{
+    Base elements;
+    m_lowerBound = KqReadInt32Array(stream, elements);
+    this->swap(elements);
 }

@@ -18,6 +18,7 @@
 #include "kq/index/KqIndexKey.h"
 #include "kq/index/KqInverseIndex.h"
 #include "kq/index/KqRecordKey.h"
+#include "kq/index/KqRecordKeyAlpha.h"
 
 #include <algorithm>
 #include <bit>
@@ -237,8 +238,61 @@ std::vector<uint32_t> OrderOfCodes(const unsigned char *codes, uint32_t width, s
 
 // ---- Construction --------------------------------------------------------------
 
+class KqIndex::KeyStore
+{
+public:
+    void *Take()
+    {
+        if (m_free != nullptr) {
+            void *room = m_free;
+            m_free = *static_cast<void **>(room);
+            return room;
+        }
+        if (m_used == m_blockKeys) {
+            // Blocks double from a few keys, for most indexes hold few.
+            m_blockKeys = m_blocks.empty() ? 16 : std::min<size_t>(2 * m_blockKeys, 32768);
+            m_blocks.push_back(std::make_unique_for_overwrite<Slot[]>(m_blockKeys));
+            m_used = 0;
+        }
+        return &m_blocks.back()[m_used++];
+    }
+    void Give(void *room)
+    {
+        *static_cast<void **>(room) = m_free;
+        m_free = room;
+    }
+
+private:
+    struct alignas(KqIndexKey) Slot
+    {
+        unsigned char bytes[sizeof(KqIndexKey)];
+    };
+    std::vector<std::unique_ptr<Slot[]>> m_blocks;
+    size_t m_used = 0;
+    size_t m_blockKeys = 0;
+    void *m_free = nullptr;
+};
+
+KqIndex::HeldKey KqIndex::NewKey(const KqIndexKey &from)
+{
+    void *room = m_keyStore->Take();
+    try {
+        return HeldKey(new (room) KqIndexKey(from), KeyDropper{this});
+    } catch (...) {
+        m_keyStore->Give(room);
+        throw;
+    }
+}
+
+void KqIndex::DropKey(KqIndexKey *key)
+{
+    key->~KqIndexKey();
+    m_keyStore->Give(key);
+}
+
 void KqIndex::Init()
 {
+    m_keyStore = std::make_unique<KeyStore>();
     m_dirty = false;
     m_type = 'S';
     m_numRecords = 0;
@@ -310,8 +364,10 @@ void KqIndex::DestroyKeyArray()
 {
     m_builtKeyOf.clear();
     for (KqIndexKey *key : m_keys)
-        delete key;
+        DropKey(key);
     m_keys.clear();
+    // Every key is gone: the room goes with them.
+    m_keyStore = std::make_unique<KeyStore>();
     if (m_alternate != nullptr)
         m_alternate->clear();
 }
@@ -357,9 +413,31 @@ private:
     const uint32_t m_width;
     const int32_t m_numRecords;
     std::vector<unsigned char> m_buffer;
+    // Without grouping, encodings of up to 8 bytes are kept as numbers, each
+    // with its record, and sorted as the numbers (their bytes, most
+    // significant first, order as they do); longer ones lie in m_codes at
+    // (record - 1) × width, each entry pointing at one.
+    const bool m_packed;
+    std::vector<std::pair<uint64_t, int32_t>> m_pairs;
     std::vector<BuildEntry> m_entries;
-    // Without grouping, each record's encoding at (record - 1) × width.
     std::vector<unsigned char> m_codes;
+    // Starts the sorted build: room for every record's encoding.
+    void StartSorting();
+    static uint64_t Packed(const unsigned char *code, uint32_t width)
+    {
+        uint64_t number = 0;
+        for (uint32_t b = 0; b < width; ++b)
+            number = number << 8 | code[b];
+        return number;
+    }
+    void Unpack(uint64_t number, unsigned char *code) const
+    {
+        for (uint32_t b = m_width; b-- > 0; number >>= 8)
+            code[b] = static_cast<unsigned char>(number);
+    }
+    // The keys of the sorted build.
+    void FinishPacked();
+    void FinishCodes();
     // A record whose field holds the same bytes as the record before holds
     // the same value: files are often in the order of their values, and the
     // value is then read and encoded once for each run of records.
@@ -371,9 +449,9 @@ private:
     // records come grouped by their byte strings as they are read, and the
     // groups of one value are made one key when the groups are ordered.
     // Only so many strings are remembered: the rest, of a field whose
-    // values are nearly all distinct, are each a group of their own, which
-    // costs less memory than a table of them all. A record whose field
-    // cannot be looked at so leaves the grouping to the sort.
+    // values are mostly distinct leave the grouping to the sort: the table
+    // would cost more than it saves. So does a record whose field cannot be
+    // looked at so.
     bool m_grouped;
     // Record n's group at n (entry 0 unused): laid out as the inverse
     // index's table, which it becomes once each group's key is known.
@@ -382,6 +460,9 @@ private:
     std::vector<unsigned char> m_groupCodes;
     // At most this many slots (half of them filled): 1 MiB.
     static constexpr size_t kMostRemembered = size_t{1} << 16;
+    // Past this many strings, a field that holds a new one in more than one
+    // record of four is taken as mostly distinct.
+    static constexpr size_t kFewStrings = 1024;
     std::vector<Remembered> m_remembered;
     size_t m_rememberedCount = 0;
     uint32_t m_groupCount = 0;
@@ -398,13 +479,22 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
       m_buffer(std::max<size_t>(
                    {static_cast<size_t>(field.GetLength()) + 1, m_probe.GetLength() + 1u, 32}),
                0),
-      m_grouped(field.GetLength() <= 8)
+      m_packed(m_width <= 8), m_grouped(field.GetLength() <= 8)
 {
     if (m_grouped) {
         // Filled record by record, in order: not zeroed first.
         m_group.reserve(static_cast<size_t>(m_numRecords) + 1);
         m_group.push_back(-1);
         m_remembered.assign(256, Remembered{0, -1, 0});
+    } else {
+        StartSorting();
+    }
+}
+
+void KqIndex::Builder::StartSorting()
+{
+    if (m_packed) {
+        m_pairs.reserve(static_cast<size_t>(m_numRecords));
     } else {
         m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
         m_entries.resize(static_cast<size_t>(m_numRecords));
@@ -434,13 +524,16 @@ KqIndex::Builder::Remembered &KqIndex::Builder::SlotOf(uint64_t key, int32_t len
 void KqIndex::Builder::StopGrouping(int32_t i)
 {
     m_grouped = false;
-    m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
-    m_entries.resize(static_cast<size_t>(m_numRecords));
+    StartSorting();
     for (size_t e = 0; e + 1 < static_cast<size_t>(i); ++e) {
+        const unsigned char *code =
+            m_groupCodes.data() + static_cast<size_t>(m_group.begin()[e + 1]) * m_width;
+        if (m_packed) {
+            m_pairs.emplace_back(Packed(code, m_width), static_cast<int32_t>(e + 1));
+            continue;
+        }
         const uint32_t offset = static_cast<uint32_t>(e) * m_width;
-        std::memcpy(m_codes.data() + offset,
-                    m_groupCodes.data() + static_cast<size_t>(m_group.begin()[e + 1]) * m_width,
-                    m_width);
+        std::memcpy(m_codes.data() + offset, code, m_width);
         m_entries[e] = {offset, static_cast<int32_t>(e + 1)};
     }
     KqVector<int32_t>().swap(m_group);
@@ -457,16 +550,28 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
     if (m_grouped && (!peeked || length > 8))
         StopGrouping(i);
     if (!m_grouped) {
-        uint32_t offset = static_cast<uint32_t>(i - 1) * m_width;
-        if (peeked && m_haveLast && static_cast<size_t>(length) == m_lastBytes.size() &&
-            std::memcmp(bytes, m_lastBytes.data(), m_lastBytes.size()) == 0) {
-            std::memcpy(m_codes.data() + offset, m_codes.data() + offset - m_width, m_width);
-        } else {
-            Encode(record, m_codes.data() + offset);
+        const bool same = peeked && m_haveLast &&
+                          static_cast<size_t>(length) == m_lastBytes.size() &&
+                          std::memcmp(bytes, m_lastBytes.data(), m_lastBytes.size()) == 0;
+        if (!same) {
             m_haveLast = peeked;
             if (peeked)
                 m_lastBytes.assign(bytes, static_cast<size_t>(length));
         }
+        if (m_packed) {
+            if (!same) {
+                unsigned char code[8];
+                Encode(record, code);
+                m_lastKey = Packed(code, m_width);
+            }
+            m_pairs.emplace_back(m_lastKey, i);
+            return;
+        }
+        uint32_t offset = static_cast<uint32_t>(i - 1) * m_width;
+        if (same)
+            std::memcpy(m_codes.data() + offset, m_codes.data() + offset - m_width, m_width);
+        else
+            Encode(record, m_codes.data() + offset);
         m_entries[static_cast<size_t>(i - 1)] = {offset, i};
         return;
     }
@@ -475,28 +580,31 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
         Remembered *slot = &SlotOf(key, length);
         uint32_t group = slot->group;
         if (slot->length == -1) {
+            // A field of mostly distinct strings is sorted instead, which
+            // costs less than the table of them all.
+            if (m_rememberedCount >= kFewStrings &&
+                (m_rememberedCount * 4 > static_cast<size_t>(i) ||
+                 m_rememberedCount * 2 + 2 > m_remembered.size())) {
+                StopGrouping(i);
+                Take(i, record);
+                return;
+            }
             // A new byte string: its encoding becomes a group of its own.
             // Strings of one value (" 7" and "7") are made one key as the
             // groups are ordered.
             group = m_groupCount++;
             m_groupCodes.resize(m_groupCodes.size() + m_width);
             Encode(record, m_groupCodes.data() + m_groupCodes.size() - m_width);
-            if (m_rememberedCount * 2 + 2 <= m_remembered.size()) {
-                *slot = {key, length, group};
-                ++m_rememberedCount;
-            } else if (m_remembered.size() < kMostRemembered) {
-                *slot = {key, length, group};
-                ++m_rememberedCount;
+            *slot = {key, length, group};
+            ++m_rememberedCount;
+            if (m_rememberedCount * 2 + 2 > m_remembered.size() &&
+                m_remembered.size() < kMostRemembered) {
                 std::vector<Remembered> old(m_remembered.size() * 2, Remembered{0, -1, 0});
                 old.swap(m_remembered);
                 for (const Remembered &entry : old)
                     if (entry.length != -1)
                         SlotOf(entry.bytes, entry.length) = entry;
             }
-            // Past that, a string not yet remembered is encoded each time
-            // it comes: a field of that many distinct strings holds most
-            // of them once, and a table of them all would cost more memory
-            // than the records' own groups.
         }
         m_lastKey = key;
         m_lastLength = length;
@@ -543,7 +651,7 @@ void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char
             keyRecords += kBlockSize;
         }
     }
-    auto key = std::make_unique<KqIndexKey>(*m_index.m_template);
+    HeldKey key = m_index.NewKey(*m_index.m_template);
     key->GetValue().SetComparableKey(code);
     key->Resize(m_numRecords);
     if (asSet) {
@@ -623,7 +731,56 @@ void KqIndex::Builder::Finish()
 
     if (m_index.m_useInverse)
         m_index.m_builtKeyOf.assign(static_cast<size_t>(m_numRecords) + 1, -1);
+    if (m_packed)
+        FinishPacked();
+    else
+        FinishCodes();
+}
 
+// A run of equal values becomes a key; doubles of -0.0 and +0.0 are equal
+// values with neighbouring encodings. The key takes the value of the run's
+// first record in file order, as the record-by-record build would.
+void KqIndex::Builder::FinishPacked()
+{
+    std::sort(m_pairs.begin(), m_pairs.end());
+    KqRecordKey &value = m_index.m_template->GetValue();
+    std::unique_ptr<KqRecordKey> other(m_probe.Clone());
+    std::vector<int32_t> records;
+    unsigned char code[8];
+    const size_t count = m_pairs.size();
+    for (size_t run = 0; run < count;) {
+        std::pair<uint64_t, int32_t> first = m_pairs[run];
+        Unpack(first.first, code);
+        value.SetComparableKey(code);
+        size_t end = run + 1;
+        while (end < count && m_pairs[end].first == m_pairs[end - 1].first)
+            ++end;
+        while (end < count) {
+            Unpack(m_pairs[end].first, code);
+            other->SetComparableKey(code);
+            if (!other->IsEqualTo(value))
+                break;
+            if (m_pairs[end].second < first.second)
+                first = m_pairs[end];
+            ++end;
+            while (end < count && m_pairs[end].first == m_pairs[end - 1].first)
+                ++end;
+        }
+        records.clear();
+        for (size_t e = run; e < end; ++e)
+            records.push_back(m_pairs[e].second);
+        Unpack(first.first, code);
+        AddKey(records, code);
+        run = end;
+    }
+}
+
+void KqIndex::Builder::FinishCodes()
+{
+    const uint32_t width = m_width;
+    KqRecordKey &value = m_index.m_template->GetValue();
+    std::unique_ptr<KqRecordKey> other(m_probe.Clone());
+    std::vector<int32_t> records;
     std::vector<BuildEntry> &entries = m_entries;
     const unsigned char *codes = m_codes.data();
     SortByCode(entries, codes, width);
@@ -757,20 +914,53 @@ void KqIndex::BuildAlternateOrderArray()
         if (m_type != 'A' || m_alternate != nullptr)
             return;
         m_alternate = new KqVector<KqIndexKey *>();
-        // Inserting each key in key order before the first key that is not
-        // less leaves keys that are equal in this order in reverse key order.
-        std::vector<KqIndexKey *> sorted(m_keys.begin(), m_keys.end());
-        std::stable_sort(sorted.begin(), sorted.end(), KqIndexKey::AltLess);
-        for (size_t i = 0; i < sorted.size();) {
-            size_t j = i + 1;
-            while (j < sorted.size() && KqIndexKey::AltEqual(sorted[i], sorted[j]))
-                ++j;
-            std::reverse(sorted.begin() + static_cast<std::ptrdiff_t>(i),
-                         sorted.begin() + static_cast<std::ptrdiff_t>(j));
-            i = j;
+        // Every key is a copy of the template, so all are texts of its
+        // length when it is one.
+        const auto *text = dynamic_cast<const KqRecordKeyAlpha *>(&m_template->GetValue());
+        if (text == nullptr) {
+            BuildAlternateOrderArray(KqIndexKey::AltLess, KqIndexKey::AltEqual);
+            return;
         }
-        m_alternate->assign(sorted.begin(), sorted.end());
+        const uint16_t length = text->GetComparableKeyLength();
+        auto textOf = [](const KqIndexKey *key) {
+            return static_cast<const KqRecordKeyAlpha &>(key->GetValue()).GetText();
+        };
+        // Without a letter a-z in any value the case-blind order is the
+        // plain one, and the keys are in it already.
+        const bool folds = std::any_of(m_keys.begin(), m_keys.end(), [&](const KqIndexKey *key) {
+            const char *bytes = textOf(key);
+            return std::any_of(bytes, bytes + length, [](char c) { return c >= 'a' && c <= 'z'; });
+        });
+        if (!folds) {
+            m_alternate->assign(m_keys.begin(), m_keys.end());
+            return;
+        }
+        BuildAlternateOrderArray(
+            [&](const KqIndexKey *left, const KqIndexKey *right) {
+                return KqRecordKeyAlpha::AltCompare(textOf(left), textOf(right), length) < 0;
+            },
+            [&](const KqIndexKey *left, const KqIndexKey *right) {
+                return KqRecordKeyAlpha::AltCompare(textOf(left), textOf(right), length) == 0;
+            });
     });
+}
+
+template <class Less, class Equal>
+void KqIndex::BuildAlternateOrderArray(const Less &less, const Equal &equal)
+{
+    // Inserting each key in key order before the first key that is not
+    // less leaves keys that are equal in this order in reverse key order.
+    std::vector<KqIndexKey *> sorted(m_keys.begin(), m_keys.end());
+    std::stable_sort(sorted.begin(), sorted.end(), less);
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i + 1;
+        while (j < sorted.size() && equal(sorted[i], sorted[j]))
+            ++j;
+        std::reverse(sorted.begin() + static_cast<std::ptrdiff_t>(i),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(j));
+        i = j;
+    }
+    m_alternate->assign(sorted.begin(), sorted.end());
 }
 
 void KqIndex::InsertAlternate(KqIndexKey *key)
@@ -895,7 +1085,7 @@ int32_t KqIndex::SetRecord(int32_t recordNumber, const void *value)
             m_keys[position]->SetRecord(recordNumber);
             return position;
         }
-        auto key = std::make_unique<KqIndexKey>(*m_template);
+        HeldKey key = NewKey(*m_template);
         key->SetRecord(recordNumber);
         m_keys.insert(m_keys.begin() + position, key.get());
         KqIndexKey *added = key.release();
@@ -948,7 +1138,7 @@ void KqIndex::DeleteRecord(int32_t recordNumber)
             }
             if (m_inverse != nullptr)
                 m_inverse->RemoveKeyNumber(k);
-            delete key;
+            DropKey(key);
         }
         --m_numRecords;
         m_template->Resize(m_numRecords);
@@ -1026,7 +1216,7 @@ void KqIndex::KeyRecords(const KqIndexKey &key, std::vector<int32_t> &records) c
         set->AppendMembers(records);
         return;
     }
-    const KqVector<int32_t> *list = key.GetList();
+    const KqIndexKey::RecordList *list = key.GetList();
     if (set == nullptr && list != nullptr &&
         std::all_of(list->begin(), list->end(),
                     [this](int32_t r) { return r >= 1 && r <= m_numRecords; })) {
@@ -1235,7 +1425,7 @@ void KqIndex::ReadKeys(const KqString &fileName, bool acceptRecordCount)
     // Each key takes at least 9 bytes.
     m_keys.reserve(std::min(static_cast<size_t>(numKeys), m_storedSize / 9));
     for (int32_t k = 0; k < numKeys; ++k) {
-        auto key = std::make_unique<KqIndexKey>(*m_template);
+        HeldKey key = NewKey(*m_template);
         key->ReadStored(in, m_fileName.GetCString());
         // Keys are stored in order; one out of order goes to its
         // place.
@@ -1272,8 +1462,8 @@ void KqIndex::CheckConsistency(const char *fileName)
             if (key.GetSetNumRecords() != m_numRecords)
                 ThrowDamaged(name, "a record set has the wrong size");
         } else {
-            const KqVector<int32_t> &list = *key.GetList();
-            if (list.GetLowerBound() != 0)
+            const KqIndexKey::RecordList &list = *key.GetList();
+            if (key.GetListHadLowerBound())
                 ThrowDamaged(name, "a record list has a lower bound");
             if (listed == nullptr) {
                 listed = std::make_unique<KqSet>(m_numRecords, false);

@@ -114,11 +114,26 @@ protected:
 
 private:
     class Builder;
+    // The keys' room, made in blocks that hold many keys, the room of a key
+    // dropped used again: an index of many values then costs a few
+    // allocations, not one for each value.
+    class KeyStore;
+    struct KeyDropper
+    {
+        KqIndex *index;
+        void operator()(KqIndexKey *key) const { index->DropKey(key); }
+    };
+    using HeldKey = std::unique_ptr<KqIndexKey, KeyDropper>;
+    // A copy of a key, in the store.
+    HeldKey NewKey(const KqIndexKey &from);
+    void DropKey(KqIndexKey *key);
     // An index of the field with no keys yet, for a builder to fill.
     KqIndex(KqFile &file, uint16_t fieldNumber);
     void Init();
     void Build(KqFile &file, uint16_t fieldNumber, KqProgressInterface &progress);
     void BuildAlternateOrderArray();
+    template <class Less, class Equal>
+    void BuildAlternateOrderArray(const Less &less, const Equal &equal);
     // The key's records in ascending order, as a set of the index's size
     // holds them.
     void KeyRecords(const KqIndexKey &key, std::vector<int32_t> &records) const;
@@ -138,6 +153,7 @@ private:
     // The index from the stored bytes.
     void ReadKeys(const KqString &fileName, bool acceptRecordCount);
 
+    std::unique_ptr<KeyStore> m_keyStore;
     bool m_dirty;
     char m_type;
     int32_t m_numRecords;

@@ -6,6 +6,7 @@
 #include "kq/core/KqMemoryInputStream.h"
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqSet.h"
+#include "kq/core/KqVector.h"
 #include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqRecordKey.h"
 #include "kq/index/KqRecordKeyAlpha.h"
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <new>
 
 namespace {
 constexpr const char *kClassName = "KqIndexKey";
@@ -25,36 +28,145 @@ constexpr uint32_t kLongTextPadding = 2;
 bool IsText(const KqRecordKey &value) { return dynamic_cast<const KqRecordKeyAlpha *>(&value); }
 } // namespace
 
-KqIndexKey::KqIndexKey(char type, int32_t length, int32_t numRecords)
-    : m_value(nullptr), m_list(nullptr), m_set(nullptr), m_numRecords(numRecords)
+// ---- The record list ------------------------------------------------------------
+
+KqIndexKey::RecordList::RecordList(const RecordList &other) : m_inline{}
+{
+    Assign(other.begin(), other.end());
+}
+
+void KqIndexKey::RecordList::Release()
+{
+    if (m_capacity > kInline)
+        delete[] m_heap;
+    m_capacity = kInline;
+    m_size = 0;
+}
+
+void KqIndexKey::RecordList::Reserve(size_t count)
+{
+    if (count <= m_capacity)
+        return;
+    if (count > std::numeric_limits<uint32_t>::max() / 2)
+        throw std::bad_alloc();
+    const auto capacity = static_cast<uint32_t>(std::max<size_t>(count, 2 * size_t{m_capacity}));
+    auto *room = new int32_t[capacity];
+    std::copy(begin(), end(), room);
+    const uint32_t size = m_size;
+    Release();
+    m_heap = room;
+    m_capacity = capacity;
+    m_size = size;
+}
+
+void KqIndexKey::RecordList::Insert(const int32_t *place, int32_t record)
+{
+    const size_t at = static_cast<size_t>(place - begin());
+    Reserve(size_t{m_size} + 1);
+    int32_t *data = Data();
+    std::copy_backward(data + at, data + m_size, data + m_size + 1);
+    data[at] = record;
+    ++m_size;
+}
+
+void KqIndexKey::RecordList::Erase(const int32_t *place)
+{
+    int32_t *data = Data();
+    const size_t at = static_cast<size_t>(place - data);
+    std::copy(data + at + 1, data + m_size, data + at);
+    --m_size;
+}
+
+void KqIndexKey::RecordList::PushBack(int32_t record)
+{
+    Reserve(size_t{m_size} + 1);
+    Data()[m_size++] = record;
+}
+
+void KqIndexKey::RecordList::Assign(const int32_t *first, const int32_t *last)
+{
+    const auto count = static_cast<size_t>(last - first);
+    m_size = 0;
+    Reserve(count);
+    std::copy(first, last, Data());
+    m_size = static_cast<uint32_t>(count);
+}
+
+void KqIndexKey::RecordList::Write(KqOutputStreamInterface &stream) const
+{
+    KqWriteInt32Array(stream, begin(), size(), 0);
+}
+
+int32_t KqIndexKey::RecordList::Read(KqInputStreamInterface &stream)
+{
+    // The elements go through one buffer of the thread's, kept from read to
+    // read, so that a small list costs no allocation.
+    thread_local std::vector<int32_t, KqAllocator<int32_t>> elements;
+    const int32_t lowerBound = KqReadInt32Array(stream, elements);
+    Assign(elements.data(), elements.data() + elements.size());
+    if (elements.capacity() > 65536)
+        std::vector<int32_t, KqAllocator<int32_t>>().swap(elements);
+    return lowerBound;
+}
+
+// ---- The key ---------------------------------------------------------------------
+
+void KqIndexKey::TakeValue(const KqRecordKey &value)
+{
+    m_value = value.CloneInto(m_valueRoom, sizeof m_valueRoom);
+    if (m_value == nullptr)
+        m_value = value.Clone();
+}
+
+void KqIndexKey::DropValue()
+{
+    if (m_value == nullptr)
+        return;
+    if (static_cast<void *>(m_value) == static_cast<void *>(m_valueRoom))
+        m_value->~KqRecordKey();
+    else
+        delete m_value;
+    m_value = nullptr;
+}
+
+void KqIndexKey::DropSet()
+{
+    delete m_set;
+    m_set = nullptr;
+    delete m_stored;
+    m_stored = nullptr;
+}
+
+KqIndexKey::KqIndexKey(char type, int32_t length, int32_t numRecords) : m_numRecords(numRecords)
 {
     KqWithCallpath("Constructor()", kClassName, [&] {
         std::unique_ptr<KqRecordKey> value(
             KqRecordKey::Instantiate(type, static_cast<int16_t>(length)));
-        m_list = new KqVector<int32_t>();
-        m_value = value.release();
+        TakeValue(*value);
     });
 }
 
 KqIndexKey::KqIndexKey(const KqIndexKey &other)
-    : m_value(nullptr), m_list(nullptr), m_set(nullptr), m_numRecords(other.m_numRecords)
+    : m_list(other.m_list), m_numRecords(other.m_numRecords),
+      m_listLowerBound(other.m_listLowerBound)
 {
     KqWithCallpath("Copy()", kClassName, [&] {
         other.Load();
-        std::unique_ptr<KqRecordKey> value(other.m_value->Clone());
-        if (other.m_list != nullptr)
-            m_list = new KqVector<int32_t>(*other.m_list);
-        else if (other.m_set != nullptr)
+        if (other.m_set != nullptr)
             m_set = new KqSet(*other.m_set);
-        m_value = value.release();
+        try {
+            TakeValue(*other.m_value);
+        } catch (...) {
+            DropSet();
+            throw;
+        }
     });
 }
 
 KqIndexKey::~KqIndexKey()
 {
-    delete m_value;
-    delete m_list;
-    delete m_set;
+    DropValue();
+    DropSet();
 }
 
 void KqIndexKey::Load() const
@@ -63,7 +175,7 @@ void KqIndexKey::Load() const
         return;
     KqWithCallpath("Load()", kClassName, [&] {
         auto set = std::make_unique<KqSet>();
-        set->TakeStored(m_stored, m_storedSize, m_storedCount);
+        set->TakeStored(m_stored->bytes, m_stored->size, m_stored->count);
         // The count the reading went by is held against the bits now; a set
         // that fails is the file's damage, for which its owner builds the
         // index again.
@@ -72,12 +184,13 @@ void KqIndexKey::Load() const
             KqString message;
             message.printf("Index file \"%s\" is damaged: a record set selects other than its "
                            "count of %ld records",
-                           m_storedName, static_cast<long>(m_storedCount));
+                           m_stored->name, static_cast<long>(m_stored->count));
             damaged.SetMessageText(message);
             damaged.SetClassName(kClassName);
             throw damaged;
         }
         m_set = set.release();
+        delete m_stored;
         m_stored = nullptr;
     });
 }
@@ -85,28 +198,20 @@ void KqIndexKey::Load() const
 int32_t KqIndexKey::GetSetNumRecords() const
 {
     if (m_stored != nullptr)
-        return m_storedNumRecords;
+        return m_stored->numRecords;
     return m_set != nullptr ? m_set->GetNumRecords() : m_numRecords;
-}
-
-void KqIndexKey::CheckPointers() const
-{
-    Load();
-    if ((m_list == nullptr) == (m_set == nullptr))
-        KqThrowException("No index pointers", kClassName);
 }
 
 void KqIndexKey::ConvertArrayToSet()
 {
     KqWithCallpath("ConvertArrayToSet()", kClassName, [&] {
-        CheckPointers();
+        Load();
         if (m_set != nullptr)
             return;
         auto set = std::make_unique<KqSet>(m_numRecords, false);
-        for (int32_t record : *m_list)
+        for (int32_t record : m_list)
             set->SelectRecord(record, true);
-        delete m_list;
-        m_list = nullptr;
+        m_list.Release();
         m_set = set.release();
     });
 }
@@ -114,24 +219,24 @@ void KqIndexKey::ConvertArrayToSet()
 void KqIndexKey::SetRecord(int32_t recordNumber)
 {
     KqWithCallpath("SetRecord", kClassName, [&] {
-        CheckPointers();
-        if (m_list != nullptr && GetShouldConvertToSet(static_cast<uint32_t>(m_list->size()),
-                                                       static_cast<uint32_t>(m_numRecords)))
+        Load();
+        if (m_set == nullptr && GetShouldConvertToSet(static_cast<uint32_t>(m_list.size()),
+                                                      static_cast<uint32_t>(m_numRecords)))
             ConvertArrayToSet();
         if (m_set != nullptr) {
             m_set->SelectRecord(recordNumber, true);
             return;
         }
-        auto place = std::lower_bound(m_list->begin(), m_list->end(), recordNumber);
-        if (place == m_list->end() || *place != recordNumber)
-            m_list->insert(place, recordNumber);
+        const int32_t *place = std::lower_bound(m_list.begin(), m_list.end(), recordNumber);
+        if (place == m_list.end() || *place != recordNumber)
+            m_list.Insert(place, recordNumber);
     });
 }
 
 void KqIndexKey::SetRecords(const std::vector<int32_t> &records)
 {
     const bool plainList =
-        m_list != nullptr && m_list->empty() &&
+        !GetIsSet() && m_list.empty() &&
         (records.empty() || !GetShouldConvertToSet(static_cast<uint32_t>(records.size()) - 1,
                                                    static_cast<uint32_t>(m_numRecords))) &&
         std::adjacent_find(records.begin(), records.end(), std::greater_equal<int32_t>()) ==
@@ -141,16 +246,14 @@ void KqIndexKey::SetRecords(const std::vector<int32_t> &records)
             SetRecord(r);
         return;
     }
-    KqWithStdCallpath("SetRecord", kClassName, [&] {
-        m_list->reserve(records.size());
-        m_list->assign(records.begin(), records.end());
-    });
+    KqWithStdCallpath("SetRecord", kClassName,
+                      [&] { m_list.Assign(records.data(), records.data() + records.size()); });
 }
 
 void KqIndexKey::InsertRecord(int32_t recordNumber)
 {
     KqWithCallpath("InsertRecord()", kClassName, [&] {
-        CheckPointers();
+        Load();
         if (m_set != nullptr)
             m_set->AddToSet(recordNumber, false);
         else
@@ -162,13 +265,13 @@ void KqIndexKey::InsertRecord(int32_t recordNumber)
 bool KqIndexKey::DeleteRecordIsEmpty(int32_t recordNumber)
 {
     return KqWithCallpath("DeleteRecordIsEmpty()", kClassName, [&] {
-        CheckPointers();
+        Load();
         if (m_set != nullptr) {
             m_set->DeleteFromSet(recordNumber);
-        } else if (!m_list->empty()) {
-            auto place = std::lower_bound(m_list->begin(), m_list->end(), recordNumber);
-            if (place != m_list->end() && *place == recordNumber)
-                m_list->erase(place);
+        } else if (!m_list.empty()) {
+            const int32_t *place = std::lower_bound(m_list.begin(), m_list.end(), recordNumber);
+            if (place != m_list.end() && *place == recordNumber)
+                m_list.Erase(place);
             UpdateRecordNumbers(recordNumber, -1);
         }
         bool empty = Empty();
@@ -179,49 +282,49 @@ bool KqIndexKey::DeleteRecordIsEmpty(int32_t recordNumber)
 
 void KqIndexKey::UpdateRecordNumbers(int32_t recordNumber, int16_t delta)
 {
-    if (m_list == nullptr)
+    if (GetIsSet())
         return;
-    for (auto element = m_list->rbegin(); element != m_list->rend() && *element >= recordNumber;
-         ++element)
-        *element += delta;
+    for (int32_t *element = m_list.end(); element != m_list.begin() && element[-1] >= recordNumber;
+         --element)
+        element[-1] += delta;
 }
 
 bool KqIndexKey::Empty()
 {
     return KqWithCallpath("Empty()", kClassName, [&] {
-        CheckPointers();
-        return m_set != nullptr ? m_set->GetCount() == 0 : m_list->empty();
+        Load();
+        return m_set != nullptr ? m_set->GetCount() == 0 : m_list.empty();
     });
 }
 
 void KqIndexKey::Resize(int32_t numRecords)
 {
     KqWithCallpath("Resize()", kClassName, [&] {
-        CheckPointers();
+        Load();
         m_numRecords = numRecords;
         if (m_set != nullptr)
             m_set->Reset(numRecords, false);
         else
-            m_list->clear();
+            m_list.Clear();
     });
 }
 
 void KqIndexKey::AppendSet(KqSet &block, uint32_t total)
 {
     KqWithCallpath("AppendSet()", kClassName, [&] {
-        CheckPointers();
+        Load();
         if (total == 0)
             total = static_cast<uint32_t>(m_numRecords);
-        if (m_list != nullptr && GetShouldConvertToSet(static_cast<uint32_t>(block.GetCount()) +
-                                                           static_cast<uint32_t>(m_list->size()),
-                                                       total))
+        if (m_set == nullptr && GetShouldConvertToSet(static_cast<uint32_t>(block.GetCount()) +
+                                                          static_cast<uint32_t>(m_list.size()),
+                                                      total))
             ConvertArrayToSet();
         if (m_set != nullptr) {
             m_set->ByteAppend(block);
         } else {
             for (int32_t member = block.GetNextInSet(0); member != 0;
                  member = block.GetNextInSet(member))
-                m_list->push_back(member + m_numRecords);
+                m_list.PushBack(member + m_numRecords);
         }
         m_numRecords += block.GetNumRecords();
     });
@@ -236,12 +339,12 @@ void KqIndexKey::Compress()
 void KqIndexKey::GetSet(KqSet &result) const
 {
     KqWithCallpath("GetSet()", kClassName, [&] {
-        CheckPointers();
+        Load();
         if (m_set != nullptr) {
             result.OrSet(*m_set);
             return;
         }
-        for (int32_t record : *m_list)
+        for (int32_t record : m_list)
             result.SelectRecord(record, true);
     });
 }
@@ -249,7 +352,7 @@ void KqIndexKey::GetSet(KqSet &result) const
 void KqIndexKey::GetSet(KqSet &result, const KqSet &mask) const
 {
     KqWithCallpath("GetSet()", kClassName, [&] {
-        CheckPointers();
+        Load();
         // The set operations expand a compressed mask in place; its records
         // stay the same.
         KqSet &bits = const_cast<KqSet &>(mask);
@@ -259,7 +362,7 @@ void KqIndexKey::GetSet(KqSet &result, const KqSet &mask) const
         }
         bits.PrivateExpand();
         bool resultExpanded = false;
-        for (int32_t record : *m_list) {
+        for (int32_t record : m_list) {
             if (record < 1 || record > bits.GetNumRecords())
                 KqThrowException("Set record value of %ld not valid for set with %ld records.",
                                  "KqSet", static_cast<long>(record),
@@ -280,10 +383,10 @@ void KqIndexKey::GetSet(KqSet &result, const KqSet &mask) const
 int32_t KqIndexKey::GetCount() const
 {
     if (m_stored != nullptr)
-        return m_storedCount;
+        return m_stored->count;
     if (m_set != nullptr)
         return m_set->GetCount();
-    return m_list != nullptr ? static_cast<int32_t>(m_list->size()) : 0;
+    return static_cast<int32_t>(m_list.size());
 }
 
 bool KqIndexKey::operator<(const KqIndexKey &other) const
@@ -309,7 +412,7 @@ bool KqIndexKey::AltEqual(const KqIndexKey *left, const KqIndexKey *right)
 void KqIndexKey::Write(KqOutputStreamInterface &stream) const
 {
     KqWithCallpath("Write()", kClassName, [&] {
-        CheckPointers();
+        Load();
         unsigned char slot[kShortTextSlot] = {};
         if (IsText(*m_value)) {
             if (m_value->GetLength() < kShortTextSlot) {
@@ -326,7 +429,7 @@ void KqIndexKey::Write(KqOutputStreamInterface &stream) const
         if (m_set != nullptr)
             m_set->Write(stream);
         else
-            m_list->WriteAsArray(stream);
+            m_list.Write(stream);
     });
 }
 
@@ -360,23 +463,22 @@ void KqIndexKey::ReadValue(KqInputStreamInterface &stream)
 void KqIndexKey::ReadIndexSet(KqInputStreamInterface &stream)
 {
     KqWithCallpath("ReadIndexSet()", kClassName, [&] {
-        m_stored = nullptr;
         bool isSet = stream.ReadBool();
         if (isSet) {
             // The set takes its size from the stream; the index checks it.
             auto set = std::make_unique<KqSet>();
             set->Read(stream);
-            delete m_list;
-            m_list = nullptr;
-            delete m_set;
+            DropSet();
+            m_list.Release();
             m_set = set.release();
         } else {
-            auto list = std::make_unique<KqVector<int32_t>>();
-            list->Read(stream);
-            delete m_set;
-            m_set = nullptr;
-            delete m_list;
-            m_list = list.release();
+            // Read into the list first, so that a failed read leaves the key
+            // whole (and empty).
+            RecordList list;
+            m_listLowerBound = list.Read(stream) != 0;
+            DropSet();
+            m_list.Release();
+            m_list.Assign(list.begin(), list.end());
         }
     });
 }
@@ -394,15 +496,11 @@ void KqIndexKey::ReadStored(KqMemoryInputStream &stream, const char *name)
         int32_t members = 0;
         size_t size =
             KqSet::MeasureStored(stream.Here(), stream.GetRemaining(), numRecords, members);
-        m_stored = stream.Here();
-        m_storedName = name;
-        m_storedSize = static_cast<uint32_t>(size);
-        m_storedNumRecords = numRecords;
-        m_storedCount = members;
+        auto stored = std::make_unique<StoredSet>(
+            StoredSet{stream.Here(), name, static_cast<uint32_t>(size), numRecords, members});
         stream.Skip(size);
-        delete m_list;
-        m_list = nullptr;
-        delete m_set;
-        m_set = nullptr;
+        DropSet();
+        m_list.Release();
+        m_stored = stored.release();
     });
 }

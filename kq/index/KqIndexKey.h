@@ -1,6 +1,7 @@
 // One distinct value of a value index with the records (1-based numbers)
 // that hold it: an ascending list of record numbers while the value is
 // rare, a record set once it holds more than one record in 32 of the file.
+// The value lies inside the key, and so do the first two listed records.
 // A key follows the file's numbering: inserting record n moves every number
 // from n up by one, deleting it moves every number above n down by one.
 //
@@ -14,8 +15,7 @@
 // value's set, and a search decodes the sets of the values it wants only.
 #pragma once
 
-#include "kq/core/KqVector.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +28,52 @@ class KqSet;
 class KqIndexKey
 {
 public:
+    // A key's records while they are a list: ascending record numbers, the
+    // first two held in the key itself. Most values of a registry's counts
+    // and populations hold one or two records, which then cost no allocation.
+    class RecordList
+    {
+    public:
+        RecordList() : m_inline{} {}
+        RecordList(const RecordList &other);
+        RecordList &operator=(const RecordList &) = delete;
+        ~RecordList() { Release(); }
+
+        const int32_t *begin() const { return Data(); }
+        const int32_t *end() const { return Data() + m_size; }
+        int32_t *begin() { return Data(); }
+        int32_t *end() { return Data() + m_size; }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+
+        void Insert(const int32_t *place, int32_t record);
+        void Erase(const int32_t *place);
+        void PushBack(int32_t record);
+        void Assign(const int32_t *first, const int32_t *last);
+        void Clear() { m_size = 0; }
+        // Frees the room beyond the key itself.
+        void Release();
+
+        // The stream form of a KqVector<int32_t> with a lower bound of 0.
+        void Write(KqOutputStreamInterface &stream) const;
+        // Reads that form and answers its lower bound.
+        int32_t Read(KqInputStreamInterface &stream);
+
+    private:
+        static constexpr uint32_t kInline = 2;
+        int32_t *Data() { return m_capacity > kInline ? m_heap : m_inline; }
+        const int32_t *Data() const { return m_capacity > kInline ? m_heap : m_inline; }
+        void Reserve(size_t count);
+
+        union
+        {
+            int32_t *m_heap;
+            int32_t m_inline[kInline];
+        };
+        uint32_t m_size = 0;
+        uint32_t m_capacity = kInline;
+    };
+
     KqIndexKey(char type, int32_t length, int32_t numRecords);
     KqIndexKey(const KqIndexKey &other);
     KqIndexKey &operator=(const KqIndexKey &) = delete;
@@ -38,7 +84,10 @@ public:
     int32_t GetNumRecords() const { return m_numRecords; }
     bool GetIsSet() const { return m_set != nullptr || m_stored != nullptr; }
     // The listed records; null when the key holds a set.
-    const KqVector<int32_t> *GetList() const { return m_list; }
+    const RecordList *GetList() const { return GetIsSet() ? nullptr : &m_list; }
+    // Whether the list was read from a stream that gave it a lower bound,
+    // which no index writes.
+    bool GetListHadLowerBound() const { return m_listLowerBound; }
     KqSet *GetRecordSet() const
     {
         Load();
@@ -56,8 +105,7 @@ public:
     void ConvertArrayToSet();
     void SetRecord(int32_t recordNumber);
     // Adds ascending, distinct records to a key that holds none, as SetRecord
-    // of each in turn would; a list takes exactly their room, where a list
-    // grown record by record starts with a block that most keys never fill.
+    // of each in turn would; a list takes exactly their room.
     void SetRecords(const std::vector<int32_t> &records);
     void InsertRecord(int32_t recordNumber);
     bool DeleteRecordIsEmpty(int32_t recordNumber);
@@ -80,8 +128,8 @@ public:
     static bool AltLess(const KqIndexKey *left, const KqIndexKey *right);
     static bool AltEqual(const KqIndexKey *left, const KqIndexKey *right);
 
-    // The value in an index file's form for a value length (Part of the
-    // index file's layout) and the records.
+    // The value in an index file's form (the layout is in KqIndex.h) and the
+    // records.
     void Write(KqOutputStreamInterface &stream) const;
     void Read(KqInputStreamInterface &stream);
     void ReadIndexSet(KqInputStreamInterface &stream);
@@ -92,20 +140,31 @@ public:
     void ReadStored(KqMemoryInputStream &stream, const char *name);
 
 private:
-    void CheckPointers() const;
+    // A record set not yet decoded: its stream form, that form's length,
+    // record count and selected records, and the file's name for a message.
+    struct StoredSet
+    {
+        const unsigned char *bytes;
+        const char *name;
+        uint32_t size;
+        int32_t numRecords;
+        int32_t count;
+    };
+    // Room for the value of any field type inside the key.
+    static constexpr size_t kValueRoom = 40;
+
+    void TakeValue(const KqRecordKey &value);
+    void DropValue();
+    void DropSet();
     void ReadValue(KqInputStreamInterface &stream);
     // Decodes a record set left in its stored form.
     void Load() const;
 
-    KqRecordKey *m_value;
-    KqVector<int32_t> *m_list;
-    mutable KqSet *m_set;
+    KqRecordKey *m_value = nullptr;
+    alignas(8) unsigned char m_valueRoom[kValueRoom];
+    RecordList m_list;
+    mutable KqSet *m_set = nullptr;
+    mutable StoredSet *m_stored = nullptr;
     int32_t m_numRecords;
-    // A record set not yet decoded: its stream form, that form's length,
-    // record count and selected records.
-    mutable const unsigned char *m_stored = nullptr;
-    const char *m_storedName = nullptr;
-    uint32_t m_storedSize = 0;
-    int32_t m_storedNumRecords = 0;
-    int32_t m_storedCount = 0;
+    bool m_listLowerBound = false;
 };

@@ -21,8 +21,10 @@
 
 #include "kq/core/KqVector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 
 class KqInputStreamInterface;
 class KqOutputStreamInterface;
@@ -44,6 +46,16 @@ public:
     virtual bool IsAltLessThan(const KqRecordKey &other) const { return IsLessThan(other); }
     virtual bool IsAltEqualTo(const KqRecordKey &other) const { return IsEqualTo(other); }
     virtual KqRecordKey *Clone() const = 0;
+    // A copy made in size bytes of space (aligned for any key), or null when
+    // the class does not fit there: a value index keeps each value inside its
+    // key, one allocation less per distinct value. The copy is ended by
+    // calling its destructor, not by delete.
+    virtual KqRecordKey *CloneInto(void *space, size_t size) const
+    {
+        (void)space;
+        (void)size;
+        return nullptr;
+    }
     virtual void GetComparableKey(unsigned char *out) const = 0;
     virtual uint16_t GetComparableKeyLength() const = 0;
     virtual void GetValue(void *out) const = 0;
@@ -71,6 +83,10 @@ public:
     static KqRecordKey *GetConsolidatedKey(KqRecord &record, const KqVector<uint16_t> &fields);
 
 protected:
+    template <class Key> static KqRecordKey *PlaceCopy(const Key &key, void *space, size_t size)
+    {
+        return sizeof(Key) <= size ? new (space) Key(key) : nullptr;
+    }
     // Keys of bytes order by their common bytes under compare (memcmp's
     // answer), then the shorter first; they are equal only at one length.
     template <class Compare>

@@ -16,6 +16,10 @@ public:
     bool IsLessThan(const KqRecordKey &other) const override;
     bool IsEqualTo(const KqRecordKey &other) const override;
     KqRecordKey *Clone() const override;
+    KqRecordKey *CloneInto(void *space, size_t size) const override
+    {
+        return PlaceCopy(*this, space, size);
+    }
     void GetComparableKey(unsigned char *out) const override;
     uint16_t GetComparableKeyLength() const override { return m_length; }
     void GetValue(void *out) const override;

@@ -46,6 +46,10 @@ public:
         return m_value == value;
     }
     KqRecordKey *Clone() const override { return new KqRecordKeyNumeric(*this); }
+    KqRecordKey *CloneInto(void *space, size_t size) const override
+    {
+        return PlaceCopy(*this, space, size);
+    }
     void GetComparableKey(unsigned char *out) const override;
     uint16_t GetComparableKeyLength() const override { return sizeof(T); }
     void GetValue(void *out) const override { std::memcpy(out, &m_value, sizeof(T)); }

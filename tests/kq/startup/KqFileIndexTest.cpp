@@ -321,6 +321,16 @@ TEST(IndexesBuiltTogetherTest, WriteTheFilesARecordByRecordIndexWrites)
          [](int32_t i) {
              return "19" + std::to_string(50 + i % 40) + "0" + std::to_string(1 + i % 9) + "15";
          }},
+        // Mostly distinct values, which the build sorts rather than groups:
+        // "-0" and "0" among them, and texts of both cases.
+        {{"Level", 'N', 8},
+         [](int32_t i) {
+             if (i % 97 == 5)
+                 return std::string(i % 2 == 0 ? "-0" : "0");
+             return std::to_string(i * 37 % 20011) + ".5";
+         }},
+        {{"Key", 'A', 6},
+         [](int32_t i) { return (i % 3 == 0 ? "k" : "K") + std::to_string(i * 13 % 40009); }},
     };
     std::vector<Field> fields;
     for (const Column &column : columns)

@@ -506,6 +506,9 @@ TEST_F(IndexFileTest, BuiltIndexWritesTheFileARecordByRecordIndexWrites)
         // Every record its own value, out of order within each eight.
         {"every value distinct, block by block", 40000,
          [](int32_t i) { return "d" + std::to_string(100000 + (i ^ 5)); }},
+        // The case-blind order then differs from the plain one.
+        {"mostly distinct, of both cases", 6000,
+         [](int32_t i) { return (i % 3 == 0 ? "m" : "M") + std::to_string(i * 7919 % 5000); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -524,6 +527,9 @@ TEST_F(IndexFileTest, BuiltIndexWritesTheFileARecordByRecordIndexWrites)
         ASSERT_EQ(fromBuild.Bytes().size(), fromRecords.Bytes().size());
         EXPECT_TRUE(fromBuild.Bytes() == fromRecords.Bytes());
         EXPECT_EQ(Inverse(*built), Inverse(byRecord));
+        for (auto [low, high] :
+             {std::pair{"m1", "M2"}, std::pair{"M4", "m41"}, std::pair{"C", "e"}})
+            EXPECT_EQ(Find(*built, low, high, true), Find(byRecord, low, high, true));
     }
 }
 

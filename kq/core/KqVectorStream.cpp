@@ -35,28 +35,39 @@ void KqWriteInt32Array(KqOutputStreamInterface &stream, const int32_t *elements,
                        int32_t lowerBound)
 {
     KqWithStdCallpath("WriteAsArray()", kClass, [&] {
-        int32_t count = static_cast<int32_t>(size);
-        stream.WriteKqHeader(kVectorTag, kVersionWithSizes);
-        stream.WriteShort(kElementSize);
-        stream.WriteInt(kArrayMark);
-        stream.WriteInt(count * kElementSize);
-        stream.WriteInt(count);
-        stream.WriteInt(lowerBound);
+        // The header and a few elements go in one write: an index file
+        // holds one such array for every value, most of one or two records.
+        constexpr size_t kHeader = 24;
+        constexpr size_t kFewElements = 32;
+        unsigned char head[kHeader + kFewElements * kElementSize];
+        const auto count = static_cast<int32_t>(size);
+        os::StoreLittleEndian(head, static_cast<uint32_t>(static_cast<signed char>(kVectorTag)), 4);
+        os::StoreLittleEndian(head + 4, static_cast<uint16_t>(kVersionWithSizes), 2);
+        os::StoreLittleEndian(head + 6, static_cast<uint16_t>(kElementSize), 2);
+        os::StoreLittleEndian(head + 8, static_cast<uint32_t>(kArrayMark), 4);
+        os::StoreLittleEndian(head + 12, static_cast<uint32_t>(count * kElementSize), 4);
+        os::StoreLittleEndian(head + 16, static_cast<uint32_t>(count), 4);
+        os::StoreLittleEndian(head + 20, static_cast<uint32_t>(lowerBound), 4);
+        size_t done = 0;
+        size_t filled = kHeader;
+        for (; done < size && done < kFewElements; ++done, filled += kElementSize)
+            os::StoreLittleEndian(head + filled, static_cast<uint32_t>(elements[done]),
+                                  kElementSize);
+        stream.Write(head, static_cast<uint32_t>(filled));
+        if (done == size)
+            return;
         if constexpr (std::endian::native == std::endian::little) {
-            // One write of the elements as they lie: one per element was
-            // most of the time of writing a large vector.
-            if (size > 0)
-                stream.Write(elements, static_cast<uint32_t>(size * kElementSize));
+            stream.Write(elements + done, static_cast<uint32_t>((size - done) * kElementSize));
             return;
         }
         std::vector<unsigned char> piece(std::min<size_t>(size, kPieceElements) * kElementSize);
-        for (size_t done = 0; done < size;) {
-            const size_t count = std::min<size_t>(size - done, kPieceElements);
-            for (size_t e = 0; e < count; ++e)
+        while (done < size) {
+            const size_t part = std::min<size_t>(size - done, kPieceElements);
+            for (size_t e = 0; e < part; ++e)
                 os::StoreLittleEndian(piece.data() + e * kElementSize,
                                       static_cast<uint32_t>(elements[done + e]), kElementSize);
-            stream.Write(piece.data(), static_cast<uint32_t>(count * kElementSize));
-            done += count;
+            stream.Write(piece.data(), static_cast<uint32_t>(part * kElementSize));
+            done += part;
         }
     });
 }

@@ -236,6 +236,51 @@ std::vector<uint32_t> OrderOfCodes(const unsigned char *codes, uint32_t width, s
 }
 } // namespace
 
+namespace {
+// Sorts (number, record) pairs that come in the order of their records by
+// their numbers, the records of one number staying in their order: the
+// order std::sort gives the pairs, reached in a few linear passes of 11
+// bits each (those in which every number has the same digit skipped)
+// instead of a comparison sort's log n.
+void SortByNumber(std::vector<std::pair<uint64_t, int32_t>> &pairs)
+{
+    constexpr int kBits = 11;
+    constexpr size_t kDigits = size_t{1} << kBits;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
+    const size_t count = pairs.size();
+    if (count < 1024) {
+        std::sort(pairs.begin(), pairs.end());
+        return;
+    }
+    std::vector<uint32_t> counts(kPasses * kDigits, 0);
+    for (const auto &pair : pairs)
+        for (int d = 0; d < kPasses; ++d)
+            ++counts[d * kDigits + ((pair.first >> (d * kBits)) & (kDigits - 1))];
+    std::vector<std::pair<uint64_t, int32_t>> other;
+    auto *from = &pairs;
+    auto *to = &other;
+    for (int d = 0; d < kPasses; ++d) {
+        uint32_t *digit = &counts[d * kDigits];
+        const int shift = d * kBits;
+        if (digit[(pairs.front().first >> shift) & (kDigits - 1)] == count)
+            continue;
+        uint32_t sum = 0;
+        for (size_t k = 0; k < kDigits; ++k) {
+            const uint32_t here = digit[k];
+            digit[k] = sum;
+            sum += here;
+        }
+        if (other.empty())
+            other.resize(count);
+        for (const auto &pair : *from)
+            (*to)[digit[(pair.first >> shift) & (kDigits - 1)]++] = pair;
+        std::swap(from, to);
+    }
+    if (from != &pairs)
+        pairs.swap(other);
+}
+} // namespace
+
 // ---- Construction --------------------------------------------------------------
 
 class KqIndex::KeyStore
@@ -742,7 +787,12 @@ void KqIndex::Builder::Finish()
 // first record in file order, as the record-by-record build would.
 void KqIndex::Builder::FinishPacked()
 {
-    std::sort(m_pairs.begin(), m_pairs.end());
+    // The pairs were taken in the order of their records.
+    SortByNumber(m_pairs);
+    size_t distinct = 0;
+    for (size_t p = 0; p < m_pairs.size(); ++p)
+        distinct += p == 0 || m_pairs[p].first != m_pairs[p - 1].first;
+    m_index.m_keys.reserve(distinct);
     KqRecordKey &value = m_index.m_template->GetValue();
     std::unique_ptr<KqRecordKey> other(m_probe.Clone());
     std::vector<int32_t> records;

@@ -10,6 +10,9 @@
 #include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqRecordKey.h"
 #include "kq/index/KqRecordKeyAlpha.h"
+#include "kq/index/KqRecordKeyBinary.h"
+#include "kq/index/KqRecordKeyDate.h"
+#include "kq/index/KqRecordKeyNumeric.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,20 +116,28 @@ int32_t KqIndexKey::RecordList::Read(KqInputStreamInterface &stream)
 
 void KqIndexKey::TakeValue(const KqRecordKey &value)
 {
-    m_value = value.CloneInto(m_valueRoom, sizeof m_valueRoom);
-    if (m_value == nullptr)
-        m_value = value.Clone();
+    // The values of an index's field types all fit.
+    static_assert(
+        sizeof(KqRecordKeyAlpha) <= kValueRoom && sizeof(KqRecordKeyBinary) <= kValueRoom &&
+        sizeof(KqRecordKeyDate) <= kValueRoom && sizeof(KqRecordKeyNumeric<double>) <= kValueRoom);
+    if (value.CloneInto(m_valueRoom, sizeof m_valueRoom) == nullptr) {
+        KqRecordKey *outside = value.Clone();
+        new (m_valueRoom) KqRecordKey *(outside);
+        m_valueOutside = true;
+    }
+    m_hasValue = true;
 }
 
 void KqIndexKey::DropValue()
 {
-    if (m_value == nullptr)
+    if (!m_hasValue)
         return;
-    if (static_cast<void *>(m_value) == static_cast<void *>(m_valueRoom))
-        m_value->~KqRecordKey();
+    if (m_valueOutside)
+        delete Value();
     else
-        delete m_value;
-    m_value = nullptr;
+        Value()->~KqRecordKey();
+    m_hasValue = false;
+    m_valueOutside = false;
 }
 
 void KqIndexKey::DropSet()
@@ -155,7 +166,7 @@ KqIndexKey::KqIndexKey(const KqIndexKey &other)
         if (other.m_set != nullptr)
             m_set = new KqSet(*other.m_set);
         try {
-            TakeValue(*other.m_value);
+            TakeValue(other.GetValue());
         } catch (...) {
             DropSet();
             throw;
@@ -391,22 +402,22 @@ int32_t KqIndexKey::GetCount() const
 
 bool KqIndexKey::operator<(const KqIndexKey &other) const
 {
-    return m_value->IsLessThan(*other.m_value);
+    return Value()->IsLessThan(other.GetValue());
 }
 
 bool KqIndexKey::operator==(const KqIndexKey &other) const
 {
-    return m_value->IsEqualTo(*other.m_value);
+    return Value()->IsEqualTo(other.GetValue());
 }
 
 bool KqIndexKey::AltLess(const KqIndexKey *left, const KqIndexKey *right)
 {
-    return left->m_value->IsAltLessThan(*right->m_value);
+    return left->Value()->IsAltLessThan(right->GetValue());
 }
 
 bool KqIndexKey::AltEqual(const KqIndexKey *left, const KqIndexKey *right)
 {
-    return left->m_value->IsAltEqualTo(*right->m_value);
+    return left->Value()->IsAltEqualTo(right->GetValue());
 }
 
 void KqIndexKey::Write(KqOutputStreamInterface &stream) const
@@ -414,16 +425,16 @@ void KqIndexKey::Write(KqOutputStreamInterface &stream) const
     KqWithCallpath("Write()", kClassName, [&] {
         Load();
         unsigned char slot[kShortTextSlot] = {};
-        if (IsText(*m_value)) {
-            if (m_value->GetLength() < kShortTextSlot) {
-                m_value->GetValue(slot);
+        if (IsText(GetValue())) {
+            if (Value()->GetLength() < kShortTextSlot) {
+                Value()->GetValue(slot);
                 stream.Write(slot, kShortTextSlot);
             } else {
-                m_value->Write(stream);
+                Value()->Write(stream);
                 stream.Write(slot, kLongTextPadding);
             }
         } else {
-            m_value->Write(stream);
+            Value()->Write(stream);
         }
         stream.WriteBool(m_set != nullptr);
         if (m_set != nullptr)
@@ -444,18 +455,18 @@ void KqIndexKey::Read(KqInputStreamInterface &stream)
 void KqIndexKey::ReadValue(KqInputStreamInterface &stream)
 {
     KqWithCallpath("ReadValue()", kClassName, [&] {
-        if (IsText(*m_value)) {
-            if (m_value->GetLength() < kShortTextSlot) {
+        if (IsText(GetValue())) {
+            if (Value()->GetLength() < kShortTextSlot) {
                 char slot[kShortTextSlot + 1] = {};
                 stream.Read(slot, kShortTextSlot, true);
-                m_value->SetValue(slot);
+                Value()->SetValue(slot);
             } else {
-                m_value->Read(stream);
+                Value()->Read(stream);
                 unsigned char padding[kLongTextPadding];
                 stream.Read(padding, kLongTextPadding, true);
             }
         } else {
-            m_value->Read(stream);
+            Value()->Read(stream);
         }
     });
 }

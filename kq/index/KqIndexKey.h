@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class KqInputStreamInterface;
@@ -79,8 +80,8 @@ public:
     KqIndexKey &operator=(const KqIndexKey &) = delete;
     ~KqIndexKey();
 
-    KqRecordKey &GetValue() { return *m_value; }
-    const KqRecordKey &GetValue() const { return *m_value; }
+    KqRecordKey &GetValue() { return *Value(); }
+    const KqRecordKey &GetValue() const { return *Value(); }
     int32_t GetNumRecords() const { return m_numRecords; }
     bool GetIsSet() const { return m_set != nullptr || m_stored != nullptr; }
     // The listed records; null when the key holds a set.
@@ -150,8 +151,16 @@ private:
         int32_t numRecords;
         int32_t count;
     };
-    // Room for the value of any field type inside the key.
-    static constexpr size_t kValueRoom = 40;
+    // Room for the value of any field type inside the key; a value of
+    // another kind lies outside it, its room holding its address.
+    static constexpr size_t kValueRoom = 32;
+    KqRecordKey *Value() const
+    {
+        auto *room = const_cast<unsigned char *>(m_valueRoom);
+        if (m_valueOutside)
+            return *std::launder(reinterpret_cast<KqRecordKey **>(room));
+        return std::launder(reinterpret_cast<KqRecordKey *>(room));
+    }
 
     void TakeValue(const KqRecordKey &value);
     void DropValue();
@@ -160,11 +169,12 @@ private:
     // Decodes a record set left in its stored form.
     void Load() const;
 
-    KqRecordKey *m_value = nullptr;
     alignas(8) unsigned char m_valueRoom[kValueRoom];
     RecordList m_list;
     mutable KqSet *m_set = nullptr;
     mutable StoredSet *m_stored = nullptr;
     int32_t m_numRecords;
+    bool m_hasValue = false;
+    bool m_valueOutside = false;
     bool m_listLowerBound = false;
 };

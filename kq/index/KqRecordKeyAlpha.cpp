@@ -38,7 +38,7 @@ void KqRecordKeyAlpha::AllocateText()
 }
 
 KqRecordKeyAlpha::KqRecordKeyAlpha(uint16_t length, const char *text)
-    : m_length(length), m_text(nullptr)
+    : m_text(nullptr), m_length(length)
 {
     KqWithCallpath("Constructor()", kClassName, [&] {
         AllocateText();
@@ -62,7 +62,7 @@ KqRecordKeyAlpha::KqRecordKeyAlpha(KqRecord &record, uint16_t fieldNumber)
 }
 
 KqRecordKeyAlpha::KqRecordKeyAlpha(const KqRecordKeyAlpha &other)
-    : KqRecordKey(other), m_length(other.m_length), m_text(nullptr)
+    : KqRecordKey(other), m_text(nullptr), m_length(other.m_length)
 {
     KqWithCallpath("Constructor()", kClassName, [&] {
         AllocateText();

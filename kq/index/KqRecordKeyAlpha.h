@@ -51,7 +51,9 @@ private:
     // short texts makes one allocation less per value.
     void AllocateText();
 
-    uint16_t m_length;
     char *m_text;
-    char m_short[16];
+    uint16_t m_length;
+    // Texts of up to 13 bytes: the key is then 32 bytes, as a value index
+    // holds one for every distinct value.
+    char m_short[14];
 };

@@ -10,6 +10,7 @@
 #include "kq/core/KqProgressInterface.h"
 #include "kq/core/KqSet.h"
 #include "kq/core/KqString.h"
+#include "kq/core/KqVector.h"
 #include "kq/file/KqField.h"
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileRecord.h"
@@ -237,32 +238,54 @@ std::vector<uint32_t> OrderOfCodes(const unsigned char *codes, uint32_t width, s
 } // namespace
 
 namespace {
-// Sorts (number, record) pairs that come in the order of their records by
-// their numbers, the records of one number staying in their order: the
-// order std::sort gives the pairs, reached in a few linear passes of 11
-// bits each (those in which every number has the same digit skipped)
-// instead of a comparison sort's log n.
-void SortByNumber(std::vector<std::pair<uint64_t, int32_t>> &pairs)
+// A record's encoding of up to 8 bytes as a number and the record: encodings
+// of up to 4 bytes share one 64-bit word with the record, above it, which
+// halves the memory of a build's sort; longer ones take a pair.
+struct NarrowEntry
+{
+    static uint64_t Number(uint64_t entry) { return entry >> 32; }
+    static int32_t Record(uint64_t entry) { return static_cast<int32_t>(entry & 0xFFFFFFFFu); }
+    static uint64_t Make(uint64_t number, int32_t record)
+    {
+        return number << 32 | static_cast<uint32_t>(record);
+    }
+    static constexpr int kNumberBits = 32;
+};
+struct WideEntry
+{
+    using Pair = std::pair<uint64_t, int32_t>;
+    static uint64_t Number(const Pair &entry) { return entry.first; }
+    static int32_t Record(const Pair &entry) { return entry.second; }
+    static Pair Make(uint64_t number, int32_t record) { return {number, record}; }
+    static constexpr int kNumberBits = 64;
+};
+
+// Sorts entries that come in the order of their records by their numbers,
+// the records of one number staying in their order: the order std::sort
+// gives the entries, reached in a few linear passes of 11 bits each (those
+// in which every number has the same digit skipped) instead of a
+// comparison sort's log n.
+template <class Entry, class T> void SortByNumber(std::vector<T> &entries)
 {
     constexpr int kBits = 11;
     constexpr size_t kDigits = size_t{1} << kBits;
-    constexpr int kPasses = (64 + kBits - 1) / kBits;
-    const size_t count = pairs.size();
+    constexpr int kPasses = (Entry::kNumberBits + kBits - 1) / kBits;
+    const size_t count = entries.size();
     if (count < 1024) {
-        std::sort(pairs.begin(), pairs.end());
+        std::sort(entries.begin(), entries.end());
         return;
     }
     std::vector<uint32_t> counts(kPasses * kDigits, 0);
-    for (const auto &pair : pairs)
+    for (const T &entry : entries)
         for (int d = 0; d < kPasses; ++d)
-            ++counts[d * kDigits + ((pair.first >> (d * kBits)) & (kDigits - 1))];
-    std::vector<std::pair<uint64_t, int32_t>> other;
-    auto *from = &pairs;
+            ++counts[d * kDigits + ((Entry::Number(entry) >> (d * kBits)) & (kDigits - 1))];
+    std::vector<T> other;
+    auto *from = &entries;
     auto *to = &other;
     for (int d = 0; d < kPasses; ++d) {
         uint32_t *digit = &counts[d * kDigits];
         const int shift = d * kBits;
-        if (digit[(pairs.front().first >> shift) & (kDigits - 1)] == count)
+        if (digit[(Entry::Number(entries.front()) >> shift) & (kDigits - 1)] == count)
             continue;
         uint32_t sum = 0;
         for (size_t k = 0; k < kDigits; ++k) {
@@ -272,12 +295,12 @@ void SortByNumber(std::vector<std::pair<uint64_t, int32_t>> &pairs)
         }
         if (other.empty())
             other.resize(count);
-        for (const auto &pair : *from)
-            (*to)[digit[(pair.first >> shift) & (kDigits - 1)]++] = pair;
+        for (const T &entry : *from)
+            (*to)[digit[(Entry::Number(entry) >> shift) & (kDigits - 1)]++] = entry;
         std::swap(from, to);
     }
-    if (from != &pairs)
-        pairs.swap(other);
+    if (from != &entries)
+        entries.swap(other);
 }
 } // namespace
 
@@ -408,6 +431,7 @@ KqIndex::~KqIndex()
 void KqIndex::DestroyKeyArray()
 {
     m_builtKeyOf.clear();
+    m_pending.reset();
     for (KqIndexKey *key : m_keys)
         DropKey(key);
     m_keys.clear();
@@ -463,7 +487,16 @@ private:
     // significant first, order as they do); longer ones lie in m_codes at
     // (record - 1) × width, each entry pointing at one.
     const bool m_packed;
+    const bool m_narrow;
+    std::vector<uint64_t> m_narrowEntries;
     std::vector<std::pair<uint64_t, int32_t>> m_pairs;
+    void TakePacked(uint64_t number, int32_t record)
+    {
+        if (m_narrow)
+            m_narrowEntries.push_back(NarrowEntry::Make(number, record));
+        else
+            m_pairs.push_back(WideEntry::Make(number, record));
+    }
     std::vector<BuildEntry> m_entries;
     std::vector<unsigned char> m_codes;
     // Starts the sorted build: room for every record's encoding.
@@ -482,12 +515,19 @@ private:
     }
     // The keys of the sorted build.
     void FinishPacked();
+    template <class Entry, class T> void FinishPacked(std::vector<T> &entries);
     void FinishCodes();
     // A record whose field holds the same bytes as the record before holds
     // the same value: files are often in the order of their values, and the
     // value is then read and encoded once for each run of records.
     std::string m_lastBytes;
     bool m_haveLast = false;
+    // Up to 8 of those bytes as one number, compared without a call.
+    uint64_t m_lastPacked = 0;
+    // Whether two different encodings may still be one value (-0.0 and
+    // +0.0): only for floating numbers; every other type's encoding is its
+    // value's alone.
+    const bool m_encodingsMayBeEqual;
     // A field of a few bytes is read and encoded once for each distinct
     // byte string it holds (a file mostly holds far fewer values than
     // records): each string is remembered with its group, so that the
@@ -524,8 +564,13 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
       m_buffer(std::max<size_t>(
                    {static_cast<size_t>(field.GetLength()) + 1, m_probe.GetLength() + 1u, 32}),
                0),
-      m_packed(m_width <= 8), m_grouped(field.GetLength() <= 8)
+      m_packed(m_width <= 8), m_narrow(m_width <= 4),
+      m_encodingsMayBeEqual(std::string_view("AYDSUIWL").find(field.GetType()) ==
+                            std::string_view::npos),
+      m_grouped(field.GetLength() <= 8)
 {
+    m_index.m_pending = std::make_unique<PendingKeys>();
+    m_index.m_pending->width = m_width;
     if (m_grouped) {
         // Filled record by record, in order: not zeroed first.
         m_group.reserve(static_cast<size_t>(m_numRecords) + 1);
@@ -538,7 +583,9 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
 
 void KqIndex::Builder::StartSorting()
 {
-    if (m_packed) {
+    if (m_narrow) {
+        m_narrowEntries.reserve(static_cast<size_t>(m_numRecords));
+    } else if (m_packed) {
         m_pairs.reserve(static_cast<size_t>(m_numRecords));
     } else {
         m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
@@ -574,7 +621,7 @@ void KqIndex::Builder::StopGrouping(int32_t i)
         const unsigned char *code =
             m_groupCodes.data() + static_cast<size_t>(m_group.begin()[e + 1]) * m_width;
         if (m_packed) {
-            m_pairs.emplace_back(Packed(code, m_width), static_cast<int32_t>(e + 1));
+            TakePacked(Packed(code, m_width), static_cast<int32_t>(e + 1));
             continue;
         }
         const uint32_t offset = static_cast<uint32_t>(e) * m_width;
@@ -595,13 +642,21 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
     if (m_grouped && (!peeked || length > 8))
         StopGrouping(i);
     if (!m_grouped) {
-        const bool same = peeked && m_haveLast &&
-                          static_cast<size_t>(length) == m_lastBytes.size() &&
-                          std::memcmp(bytes, m_lastBytes.data(), m_lastBytes.size()) == 0;
+        const uint64_t packed = peeked && length <= 8 ? PackedBytes(bytes, length) : 0;
+        const bool same =
+            peeked && m_haveLast && static_cast<size_t>(length) == m_lastBytes.size() &&
+            (length <= 8 ? packed == m_lastPacked
+                         : std::memcmp(bytes, m_lastBytes.data(), m_lastBytes.size()) == 0);
         if (!same) {
             m_haveLast = peeked;
-            if (peeked)
+            if (peeked && length <= 8) {
+                // Only the length is kept in the string: the number holds
+                // the bytes.
+                m_lastBytes.resize(static_cast<size_t>(length));
+                m_lastPacked = packed;
+            } else if (peeked) {
                 m_lastBytes.assign(bytes, static_cast<size_t>(length));
+            }
         }
         if (m_packed) {
             if (!same) {
@@ -609,7 +664,7 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
                 Encode(record, code);
                 m_lastKey = Packed(code, m_width);
             }
-            m_pairs.emplace_back(m_lastKey, i);
+            TakePacked(m_lastKey, i);
             return;
         }
         uint32_t offset = static_cast<uint32_t>(i - 1) * m_width;
@@ -696,21 +751,60 @@ void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char
             keyRecords += kBlockSize;
         }
     }
-    HeldKey key = m_index.NewKey(*m_index.m_template);
+    PendingKeys &pending = *m_index.m_pending;
+    if (asSet)
+        pending.sets.push_back(static_cast<uint32_t>(pending.ends.size()));
+    for (uint32_t b = 0; b < m_width; ++b)
+        pending.codes.push_back(code[b]);
+    if (records.size() == 1)
+        pending.records.push_back(records.front());
+    else
+        pending.records.insert(pending.records.end(), records.begin(), records.end());
+    pending.ends.push_back(static_cast<uint32_t>(pending.records.size()));
+}
+
+KqIndex::HeldKey KqIndex::MakeBuiltKey(const unsigned char *code, const int32_t *records,
+                                       size_t count, bool asSet)
+{
+    HeldKey key = NewKey(*m_template);
     key->GetValue().SetComparableKey(code);
     key->Resize(m_numRecords);
     if (asSet) {
         key->ConvertArrayToSet();
         KqSet &set = *key->GetRecordSet();
         set.PrivateExpand();
-        for (int32_t r : records)
-            set.Put(r, true);
+        for (size_t r = 0; r < count; ++r)
+            set.Put(records[r], true);
         key->Compress();
     } else {
-        key->SetRecords(records);
+        key->SetRecords(records, count);
     }
-    m_index.m_keys.push_back(key.get());
-    key.release();
+    return key;
+}
+
+void KqIndex::MakePendingKeys() const
+{
+    if (m_pending == nullptr)
+        return;
+    // Made apart and taken in whole, so that a failure leaves the keys
+    // pending as they were.
+    auto &index = const_cast<KqIndex &>(*this);
+    const PendingKeys &pending = *m_pending;
+    std::vector<HeldKey> made;
+    made.reserve(pending.ends.size());
+    size_t nextSet = 0;
+    for (size_t k = 0, from = 0; k < pending.ends.size(); from = pending.ends[k++]) {
+        const bool asSet = nextSet < pending.sets.size() && pending.sets[nextSet] == k;
+        nextSet += asSet;
+        made.push_back(index.MakeBuiltKey(pending.codes.data() + k * pending.width,
+                                          pending.records.data() + from, pending.ends[k] - from,
+                                          asSet));
+    }
+    index.m_keys.reserve(made.size());
+    for (HeldKey &key : made)
+        index.m_keys.push_back(key.release());
+    m_pending.reset();
+    index.BuildAlternateOrderArray();
 }
 
 void KqIndex::Builder::Finish()
@@ -787,39 +881,53 @@ void KqIndex::Builder::Finish()
 // first record in file order, as the record-by-record build would.
 void KqIndex::Builder::FinishPacked()
 {
-    // The pairs were taken in the order of their records.
-    SortByNumber(m_pairs);
+    if (m_narrow)
+        FinishPacked<NarrowEntry>(m_narrowEntries);
+    else
+        FinishPacked<WideEntry>(m_pairs);
+}
+
+template <class Entry, class T> void KqIndex::Builder::FinishPacked(std::vector<T> &entries)
+{
+    // The entries were taken in the order of their records.
+    SortByNumber<Entry>(entries);
+    const size_t count = entries.size();
+    auto number = [&](size_t e) { return Entry::Number(entries[e]); };
     size_t distinct = 0;
-    for (size_t p = 0; p < m_pairs.size(); ++p)
-        distinct += p == 0 || m_pairs[p].first != m_pairs[p - 1].first;
-    m_index.m_keys.reserve(distinct);
+    for (size_t e = 0; e < count; ++e)
+        distinct += e == 0 || number(e) != number(e - 1);
+    m_index.m_pending->ends.reserve(distinct);
+    m_index.m_pending->codes.reserve(distinct * m_width);
+    m_index.m_pending->records.reserve(count);
     KqRecordKey &value = m_index.m_template->GetValue();
     std::unique_ptr<KqRecordKey> other(m_probe.Clone());
     std::vector<int32_t> records;
     unsigned char code[8];
-    const size_t count = m_pairs.size();
     for (size_t run = 0; run < count;) {
-        std::pair<uint64_t, int32_t> first = m_pairs[run];
-        Unpack(first.first, code);
+        uint64_t firstNumber = number(run);
+        int32_t firstRecord = Entry::Record(entries[run]);
+        Unpack(firstNumber, code);
         value.SetComparableKey(code);
         size_t end = run + 1;
-        while (end < count && m_pairs[end].first == m_pairs[end - 1].first)
+        while (end < count && number(end) == number(end - 1))
             ++end;
-        while (end < count) {
-            Unpack(m_pairs[end].first, code);
+        while (end < count && m_encodingsMayBeEqual) {
+            Unpack(number(end), code);
             other->SetComparableKey(code);
             if (!other->IsEqualTo(value))
                 break;
-            if (m_pairs[end].second < first.second)
-                first = m_pairs[end];
+            if (Entry::Record(entries[end]) < firstRecord) {
+                firstNumber = number(end);
+                firstRecord = Entry::Record(entries[end]);
+            }
             ++end;
-            while (end < count && m_pairs[end].first == m_pairs[end - 1].first)
+            while (end < count && number(end) == number(end - 1))
                 ++end;
         }
         records.clear();
         for (size_t e = run; e < end; ++e)
-            records.push_back(m_pairs[e].second);
-        Unpack(first.first, code);
+            records.push_back(Entry::Record(entries[e]));
+        Unpack(firstNumber, code);
         AddKey(records, code);
         run = end;
     }
@@ -961,7 +1069,7 @@ KqIndex::BuildSeveral(KqFile &file, const std::vector<uint16_t> &fieldNumbers,
 void KqIndex::BuildAlternateOrderArray()
 {
     KqWithStdCallpath("BuildAlternateOrderArray()", kClassName, [&] {
-        if (m_type != 'A' || m_alternate != nullptr)
+        if (m_type != 'A' || m_alternate != nullptr || m_pending != nullptr)
             return;
         m_alternate = new KqVector<KqIndexKey *>();
         // Every key is a copy of the template, so all are texts of its
@@ -1027,6 +1135,7 @@ void KqIndex::InsertAlternate(KqIndexKey *key)
 
 const KqVector<KqIndexKey *> &KqIndex::Order(bool alternate) const
 {
+    MakePendingKeys();
     if (!alternate)
         return m_keys;
     if (m_alternate == nullptr)
@@ -1098,13 +1207,16 @@ void KqIndex::MaskedSearch(const void *value, const void *upper, KqSet &result, 
 
 void KqIndex::GetKeyByNumber(int32_t keyNumber, void *out) const
 {
-    KqWithCallpath("GetKeyByNumber()", kClassName,
-                   [&] { m_keys[keyNumber]->GetValue().GetValue(out); });
+    KqWithCallpath("GetKeyByNumber()", kClassName, [&] {
+        MakePendingKeys();
+        m_keys[keyNumber]->GetValue().GetValue(out);
+    });
 }
 
 void KqIndex::GetKey(int32_t recordNumber, void *out, KqSet *records)
 {
     KqWithCallpath("GetKey()", kClassName, [&] {
+        MakePendingKeys();
         MakeStoredInverseIndex();
         if (m_inverse == nullptr)
             KqThrowException("No inverse index.", kClassName);
@@ -1117,8 +1229,10 @@ void KqIndex::GetKey(int32_t recordNumber, void *out, KqSet *records)
 
 void KqIndex::MaskRecordsForKey(uint32_t keyNumber, KqSet &result, const KqSet &mask)
 {
-    KqWithCallpath("MaskRecordsForKey()", kClassName,
-                   [&] { m_keys[static_cast<int32_t>(keyNumber)]->GetSet(result, mask); });
+    KqWithCallpath("MaskRecordsForKey()", kClassName, [&] {
+        MakePendingKeys();
+        m_keys[static_cast<int32_t>(keyNumber)]->GetSet(result, mask);
+    });
 }
 
 // ---- Record maintenance ----------------------------------------------------------------
@@ -1149,6 +1263,7 @@ int32_t KqIndex::SetRecord(int32_t recordNumber, const void *value)
 void KqIndex::InsertRecord(int32_t recordNumber, const void *value)
 {
     KqWithCallpath("InsertRecord()", kClassName, [&] {
+        MakePendingKeys();
         if (recordNumber < 1 || recordNumber > m_numRecords + 1)
             KqThrowException("Set record value of %ld not valid for set with %ld records.", "KqSet",
                              static_cast<long>(recordNumber), static_cast<long>(m_numRecords + 1));
@@ -1168,6 +1283,7 @@ void KqIndex::InsertRecord(int32_t recordNumber, const void *value)
 void KqIndex::DeleteRecord(int32_t recordNumber)
 {
     KqWithCallpath("DeleteRecord()", kClassName, [&] {
+        MakePendingKeys();
         if (recordNumber < 1 || recordNumber > m_numRecords)
             KqThrowException("Set record value of %ld not valid for set with %ld records.", "KqSet",
                              static_cast<long>(recordNumber), static_cast<long>(m_numRecords));
@@ -1203,6 +1319,7 @@ void KqIndex::UpdateRecord(int32_t recordNumber, const void *value)
     KqWithCallpath("UpdateRecord()", kClassName, [&] {
         // Without the inverse index the record's old key is not known; the
         // record is taken out and put back with its new value.
+        MakePendingKeys();
         MakeStoredInverseIndex();
         if (m_inverse != nullptr) {
             int32_t keyNumber = m_inverse->GetKeyNumber(recordNumber);
@@ -1235,6 +1352,7 @@ void KqIndex::MakeStoredInverseIndex() const
 {
     if (!m_inverseStored)
         return;
+    MakePendingKeys();
     // Each record's key, as the stored table gave it: the keys hold each
     // record once, and a record of no key stays -1. The keys keep the form
     // they were read in.
@@ -1260,6 +1378,7 @@ void KqIndex::MakeStoredInverseIndex() const
 
 void KqIndex::KeyRecords(const KqIndexKey &key, std::vector<int32_t> &records) const
 {
+    // The key is one of the keys made.
     records.clear();
     KqSet *set = key.GetRecordSet();
     if (set != nullptr && set->GetNumRecords() == m_numRecords) {
@@ -1306,6 +1425,7 @@ void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
                 }
                 return;
             }
+            MakePendingKeys();
             m_inverse = new KqInverseIndex(m_numRecords);
             std::vector<int32_t> records;
             for (int32_t k = 0; k < GetNumKeys(); ++k) {
@@ -1341,6 +1461,8 @@ void KqIndex::Write(KqOutputStreamInterface &stream, int16_t version)
         stream.WriteShort(static_cast<int16_t>(GetValueLength()));
         stream.WriteLong(m_numRecords);
         stream.WriteLong(GetNumKeys());
+        if (m_pending != nullptr)
+            WritePendingKeys(stream);
         for (const KqIndexKey *key : m_keys)
             key->Write(stream);
         if (version == kVersion400)
@@ -1356,6 +1478,29 @@ void KqIndex::Write(KqOutputStreamInterface &stream, int16_t version)
         else
             m_inverse->Write(stream);
     });
+}
+
+void KqIndex::WritePendingKeys(KqOutputStreamInterface &stream)
+{
+    // Each key as a made key writes itself: a list straight from the
+    // records, a set (rare) through a key made for the moment.
+    const PendingKeys &pending = *m_pending;
+    KqRecordKey &value = m_template->GetValue();
+    size_t nextSet = 0;
+    for (size_t k = 0, from = 0; k < pending.ends.size(); from = pending.ends[k++]) {
+        const unsigned char *code = pending.codes.data() + k * pending.width;
+        const int32_t *records = pending.records.data() + from;
+        const size_t count = pending.ends[k] - from;
+        if (nextSet < pending.sets.size() && pending.sets[nextSet] == k) {
+            ++nextSet;
+            MakeBuiltKey(code, records, count, true)->Write(stream);
+            continue;
+        }
+        value.SetComparableKey(code);
+        KqIndexKey::WriteValue(stream, value);
+        stream.WriteBool(false);
+        KqWriteInt32Array(stream, records, count, 0);
+    }
 }
 
 void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)

@@ -76,7 +76,10 @@ public:
     // answers the key's number.
     virtual int32_t SetRecord(int32_t recordNumber, const void *value);
 
-    int32_t GetNumKeys() const { return static_cast<int32_t>(m_keys.size()); }
+    int32_t GetNumKeys() const
+    {
+        return static_cast<int32_t>(m_pending != nullptr ? m_pending->ends.size() : m_keys.size());
+    }
     // Copies key k's raw value (GetValueLength bytes) to out.
     void GetKeyByNumber(int32_t keyNumber, void *out) const;
     // Copies the raw value of record n's key to out and, when records is
@@ -100,7 +103,11 @@ public:
     int32_t GetNumRecords() const { return m_numRecords; }
     // The bytes of a raw value: text fields the field length + 1.
     uint16_t GetValueLength() const;
-    const KqIndexKey &GetKeyAt(int32_t keyNumber) const { return *m_keys[keyNumber]; }
+    const KqIndexKey &GetKeyAt(int32_t keyNumber) const
+    {
+        MakePendingKeys();
+        return *m_keys[keyNumber];
+    }
     // The inverse index, made from the keys when the index file held one
     // that has not been wanted until now.
     KqInverseIndex *GetInverseIndex() const;
@@ -108,7 +115,11 @@ public:
 
 protected:
     KqIndexKey &GetTemplateKey() { return *m_template; }
-    const KqVector<KqIndexKey *> &GetKeys() const { return m_keys; }
+    const KqVector<KqIndexKey *> &GetKeys() const
+    {
+        MakePendingKeys();
+        return m_keys;
+    }
     // The first key not less than the value in the given order.
     int32_t LowerBound(const KqRecordKey &value, bool alternate) const;
 
@@ -124,6 +135,28 @@ private:
         void operator()(KqIndexKey *key) const { index->DropKey(key); }
     };
     using HeldKey = std::unique_ptr<KqIndexKey, KeyDropper>;
+    // The keys a build found, before any key is made of them: an index
+    // that is built, written to its file and let go (as an open does for
+    // the fields it does not search) never makes them. Key k's value is
+    // its encoding at k × width, its records (ascending) those of records
+    // from ends[k - 1] (0 for the first) to ends[k], and sets lists the
+    // keys whose records are a set, in order.
+    struct PendingKeys
+    {
+        uint32_t width = 0;
+        std::vector<unsigned char> codes;
+        std::vector<uint32_t> ends;
+        std::vector<int32_t> records;
+        std::vector<uint32_t> sets;
+    };
+    // Makes the pending keys, and their alternate order, when something
+    // wants the keys themselves.
+    void MakePendingKeys() const;
+    void WritePendingKeys(KqOutputStreamInterface &stream);
+    // A key of the value encoded at code holding the records, a set or a
+    // list, as the build makes it.
+    HeldKey MakeBuiltKey(const unsigned char *code, const int32_t *records, size_t count,
+                         bool asSet);
     // A copy of a key, in the store.
     HeldKey NewKey(const KqIndexKey &from);
     void DropKey(KqIndexKey *key);
@@ -154,6 +187,7 @@ private:
     void ReadKeys(const KqString &fileName, bool acceptRecordCount);
 
     std::unique_ptr<KeyStore> m_keyStore;
+    mutable std::unique_ptr<PendingKeys> m_pending;
     bool m_dirty;
     char m_type;
     int32_t m_numRecords;

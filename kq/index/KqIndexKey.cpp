@@ -244,21 +244,20 @@ void KqIndexKey::SetRecord(int32_t recordNumber)
     });
 }
 
-void KqIndexKey::SetRecords(const std::vector<int32_t> &records)
+void KqIndexKey::SetRecords(const int32_t *records, size_t count)
 {
     const bool plainList =
         !GetIsSet() && m_list.empty() &&
-        (records.empty() || !GetShouldConvertToSet(static_cast<uint32_t>(records.size()) - 1,
-                                                   static_cast<uint32_t>(m_numRecords))) &&
-        std::adjacent_find(records.begin(), records.end(), std::greater_equal<int32_t>()) ==
-            records.end();
+        (count == 0 || !GetShouldConvertToSet(static_cast<uint32_t>(count) - 1,
+                                              static_cast<uint32_t>(m_numRecords))) &&
+        std::adjacent_find(records, records + count, std::greater_equal<int32_t>()) ==
+            records + count;
     if (!plainList) {
-        for (int32_t r : records)
-            SetRecord(r);
+        for (size_t r = 0; r < count; ++r)
+            SetRecord(records[r]);
         return;
     }
-    KqWithStdCallpath("SetRecord", kClassName,
-                      [&] { m_list.Assign(records.data(), records.data() + records.size()); });
+    KqWithStdCallpath("SetRecord", kClassName, [&] { m_list.Assign(records, records + count); });
 }
 
 void KqIndexKey::InsertRecord(int32_t recordNumber)
@@ -420,22 +419,27 @@ bool KqIndexKey::AltEqual(const KqIndexKey *left, const KqIndexKey *right)
     return left->Value()->IsAltEqualTo(right->GetValue());
 }
 
+void KqIndexKey::WriteValue(KqOutputStreamInterface &stream, const KqRecordKey &value)
+{
+    unsigned char slot[kShortTextSlot] = {};
+    if (IsText(value)) {
+        if (value.GetLength() < kShortTextSlot) {
+            value.GetValue(slot);
+            stream.Write(slot, kShortTextSlot);
+        } else {
+            value.Write(stream);
+            stream.Write(slot, kLongTextPadding);
+        }
+    } else {
+        value.Write(stream);
+    }
+}
+
 void KqIndexKey::Write(KqOutputStreamInterface &stream) const
 {
     KqWithCallpath("Write()", kClassName, [&] {
         Load();
-        unsigned char slot[kShortTextSlot] = {};
-        if (IsText(GetValue())) {
-            if (Value()->GetLength() < kShortTextSlot) {
-                Value()->GetValue(slot);
-                stream.Write(slot, kShortTextSlot);
-            } else {
-                Value()->Write(stream);
-                stream.Write(slot, kLongTextPadding);
-            }
-        } else {
-            Value()->Write(stream);
-        }
+        WriteValue(stream, GetValue());
         stream.WriteBool(m_set != nullptr);
         if (m_set != nullptr)
             m_set->Write(stream);

@@ -107,7 +107,7 @@ public:
     void SetRecord(int32_t recordNumber);
     // Adds ascending, distinct records to a key that holds none, as SetRecord
     // of each in turn would; a list takes exactly their room.
-    void SetRecords(const std::vector<int32_t> &records);
+    void SetRecords(const int32_t *records, size_t count);
     void InsertRecord(int32_t recordNumber);
     bool DeleteRecordIsEmpty(int32_t recordNumber);
     void UpdateRecordNumbers(int32_t recordNumber, int16_t delta);
@@ -132,6 +132,8 @@ public:
     // The value in an index file's form (the layout is in KqIndex.h) and the
     // records.
     void Write(KqOutputStreamInterface &stream) const;
+    // The value alone in that form.
+    static void WriteValue(KqOutputStreamInterface &stream, const KqRecordKey &value);
     void Read(KqInputStreamInterface &stream);
     void ReadIndexSet(KqInputStreamInterface &stream);
     // Read from an index file in memory, whose bytes and name (for the

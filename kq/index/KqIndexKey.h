@@ -15,6 +15,8 @@
 // value's set, and a search decodes the sets of the values it wants only.
 #pragma once
 
+#include "kq/index/KqRecordKey.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -23,7 +25,6 @@
 class KqInputStreamInterface;
 class KqMemoryInputStream;
 class KqOutputStreamInterface;
-class KqRecordKey;
 class KqSet;
 
 class KqIndexKey

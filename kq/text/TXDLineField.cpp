@@ -82,38 +82,48 @@ double TXDLineField::Number(const char *line) const
 bool TXDLineField::WholeNumber(const char *line, long long &value) const
 {
     constexpr long long kHeld = 1LL << 40;
-    const char *bytes = line + m_offset;
-    int32_t n = 0;
-    while (n < m_avail && bytes[n] == kBlank)
-        ++n;
-    const bool negative = n < m_avail && bytes[n] == '-';
-    if (n < m_avail && (bytes[n] == '-' || bytes[n] == '+'))
-        ++n;
-    const int32_t first = n;
+    // Twelve digits stay below the value held: those are taken without
+    // holding each step.
+    constexpr int kUnheldDigits = 12;
+    const char *at = line + m_offset;
+    const char *const end = at + m_avail;
+    while (at < end && *at == kBlank)
+        ++at;
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+'))
+        ++at;
+    const char *const first = at;
+    const char *const unheld = first + std::min<ptrdiff_t>(end - first, kUnheldDigits);
     long long result = 0;
-    for (; n < m_avail && bytes[n] >= '0' && bytes[n] <= '9'; ++n)
-        result = std::min(result * 10 + (bytes[n] - '0'), kHeld);
-    bool digits = n != first;
+    for (; at < unheld && static_cast<unsigned char>(*at - '0') <= 9; ++at)
+        result = result * 10 + (*at - '0');
+    for (; at < end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
+        result = std::min(result * 10 + (*at - '0'), kHeld);
+    bool digits = at != first;
     // "11.0" and "11." are the whole number 11, as the define window takes
     // them; a fraction that is not zero is no whole number.
-    if (n < m_avail && bytes[n] == '.') {
-        for (++n; n < m_avail && bytes[n] == '0'; ++n)
+    if (at < end && *at == '.') {
+        for (++at; at < end && *at == '0'; ++at)
             digits = true;
     }
     if (!digits)
         return false;
-    for (; n < m_avail; ++n)
-        if (bytes[n] != kBlank)
+    for (; at < end; ++at)
+        if (*at != kBlank)
             return false;
     value = negative ? -result : result;
     return true;
 }
 
-std::string TXDLineField::TrimmedText(const char *line) const
+std::string_view TXDLineField::Trimmed(const char *line) const
 {
-    std::string text(line + m_offset, static_cast<size_t>(m_avail));
-    const size_t first = text.find_first_not_of(kBlank);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+    const char *from = line + m_offset;
+    const char *to = from + m_avail;
+    while (from < to && *from == kBlank)
+        ++from;
+    while (to > from && to[-1] == kBlank)
+        --to;
+    return std::string_view(from, static_cast<size_t>(to - from));
 }
+
+std::string TXDLineField::TrimmedText(const char *line) const { return std::string(Trimmed(line)); }

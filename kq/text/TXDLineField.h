@@ -5,8 +5,11 @@
 // refuses it as its getters do.
 #pragma once
 
+#include "kq/text/TXDNumberText.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TXDRec;
 
@@ -23,8 +26,17 @@ public:
     // Whether the field holds a whole number: blanks, a sign, digits,
     // blanks. Its value (held at 2^40 when larger) goes into value.
     bool WholeNumber(const char *line, long long &value) const;
+    // Whether the field holds the common text of a number, 1 to 15 digits
+    // from its first byte and blanks after them; its value, the one Number
+    // gives, goes into value.
+    bool PlainWhole(const char *line, long long &value) const
+    {
+        return m_plain && txd::PlainDigitsInPlace(line + m_offset, m_avail, value);
+    }
     // The field's text without its leading and trailing blanks.
     std::string TrimmedText(const char *line) const;
+    // The same text in place: a view of the line's bytes.
+    std::string_view Trimmed(const char *line) const;
 
 private:
     // The field's text, trailing blanks removed, into text; false when the

@@ -704,11 +704,13 @@ bool TLMDatabase::GroupByIndex(TXDFile &file, int16_t variable, std::vector<int1
         // A code the statement could not be written for is left to the
         // search, which reports it.
         try {
-            GetSearchTerm(variable, j);
+            const KqString code = GetVariableKey(variable, j);
+            if (!CodeFitsTerm(code))
+                return false;
+            codes.emplace_back(code.GetCString());
         } catch (KqException &) {
             return false;
         }
-        codes.emplace_back(GetVariableKey(variable, j).GetCString());
     }
     IndexedValues values(file, GetVariableName(variable), codes);
     return values.Group(static_cast<int32_t>(value.size()) - 1, value, alsoHeld);

@@ -5,11 +5,14 @@
 #include "kq/text/TXDRec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 constexpr char kBlank = ' ';
-}
+// The bytes of a word read at once.
+constexpr int32_t kWordBytes = 8;
+} // namespace
 
 TXDLineField::TXDLineField(TXDRec &record, uint16_t fieldNumber)
     : m_record(record), m_field(fieldNumber)
@@ -21,6 +24,36 @@ TXDLineField::TXDLineField(TXDRec &record, uint16_t fieldNumber)
     m_length = std::max<int32_t>(field.GetLength(), 0);
     m_avail = std::clamp(record.GetDataLength() - m_offset, 0, m_length);
     m_plain = static_cast<uint32_t>(m_length) + 1 <= txd::kNumberBuffer;
+    m_word = std::endian::native == std::endian::little && m_length >= 1 &&
+             m_length <= kWordBytes && m_offset <= record.GetDataLength() - kWordBytes;
+    m_keep = m_length >= kWordBytes ? ~uint64_t{0} : (uint64_t{1} << (8 * m_length)) - 1;
+}
+
+bool TXDLineField::WordDigits(const char *line, long long &value) const
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+    uint64_t word = 0;
+    std::memcpy(&word, line + m_offset, sizeof word);
+    // The bytes past the field read as blanks.
+    word = (word & m_keep) | (kBlanks & ~m_keep);
+    if ((word & kHigh) != 0)
+        return false;
+    // With every byte below 0x80 no sum carries from one byte into the
+    // next: the high bit of each byte tells the byte's kind.
+    const uint64_t digit = (word + 0x5050505050505050ULL) & ~(word + 0x4646464646464646ULL) & kHigh;
+    const uint64_t blank = ~((word ^ kBlanks) + 0x7F7F7F7F7F7F7F7FULL) & kHigh;
+    const int count = std::countr_zero(~digit & kHigh) / 8;
+    if (count == 0 || (digit | blank) != kHigh ||
+        (count < kWordBytes && (digit >> (8 * count)) != 0))
+        return false;
+    // The digits moved to the word's top, zero bytes below them, then
+    // summed in pairs, fours and eights.
+    uint64_t digits = word << (8 * (kWordBytes - count));
+    digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    value = static_cast<long long>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
+    return true;
 }
 
 bool TXDLineField::IsBlank(const char *line) const
@@ -81,6 +114,10 @@ double TXDLineField::Number(const char *line) const
 
 bool TXDLineField::WholeNumber(const char *line, long long &value) const
 {
+    // The common count: 1 to 8 digits from the field's first byte, blanks
+    // after them.
+    if (m_word && WordDigits(line, value))
+        return true;
     constexpr long long kHeld = 1LL << 40;
     // Twelve digits stay below the value held: those are taken without
     // holding each step.

@@ -45,6 +45,9 @@ private:
     // The value of the common text of 1 to 15 digits and nothing else,
     // read without a copy; false for any other text.
     bool PlainDigits(const char *line, long long &value) const;
+    // The value of the field read as one word when it holds 1 to 8 digits
+    // from its first byte and blanks after them; false for any other bytes.
+    bool WordDigits(const char *line, long long &value) const;
 
     TXDRec &m_record;
     uint16_t m_field;
@@ -55,4 +58,9 @@ private:
     int32_t m_length = 0;
     // Whether the field is narrow enough to be read in place.
     bool m_plain = false;
+    // Whether the field's bytes are read as one word: 8 bytes from its
+    // offset lie in the line, the field's length at most 8 of them (keep
+    // marks those), on a processor that keeps a word's first byte lowest.
+    bool m_word = false;
+    uint64_t m_keep = 0;
 };

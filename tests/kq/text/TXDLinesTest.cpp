@@ -60,8 +60,13 @@ bool WholeNumberOf(const char *bytes, int32_t avail, long long &value)
 TEST(TXDLineField, ReadsWhatTheRecordReads)
 {
     KqPointerVector<KqField> fields;
-    AddFields(fields,
-              {{"whole", 'N', 0, 20, 0}, {"across", 'I', 22, 6, 0}, {"beyond", 'I', 30, 4, 0}});
+    // "count" and "short" are read as a word: the bytes past "short" are
+    // another field's.
+    AddFields(fields, {{"whole", 'N', 0, 20, 0},
+                       {"across", 'I', 22, 6, 0},
+                       {"beyond", 'I', 30, 4, 0},
+                       {"count", 'I', 0, 8, 0},
+                       {"short", 'I', 0, 5, 0}});
     const int32_t lineLength = 27; // 25 bytes of data: "across" holds 3 of its 6
     TXDRec reference(fields, nullptr, lineLength, TXDRec::kEolCRLF);
     TXDRec spare(fields, nullptr, lineLength, TXDRec::kEolCRLF);
@@ -105,13 +110,24 @@ TEST(TXDLineField, ReadsWhatTheRecordReads)
                                  "1099511627776",
                                  "1099511627777",
                                  "-2147483649",
-                                 "99999999999999999999"};
+                                 "99999999999999999999",
+                                 "12345678",
+                                 "1234567 ",
+                                 "00000009",
+                                 "1234 678",
+                                 "98765x",
+                                 "9:",
+                                 "/9",
+                                 "\x80"
+                                 "1",
+                                 "1\xff",
+                                 std::string("5\0", 2)};
     for (const std::string &text : texts) {
         std::string line(static_cast<size_t>(reference.GetDataLength()), ' ');
         line.replace(0, text.size(), text);
         line.replace(22, std::min<size_t>(text.size(), 3), text.substr(0, 3));
         reference.SetRecordData(line.data());
-        for (uint16_t n = 0; n < 3; ++n) {
+        for (uint16_t n = 0; n < 5; ++n) {
             const TXDLineField field(spare, n);
             SCOPED_TRACE("field " + std::to_string(n) + " text \"" + text + "\"");
             EXPECT_EQ(field.IsBlank(line.data()), reference.GetIsBlank(n));

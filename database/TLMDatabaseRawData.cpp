@@ -758,14 +758,16 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
                                      [](const auto &also) { return also.empty(); });
     for (int32_t r = 1; r <= count; ++r) {
         if (oneEach) {
-            bool inSome = variables > 0;
+            bool inSome = variables > 0, same = lastRecords != nullptr;
             for (int16_t v = 0; v < variables && inSome; ++v) {
-                key[key.size() - 1 - static_cast<size_t>(v)] = value[v][r];
+                const size_t at = key.size() - 1 - static_cast<size_t>(v);
+                key[at] = value[v][r];
+                same = same && lastKey[at] == key[at];
                 inSome = value[v][r] != kNone;
             }
             if (!inSome)
                 continue;
-            if (lastRecords == nullptr || key != lastKey) {
+            if (!same) {
                 lastRecords = &records[key];
                 lastKey = key;
             }

@@ -229,5 +229,8 @@ private:
                            const std::function<void(const KqVector<int16_t> &)> &again);
     // The verification checks of one combination's rows.
     void CheckCohortRows(const KqVector<RawDataStruct> &rows, TLMDatabase *database);
+    // The same for rows of a database that uses rates or counts and has
+    // incidence or not, as the caller found them once for all its rows.
+    void CheckCohortRows(const KqVector<RawDataStruct> &rows, bool rates, bool incidence);
     void Alert(const KqString &text, const KqString &caption);
 };

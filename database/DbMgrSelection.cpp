@@ -144,8 +144,13 @@ void DbMgr::CheckCohortRows(const KqVector<RawDataStruct> &rows, TLMDatabase *da
     // reports it as having no data.
     if (rows.empty())
         return;
-    bool rates = database->GetUsesRates();
-    bool incidence = database->GetDbIncludesIncidence();
+    CheckCohortRows(rows, database->GetUsesRates(), database->GetDbIncludesIncidence());
+}
+
+void DbMgr::CheckCohortRows(const KqVector<RawDataStruct> &rows, bool rates, bool incidence)
+{
+    if (rows.empty())
+        return;
     bool ageZero = false;
     for (size_t r = 0; r < rows.size(); ++r) {
         const RawDataStruct &row = rows.at(r);
@@ -208,12 +213,14 @@ void DbMgr::ForEachCombinationRows(
     const std::function<void(const KqVector<int16_t> &)> &again)
 {
     KqVector<int16_t> failedAt;
+    // One combination's rows at a time, in memory kept from one to the next.
+    KqVector<RawDataStruct> rows;
     try {
         database->ForEachCombinationRows(
             cohort, [&](const KqVector<int16_t> &combination, const TLMDatabase::RowsReader &read) {
                 failedAt = combination;
                 bool found = false;
-                KqVector<RawDataStruct> rows;
+                rows.clear();
                 read(&found, &rows);
                 check(rows, found);
             });
@@ -331,10 +338,17 @@ void DbMgr::VerifyDatabase(TLMDatabase *database)
                 std::vector<os::FileStamp> stamps = SettledDataStamps(database);
                 double lastAgeStart = 0.0;
                 bool again = false;
+                // What the rows hold, found at the first rows to check.
+                bool kindsFound = false, rates = false, incidence = false;
                 ForEachCombinationRows(
                     database, 0,
                     [&](const KqVector<RawDataStruct> &rows, bool found) {
-                        CheckCohortRows(rows, database);
+                        if (!rows.empty() && !kindsFound) {
+                            rates = database->GetUsesRates();
+                            incidence = database->GetDbIncludesIncidence();
+                            kindsFound = true;
+                        }
+                        CheckCohortRows(rows, rates, incidence);
                         TakeLastAge(lastAgeStart, rows, found);
                     },
                     [&](const KqVector<int16_t> &combination) {

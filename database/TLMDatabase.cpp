@@ -450,7 +450,7 @@ KqString TLMDatabase::GetSearchTerm(int16_t variable, int16_t value)
         // The language has no escapes: the quote is the kind the code does
         // not hold.
         bool hasDouble = code.Find('"') >= 0;
-        if (hasDouble && code.Find('\'') >= 0)
+        if (!CodeFitsTerm(code))
             KqGenerateException("The value code %s holds both kinds of quote.", "TLMDatabase",
                                 code.GetCString());
         const char *quote = hasDouble ? "'" : "\"";
@@ -458,6 +458,11 @@ KqString TLMDatabase::GetSearchTerm(int16_t variable, int16_t value)
     }
     term << "\r\n";
     return term;
+}
+
+bool TLMDatabase::CodeFitsTerm(const KqString &code)
+{
+    return code.Find('"') < 0 || code.Find('\'') < 0;
 }
 
 KqString TLMDatabase::GetSubmission()

@@ -125,6 +125,9 @@ public:
     virtual KqString GetSearchString(const KqVector<int16_t> &selection);
     // The statement's term that selects one value of one variable.
     KqString GetSearchTerm(int16_t variable, int16_t value);
+    // Whether a value's code can stand in a term: the statement language
+    // has no escapes, so a code may hold one kind of quote but not both.
+    static bool CodeFitsTerm(const KqString &code);
     // Reads a combination's rows: the found flag and rows GetRawRows gives.
     using RowsReader = std::function<void(bool *dataFound, KqVector<RawDataStruct> *rows)>;
     // Every combination of the variables' values that a cohort's files hold

@@ -33,6 +33,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -101,13 +102,15 @@ std::vector<int32_t> SelectedRecords(TXDFile &file)
 constexpr size_t kBlockBytes = 64 * 1024;
 
 // Calls visit(line, recordNumber) for each record in turn, reading their
-// lines a block of records at a time.
+// lines a block of records at a time into lines, kept from one call to the
+// next.
 template <class Visit>
-void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, Visit &&visit)
+void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, std::vector<char> &lines,
+                 Visit &&visit)
 {
     const auto length = static_cast<size_t>(file.GetLineLength());
     const size_t block = std::max<size_t>(1, kBlockBytes / std::max<size_t>(length, 1));
-    std::vector<char> lines(std::min(block, records.size()) * length);
+    lines.resize(std::max(lines.size(), std::min(block, records.size()) * length));
     for (size_t from = 0; from < records.size(); from += block) {
         size_t count = std::min(block, records.size() - from);
         file.ReadLines(records.data() + from, count, lines.data());
@@ -137,10 +140,15 @@ uint64_t AgeKey(double age) { return std::bit_cast<uint64_t>(age + 0.0); }
 class AgeRows
 {
 public:
-    explicit AgeRows(size_t most)
-        : m_keys(std::bit_ceil(2 * most + 2), kEmpty), m_rows(m_keys.size()),
-          m_shift(64 - std::countr_zero(m_keys.size()))
+    explicit AgeRows(size_t most) { Clear(most); }
+
+    // Forgets every age, for a read that meets at most `most`; the table's
+    // memory is kept.
+    void Clear(size_t most)
     {
+        m_keys.assign(std::bit_ceil(2 * most + 2), kEmpty);
+        m_rows.resize(m_keys.size());
+        m_shift = 64 - std::countr_zero(m_keys.size());
     }
 
     // The row of the age, or noRow when it has none.
@@ -179,7 +187,7 @@ private:
 
     std::vector<uint64_t> m_keys;
     std::vector<size_t> m_rows;
-    int m_shift;
+    int m_shift = 0;
 };
 
 // A count or population of the record just read, named by its line, its
@@ -191,11 +199,12 @@ private:
 int32_t WholeOf(TXDFile &file, const TXDLineField &count, uint16_t field, const char *line,
                 int32_t recordNumber, double startAge, const std::function<KqString()> &cohort)
 {
-    const bool blank = count.IsBlank(line);
     long long value = 0;
-    const bool whole = !blank && count.WholeNumber(line, value);
-    if (whole && value >= 0 && value <= INT32_MAX)
+    // A blank field holds no whole number: the common count is read once.
+    if (count.WholeNumber(line, value) && value >= 0 && value <= INT32_MAX)
         return static_cast<int32_t>(value);
+    const bool blank = count.IsBlank(line);
+    const bool whole = !blank && count.WholeNumber(line, value);
     const std::string text = count.TrimmedText(line);
     const std::string fault = blank       ? "is blank"
                               : !whole    ? "holds \"" + text + "\", which is not a whole number"
@@ -211,13 +220,25 @@ int32_t WholeOf(TXDFile &file, const TXDLineField &count, uint16_t field, const 
 
 // Whether a trimmed text is a number from its first character to its last,
 // in decimal notation: no name such as "inf", no letters after it.
-bool IsWhollyNumber(const std::string &text)
+bool IsWhollyNumber(std::string_view text)
 {
-    if (text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
         return false;
+    // The C library reads up to a NUL: a number field's text fits the
+    // buffer, any other is copied.
+    char buffer[64];
+    std::string copy;
+    const char *from = buffer;
+    if (text.size() < sizeof buffer) {
+        std::memcpy(buffer, text.data(), text.size());
+        buffer[text.size()] = '\0';
+    } else {
+        copy.assign(text);
+        from = copy.c_str();
+    }
     char *end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size();
+    std::strtod(from, &end);
+    return end == from + text.size();
 }
 
 // The age of the record just read: the start of its age group. A text that
@@ -228,15 +249,21 @@ bool IsWhollyNumber(const std::string &text)
 double AgeOf(TXDFile &file, const TXDLineField &age, uint16_t field, const char *line,
              int32_t recordNumber, const std::function<KqString()> &cohort)
 {
-    const std::string text = age.TrimmedText(line);
+    // The common age, plain digits, is wholly a number and not below 0.
+    long long whole = 0;
+    if (age.PlainWhole(line, whole))
+        return static_cast<double>(whole);
+    const std::string_view text = age.Trimmed(line);
     const char *fault = "is blank";
     if (!text.empty()) {
         const double value = age.Number(line);
-        if (IsWhollyNumber(text) && value >= 0)
+        const bool number = IsWhollyNumber(text);
+        if (number && value >= 0)
             return value;
-        fault = IsWhollyNumber(text) ? "is below 0" : "is not a number";
+        fault = number ? "is below 0" : "is not a number";
     }
-    const std::string holds = text.empty() ? std::string() : "holds \"" + text + "\", which ";
+    const std::string holds =
+        text.empty() ? std::string() : "holds \"" + std::string(text) + "\", which ";
     KqGenerateException("Line %d of \"%s\", field \"%s\" (the cohort %s), %s%s.\r\n\r\nAges "
                         "must be numbers from 0 up: the age at which each age group begins.  "
                         "Double-check your data.",
@@ -253,7 +280,7 @@ double RateOf(TXDFile &file, const TXDLineField &rate, uint16_t field, const cha
               int32_t recordNumber, double startAge, const std::function<KqString()> &cohort)
 {
     const double value = rate.Number(line);
-    const std::string text = rate.TrimmedText(line);
+    const std::string_view text = rate.Trimmed(line);
     if (text.empty() || IsWhollyNumber(text))
         return value;
     KqGenerateException("Line %d of \"%s\", field \"%s\" (the cohort %s, the age group "
@@ -261,7 +288,7 @@ double RateOf(TXDFile &file, const TXDLineField &rate, uint16_t field, const cha
                         "must be numbers from 0 to 1.  Double-check your data.",
                         "TLMDatabase", static_cast<int>(recordNumber), file.GetFileName(),
                         file.FieldGetInfo(field).GetName(), cohort().GetCString(),
-                        GetDecimalPlaces(startAge), startAge, text.c_str());
+                        GetDecimalPlaces(startAge), startAge, std::string(text).c_str());
 }
 
 // The cohort a search statement selects, as the user names it: each
@@ -311,13 +338,17 @@ struct MortalityFields
     TXDRec &layout;
     uint16_t age, first, second, third;
     TXDLineField ageField, firstField, secondField, thirdField;
+    // Kept from one cohort's read to the next: the lines read and the
+    // ages met.
+    std::vector<char> lines;
+    AgeRows ages{0};
 };
 
 // The mortality rows of the records, one per record; gives their count.
 // Found is whether there were any and every population is above 0.
-size_t ReadMortality(TXDFile &file, const MortalityFields &fields,
-                     const std::vector<int32_t> &records, bool rates, bool *dataFound,
-                     KqVector<RawDataStruct> *rows, const std::function<KqString()> &cohort)
+size_t ReadMortality(TXDFile &file, MortalityFields &fields, const std::vector<int32_t> &records,
+                     bool rates, bool *dataFound, KqVector<RawDataStruct> *rows,
+                     const std::function<KqString()> &cohort)
 {
     const uint16_t first = fields.first, second = fields.second, third = fields.third;
     const TXDLineField &ageField = fields.ageField, &firstField = fields.firstField,
@@ -325,10 +356,11 @@ size_t ReadMortality(TXDFile &file, const MortalityFields &fields,
     size_t row = 0;
     bool seenAgeZero = false;
     // The ages of the rows so far.
-    AgeRows ages(records.size());
+    AgeRows &ages = fields.ages;
+    ages.Clear(records.size());
     *dataFound = !records.empty();
     rows->reserve(records.size());
-    ForEachLine(file, records, [&](const char *line, int32_t recordNumber) {
+    ForEachLine(file, records, fields.lines, [&](const char *line, int32_t recordNumber) {
         const double startAge = AgeOf(file, ageField, fields.age, line, recordNumber, cohort);
         seenAgeZero = seenAgeZero || startAge == 0.0;
         if (!std::isnan(startAge) && !ages.Insert(startAge, row))
@@ -364,7 +396,7 @@ size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool ra
                      bool *dataFound, KqVector<RawDataStruct> *rows,
                      const std::function<KqString()> &cohort)
 {
-    const MortalityFields fields(file, rates);
+    MortalityFields fields(file, rates);
     return ReadMortality(file, fields, records, rates, dataFound, rows, cohort);
 }
 
@@ -386,25 +418,31 @@ struct IncidenceFields
     TXDRec &layout;
     uint16_t age, first, second;
     TXDLineField ageField, firstField, secondField;
+    // Kept from one cohort's read to the next: the lines read, the row of
+    // each age and the rows paired.
+    std::vector<char> lines;
+    AgeRows rowOfAge{0};
+    std::vector<bool> paired;
 };
 
 // Each incidence record completes the mortality row of its own age; a
 // record without one, or a row left without one, is a mismatch.
-void PairIncidence(TXDFile &file, const IncidenceFields &fields,
-                   const std::vector<int32_t> &records, bool rates, size_t mortalityRows,
-                   bool *dataFound, KqVector<RawDataStruct> *rows,
+void PairIncidence(TXDFile &file, IncidenceFields &fields, const std::vector<int32_t> &records,
+                   bool rates, size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows,
                    const std::function<KqString()> &cohort)
 {
     const uint16_t first = fields.first, second = fields.second;
     const TXDLineField &ageField = fields.ageField, &firstField = fields.firstField,
                        &secondField = fields.secondField;
-    std::vector<bool> paired(mortalityRows, false);
+    std::vector<bool> &paired = fields.paired;
+    paired.assign(mortalityRows, false);
     // The row of each age; the mortality rows' ages are all different.
-    AgeRows rowOfAge(mortalityRows);
+    AgeRows &rowOfAge = fields.rowOfAge;
+    rowOfAge.Clear(mortalityRows);
     for (size_t row = 0; row < mortalityRows; ++row)
         if (!std::isnan(rows->at(row).age))
             rowOfAge.Insert(rows->at(row).age, row);
-    ForEachLine(file, records, [&](const char *line, int32_t recordNumber) {
+    ForEachLine(file, records, fields.lines, [&](const char *line, int32_t recordNumber) {
         const double startAge = AgeOf(file, ageField, fields.age, line, recordNumber, cohort);
         size_t row = std::isnan(startAge) ? mortalityRows : rowOfAge.Find(startAge, mortalityRows);
         if (row == mortalityRows) {
@@ -442,7 +480,7 @@ void PairIncidence(TXDFile &file, const std::vector<int32_t> &records, bool rate
                    size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows,
                    const std::function<KqString()> &cohort)
 {
-    const IncidenceFields fields(file, rates);
+    IncidenceFields fields(file, rates);
     PairIncidence(file, fields, records, rates, mortalityRows, dataFound, rows, cohort);
 }
 
@@ -666,11 +704,13 @@ bool TLMDatabase::GroupByIndex(TXDFile &file, int16_t variable, std::vector<int1
         // A code the statement could not be written for is left to the
         // search, which reports it.
         try {
-            GetSearchTerm(variable, j);
+            const KqString code = GetVariableKey(variable, j);
+            if (!CodeFitsTerm(code))
+                return false;
+            codes.emplace_back(code.GetCString());
         } catch (KqException &) {
             return false;
         }
-        codes.emplace_back(GetVariableKey(variable, j).GetCString());
     }
     IndexedValues values(file, GetVariableName(variable), codes);
     return values.Group(static_cast<int32_t>(value.size()) - 1, value, alsoHeld);
@@ -712,7 +752,28 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
     // of the record before is tried before the map is searched.
     std::vector<int32_t> *lastRecords = nullptr;
     std::vector<int16_t> lastKey;
+    // Where no record holds two values of a variable, as is usual, each
+    // record's combination is its values.
+    const bool oneEach = std::all_of(alsoHeld.begin(), alsoHeld.end(),
+                                     [](const auto &also) { return also.empty(); });
     for (int32_t r = 1; r <= count; ++r) {
+        if (oneEach) {
+            bool inSome = variables > 0, same = lastRecords != nullptr;
+            for (int16_t v = 0; v < variables && inSome; ++v) {
+                const size_t at = key.size() - 1 - static_cast<size_t>(v);
+                key[at] = value[v][r];
+                same = same && lastKey[at] == key[at];
+                inSome = value[v][r] != kNone;
+            }
+            if (!inSome)
+                continue;
+            if (!same) {
+                lastRecords = &records[key];
+                lastKey = key;
+            }
+            lastRecords->push_back(r);
+            continue;
+        }
         bool inSome = variables > 0;
         for (int16_t v = 0; v < variables && inSome; ++v) {
             inSome = value[v][r] != kNone;
@@ -791,11 +852,12 @@ void TLMDatabase::RefuseMalformedValues(TXDFile &file)
         return;
     std::vector<int32_t> records(static_cast<size_t>(std::max(file.GetNumRecords(), 0)));
     std::iota(records.begin(), records.end(), 1);
-    ForEachLine(file, records, [&](const char *line, int32_t recordNumber) {
+    std::vector<char> lines;
+    ForEachLine(file, records, lines, [&](const char *line, int32_t recordNumber) {
         for (const Coded &coded : fields) {
             long long value = 0;
-            if (!coded.text.IsBlank(line) && coded.text.WholeNumber(line, value) &&
-                value >= coded.least && value <= coded.most)
+            // A blank field holds no whole number.
+            if (coded.text.WholeNumber(line, value) && value >= coded.least && value <= coded.most)
                 continue;
             std::string age = "the age group starting at ";
             try {

@@ -5,11 +5,14 @@
 #include "kq/text/TXDRec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 constexpr char kBlank = ' ';
-}
+// The bytes of a word read at once.
+constexpr int32_t kWordBytes = 8;
+} // namespace
 
 TXDLineField::TXDLineField(TXDRec &record, uint16_t fieldNumber)
     : m_record(record), m_field(fieldNumber)
@@ -21,6 +24,36 @@ TXDLineField::TXDLineField(TXDRec &record, uint16_t fieldNumber)
     m_length = std::max<int32_t>(field.GetLength(), 0);
     m_avail = std::clamp(record.GetDataLength() - m_offset, 0, m_length);
     m_plain = static_cast<uint32_t>(m_length) + 1 <= txd::kNumberBuffer;
+    m_word = std::endian::native == std::endian::little && m_length >= 1 &&
+             m_length <= kWordBytes && m_offset <= record.GetDataLength() - kWordBytes;
+    m_keep = m_length >= kWordBytes ? ~uint64_t{0} : (uint64_t{1} << (8 * m_length)) - 1;
+}
+
+bool TXDLineField::WordDigits(const char *line, long long &value) const
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+    uint64_t word = 0;
+    std::memcpy(&word, line + m_offset, sizeof word);
+    // The bytes past the field read as blanks.
+    word = (word & m_keep) | (kBlanks & ~m_keep);
+    if ((word & kHigh) != 0)
+        return false;
+    // With every byte below 0x80 no sum carries from one byte into the
+    // next: the high bit of each byte tells the byte's kind.
+    const uint64_t digit = (word + 0x5050505050505050ULL) & ~(word + 0x4646464646464646ULL) & kHigh;
+    const uint64_t blank = ~((word ^ kBlanks) + 0x7F7F7F7F7F7F7F7FULL) & kHigh;
+    const int count = std::countr_zero(~digit & kHigh) / 8;
+    if (count == 0 || (digit | blank) != kHigh ||
+        (count < kWordBytes && (digit >> (8 * count)) != 0))
+        return false;
+    // The digits moved to the word's top, zero bytes below them, then
+    // summed in pairs, fours and eights.
+    uint64_t digits = word << (8 * (kWordBytes - count));
+    digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    value = static_cast<long long>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
+    return true;
 }
 
 bool TXDLineField::IsBlank(const char *line) const
@@ -81,39 +114,53 @@ double TXDLineField::Number(const char *line) const
 
 bool TXDLineField::WholeNumber(const char *line, long long &value) const
 {
+    // The common count: 1 to 8 digits from the field's first byte, blanks
+    // after them.
+    if (m_word && WordDigits(line, value))
+        return true;
     constexpr long long kHeld = 1LL << 40;
-    const char *bytes = line + m_offset;
-    int32_t n = 0;
-    while (n < m_avail && bytes[n] == kBlank)
-        ++n;
-    const bool negative = n < m_avail && bytes[n] == '-';
-    if (n < m_avail && (bytes[n] == '-' || bytes[n] == '+'))
-        ++n;
-    const int32_t first = n;
+    // Twelve digits stay below the value held: those are taken without
+    // holding each step.
+    constexpr int kUnheldDigits = 12;
+    const char *at = line + m_offset;
+    const char *const end = at + m_avail;
+    while (at < end && *at == kBlank)
+        ++at;
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+'))
+        ++at;
+    const char *const first = at;
+    const char *const unheld = first + std::min<ptrdiff_t>(end - first, kUnheldDigits);
     long long result = 0;
-    for (; n < m_avail && bytes[n] >= '0' && bytes[n] <= '9'; ++n)
-        result = std::min(result * 10 + (bytes[n] - '0'), kHeld);
-    bool digits = n != first;
+    for (; at < unheld && static_cast<unsigned char>(*at - '0') <= 9; ++at)
+        result = result * 10 + (*at - '0');
+    for (; at < end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
+        result = std::min(result * 10 + (*at - '0'), kHeld);
+    bool digits = at != first;
     // "11.0" and "11." are the whole number 11, as the define window takes
     // them; a fraction that is not zero is no whole number.
-    if (n < m_avail && bytes[n] == '.') {
-        for (++n; n < m_avail && bytes[n] == '0'; ++n)
+    if (at < end && *at == '.') {
+        for (++at; at < end && *at == '0'; ++at)
             digits = true;
     }
     if (!digits)
         return false;
-    for (; n < m_avail; ++n)
-        if (bytes[n] != kBlank)
+    for (; at < end; ++at)
+        if (*at != kBlank)
             return false;
     value = negative ? -result : result;
     return true;
 }
 
-std::string TXDLineField::TrimmedText(const char *line) const
+std::string_view TXDLineField::Trimmed(const char *line) const
 {
-    std::string text(line + m_offset, static_cast<size_t>(m_avail));
-    const size_t first = text.find_first_not_of(kBlank);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+    const char *from = line + m_offset;
+    const char *to = from + m_avail;
+    while (from < to && *from == kBlank)
+        ++from;
+    while (to > from && to[-1] == kBlank)
+        --to;
+    return std::string_view(from, static_cast<size_t>(to - from));
 }
+
+std::string TXDLineField::TrimmedText(const char *line) const { return std::string(Trimmed(line)); }

@@ -5,8 +5,11 @@
 // refuses it as its getters do.
 #pragma once
 
+#include "kq/text/TXDNumberText.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TXDRec;
 
@@ -23,8 +26,17 @@ public:
     // Whether the field holds a whole number: blanks, a sign, digits,
     // blanks. Its value (held at 2^40 when larger) goes into value.
     bool WholeNumber(const char *line, long long &value) const;
+    // Whether the field holds the common text of a number, 1 to 15 digits
+    // from its first byte and blanks after them; its value, the one Number
+    // gives, goes into value.
+    bool PlainWhole(const char *line, long long &value) const
+    {
+        return m_plain && txd::PlainDigitsInPlace(line + m_offset, m_avail, value);
+    }
     // The field's text without its leading and trailing blanks.
     std::string TrimmedText(const char *line) const;
+    // The same text in place: a view of the line's bytes.
+    std::string_view Trimmed(const char *line) const;
 
 private:
     // The field's text, trailing blanks removed, into text; false when the
@@ -33,6 +45,9 @@ private:
     // The value of the common text of 1 to 15 digits and nothing else,
     // read without a copy; false for any other text.
     bool PlainDigits(const char *line, long long &value) const;
+    // The value of the field read as one word when it holds 1 to 8 digits
+    // from its first byte and blanks after them; false for any other bytes.
+    bool WordDigits(const char *line, long long &value) const;
 
     TXDRec &m_record;
     uint16_t m_field;
@@ -43,4 +58,9 @@ private:
     int32_t m_length = 0;
     // Whether the field is narrow enough to be read in place.
     bool m_plain = false;
+    // Whether the field's bytes are read as one word: 8 bytes from its
+    // offset lie in the line, the field's length at most 8 of them (keep
+    // marks those), on a processor that keeps a word's first byte lowest.
+    bool m_word = false;
+    uint64_t m_keep = 0;
 };

@@ -24,14 +24,49 @@ namespace {
 // The bits of a double, so that not-a-number compares equal to itself.
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
+// Whether bytes hold a whole number, and its value, as a byte at a time
+// with the value held at 2^40 at every digit: the reading that the one in
+// place must match.
+bool WholeNumberOf(const char *bytes, int32_t avail, long long &value)
+{
+    constexpr long long kHeld = 1LL << 40;
+    int32_t n = 0;
+    while (n < avail && bytes[n] == ' ')
+        ++n;
+    const bool negative = n < avail && bytes[n] == '-';
+    if (n < avail && (bytes[n] == '-' || bytes[n] == '+'))
+        ++n;
+    const int32_t first = n;
+    long long result = 0;
+    for (; n < avail && bytes[n] >= '0' && bytes[n] <= '9'; ++n)
+        result = std::min(result * 10 + (bytes[n] - '0'), kHeld);
+    bool digits = n != first;
+    if (n < avail && bytes[n] == '.')
+        for (++n; n < avail && bytes[n] == '0'; ++n)
+            digits = true;
+    if (!digits)
+        return false;
+    for (; n < avail; ++n)
+        if (bytes[n] != ' ')
+            return false;
+    value = negative ? -result : result;
+    return true;
+}
+
 // Every kind of text a number field may hold reads in place as the record's
 // getters read it: in a field the line holds whole, in one it holds in part
-// and in one past its end.
+// and in one past its end. A whole number, the plain digits read without
+// the C library and the trimmed text are what the bytes give.
 TEST(TXDLineField, ReadsWhatTheRecordReads)
 {
     KqPointerVector<KqField> fields;
-    AddFields(fields,
-              {{"whole", 'N', 0, 20, 0}, {"across", 'I', 22, 6, 0}, {"beyond", 'I', 30, 4, 0}});
+    // "count" and "short" are read as a word: the bytes past "short" are
+    // another field's.
+    AddFields(fields, {{"whole", 'N', 0, 20, 0},
+                       {"across", 'I', 22, 6, 0},
+                       {"beyond", 'I', 30, 4, 0},
+                       {"count", 'I', 0, 8, 0},
+                       {"short", 'I', 0, 5, 0}});
     const int32_t lineLength = 27; // 25 bytes of data: "across" holds 3 of its 6
     TXDRec reference(fields, nullptr, lineLength, TXDRec::kEolCRLF);
     TXDRec spare(fields, nullptr, lineLength, TXDRec::kEolCRLF);
@@ -57,18 +92,62 @@ TEST(TXDLineField, ReadsWhatTheRecordReads)
                                  std::string("12\0 9", 5),
                                  std::string("\0 1", 3),
                                  "7  ",
-                                 "  "};
+                                 "  ",
+                                 "  42  ",
+                                 "11.0",
+                                 "11.",
+                                 "11.50",
+                                 "-0",
+                                 "-.0",
+                                 ".",
+                                 "+",
+                                 "- 1",
+                                 "12abc",
+                                 "1e3x",
+                                 "1e3",
+                                 "999999999999",
+                                 "1099511627775",
+                                 "1099511627776",
+                                 "1099511627777",
+                                 "-2147483649",
+                                 "99999999999999999999",
+                                 "12345678",
+                                 "1234567 ",
+                                 "00000009",
+                                 "1234 678",
+                                 "98765x",
+                                 "9:",
+                                 "/9",
+                                 "\x80"
+                                 "1",
+                                 "1\xff",
+                                 std::string("5\0", 2)};
     for (const std::string &text : texts) {
         std::string line(static_cast<size_t>(reference.GetDataLength()), ' ');
         line.replace(0, text.size(), text);
         line.replace(22, std::min<size_t>(text.size(), 3), text.substr(0, 3));
         reference.SetRecordData(line.data());
-        for (uint16_t n = 0; n < 3; ++n) {
+        for (uint16_t n = 0; n < 5; ++n) {
             const TXDLineField field(spare, n);
             SCOPED_TRACE("field " + std::to_string(n) + " text \"" + text + "\"");
             EXPECT_EQ(field.IsBlank(line.data()), reference.GetIsBlank(n));
             EXPECT_EQ(field.Long(line.data()), reference.GetLong(n));
             EXPECT_EQ(Bits(field.Number(line.data())), Bits(reference.GetNumber(n)));
+            const char *bytes = nullptr;
+            int32_t avail = 0;
+            ASSERT_TRUE(reference.PeekAlpha(n, bytes, avail));
+            long long value = -1, expected = -1;
+            EXPECT_EQ(field.WholeNumber(line.data(), value), WholeNumberOf(bytes, avail, expected));
+            EXPECT_EQ(value, expected);
+            long long plain = -1;
+            if (field.PlainWhole(line.data(), plain)) {
+                EXPECT_EQ(Bits(static_cast<double>(plain)), Bits(reference.GetNumber(n)));
+            }
+            std::string trimmed(bytes, static_cast<size_t>(avail));
+            trimmed.erase(0, std::min(trimmed.find_first_not_of(' '), trimmed.size()));
+            trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+            EXPECT_EQ(field.Trimmed(line.data()), trimmed);
+            EXPECT_EQ(field.TrimmedText(line.data()), trimmed);
         }
     }
 }

@@ -162,7 +162,9 @@ void TfrmMain::CalculateAllCombinations(const RunSettings &Run)
         }
         if (!Run.LastIntervalOpen)
             ++N;
-        const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
+        // The engine steps once for each start age of the estimates and,
+        // with limits, once more for each cell: N - 1 and N (N - 1) / 2.
+        const int64_t Units = CI ? (N - 1) * (N + 2) / 2 : N - 1;
         RefuseRunBeyondMemory(N, Combinations);
 
         frmProgress->Init(static_cast<int32_t>(Combinations), CI);

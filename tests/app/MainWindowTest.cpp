@@ -160,12 +160,10 @@ TEST_F(MainWindowTest, EachCombinationHasItsShareOfTheBars)
         Options->CalculateCI = CI;
         Widgets(*Main).actExecute()->Execute();
         ASSERT_EQ(Main->MatrixCount(), 2);
-        int64_t N = static_cast<int64_t>(Options->OutputAges.size());
-        if (!Options->LastIntervalOpen)
-            ++N;
-        const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
-        EXPECT_EQ(Progress->pbrCurrent->Max(), Units);
-        EXPECT_EQ(Progress->pbrTotal->Max(), 2 * Units);
+        // Each bar spans the engine's steps: both end full.
+        EXPECT_EQ(Progress->pbrTotal->Max(), 2 * Progress->pbrCurrent->Max());
+        EXPECT_EQ(Progress->pbrCurrent->Position(), Progress->pbrCurrent->Max());
+        EXPECT_EQ(Progress->pbrTotal->Position(), Progress->pbrTotal->Max());
         EXPECT_EQ(Progress->lblCISpeedMessage->Visible(), CI);
         EXPECT_EQ(Progress->Label->Caption(), "1 / 2");
     }

@@ -318,10 +318,9 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     Start();
     Pick(0, {0, 1});
     Pick(1, {0, 1, 2});
-    // Yearly output ages keep each cohort on the screen long enough, on a
-    // fast machine too, for the watch to look at it several times.
-    Options->SetRangeIntervals(1, Options->DbLastAge, 0);
-    Options->SetAgeIntervalType(kRangeIntervals);
+    // Slowed steps keep each cohort on the screen long enough, on a fast
+    // machine too, for the watch to look at it several times.
+    std::optional<SlowSteps> Slow(std::in_place, Progress, 4);
     // For each status line, how often the watch looked and how often the
     // screen showed the list of finished cohorts as it stood.
     std::map<std::string, std::pair<int32_t, int32_t>> Looks;
@@ -336,6 +335,7 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     };
     SimulatedInput::Key(Main, VK_F9);
     Watch.SetEnabled(false);
+    Slow.reset();
     ASSERT_EQ(Main->MatrixCount(), 6);
     int32_t Watched = 0;
     for (const auto &[Line, Counts] : Looks) {

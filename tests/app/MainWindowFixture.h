@@ -39,10 +39,13 @@
 #include "reports/ReportMgr.h"
 #include "tests/support/ScratchDir.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -52,6 +55,37 @@ const char *const Sexes[] = {"Male", "Female"};
 const char *const Sites[] = {
     "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)", "Lung (C33-C34)",
     "Breast (C50)"};
+
+// A long run, as on a slow machine: each step of the engine waits, so that
+// every combination with data spans Spans of the progress window's turns at
+// its messages, whatever its number of steps.
+class SlowSteps : public ProgressSink
+{
+public:
+    explicit SlowSteps(TfrmProgress *Progress, int Spans = 2)
+        : FProgress(Progress), FSpans(Spans), FBefore(ProgressSink::Install(this))
+    {
+    }
+    ~SlowSteps() override { ProgressSink::Install(FBefore); }
+    SlowSteps(const SlowSteps &) = delete;
+    SlowSteps &operator=(const SlowSteps &) = delete;
+
+    void Step() override
+    {
+        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        FSpans * TfrmProgress::MessageSpan) /
+                                    std::max(FProgress->pbrCurrent->Max(), 1));
+        FProgress->Step();
+    }
+    void Skip() override { FProgress->Skip(); }
+    void SetSubLabel(const KqString &Text) override { FProgress->SetSubLabel(Text); }
+    void SetSubLabelColor(bool Valid) override { FProgress->SetSubLabelColor(Valid); }
+
+private:
+    TfrmProgress *FProgress;
+    int FSpans;
+    ProgressSink *FBefore;
+};
 
 // Sets an environment variable for the life of the object.
 class EnvVar

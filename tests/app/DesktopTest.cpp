@@ -215,6 +215,30 @@ TEST_F(DesktopTest, MaximisedAndTheSplitterAreAppliedAndRemembered)
 
 namespace {
 
+// Each line of the notes of more than one word fits in the notes' width,
+// measured in their own font, with the room the wrap leaves.
+void NotesLinesFit(TMemo *Notes)
+{
+    TListView Measure(nullptr);
+    Measure.SetFont(Notes->Font());
+    const std::string Text = Notes->Text();
+    int32_t Lines = 0;
+    for (size_t Start = 0; Start < Text.size();) {
+        size_t End = Text.find('\n', Start);
+        if (End == std::string::npos)
+            End = Text.size();
+        std::string Line = Text.substr(Start, End - Start);
+        Start = End + 1;
+        while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' '))
+            Line.pop_back();
+        if (Line.find(' ', Line.find_first_not_of(' ')) == std::string::npos)
+            continue;
+        ++Lines;
+        EXPECT_LE(Measure.StringWidth(Line), Notes->Width() - 30) << Line;
+    }
+    EXPECT_GT(Lines, 3);
+}
+
 TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
 {
     Start();
@@ -250,8 +274,16 @@ TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
         EXPECT_GE(NotesCorner.X, Corner.X - 12);
         EXPECT_LE(NotesCorner.Y, Corner.Y);
         EXPECT_GT(Notes->Width(), Main->Width() / 2);
+        NotesLinesFit(Notes);
         Screenshot(std::string("main_window_") + S.Name);
     }
+    // In a larger font the notes are wrapped anew at the next resize.
+    TMemo *Notes = Widgets(*Main).ReportWidgets().memReportNotes();
+    Notes->Font()->SetSize(Notes->Font()->Size() * 2);
+    Main->SetBounds(Main->Left(), Main->Top(), 801, 698);
+    SimulatedInput::Settle();
+    NotesLinesFit(Notes);
+    Screenshot("main_window_larger_notes");
 }
 
 // The age-conditional tab's example grid shows all five of its rows, and

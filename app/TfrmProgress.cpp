@@ -122,15 +122,15 @@ void TfrmProgress::Skip()
 void TfrmProgress::LetMessagesRun()
 {
     // Letting messages run paints whatever changed since the last time
-    // (the bars, the status lines and their layout) and costs a poll of
-    // the window system even when nothing waits: a short item takes a few
-    // milliseconds, so running them at every item would cost a good share
-    // of the work. They run at the run's first step, which shows the
-    // window, and then once a span has passed: the bars move twenty times
-    // a second and Cancel answers well before the user could tell.
+    // (the bars, the status lines, the owner's disabled look) and costs a
+    // poll of the window system even when nothing waits: a short item
+    // takes a few milliseconds, so running them at every item would cost a
+    // good share of the work. They run once a span has passed since the
+    // window was shown or since they last ran: the bars move twenty times a
+    // second, Cancel answers well before the user could tell, and work
+    // done within a span ends without a window flashing past.
     const auto Now = std::chrono::steady_clock::now();
-    if (FRunStarting || Now - FMessagesRan >= MessageSpan) {
-        FRunStarting = false;
+    if (Now - FMessagesRan >= MessageSpan) {
         Application->ProcessMessages();
         FMessagesRan = std::chrono::steady_clock::now();
     }
@@ -159,7 +159,7 @@ void TfrmProgress::SetSubLabelColor(bool Valid)
 void TfrmProgress::ShowProgress(TForm *Owner)
 {
     DisabledOwner = Owner;
-    FRunStarting = true;
+    FMessagesRan = std::chrono::steady_clock::now();
     Show();
 }
 

@@ -79,10 +79,9 @@ private:
     int64_t TotalScale = 1;
     void ShowTotal();
     ProgressSink *FPreviousSink = nullptr;
-    // Lets pending messages run at the run's first step and then at most
-    // once a span.
+    // Lets pending messages run at most once a span, counted from the
+    // window's show.
     void LetMessagesRun();
-    bool FRunStarting = true;
     std::chrono::steady_clock::time_point FMessagesRan;
 };
 

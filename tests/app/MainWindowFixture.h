@@ -56,35 +56,47 @@ const char *const Sites[] = {
     "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)", "Lung (C33-C34)",
     "Breast (C50)"};
 
+// Stands, for its life, between the engine and the sink installed before
+// it (the progress window), and hands every report on to it; a test's own
+// doings at a step go before the step it hands on.
+class SinkBeforeTheWindow : public ProgressSink
+{
+public:
+    SinkBeforeTheWindow() : FWindow(ProgressSink::Install(this)) {}
+    ~SinkBeforeTheWindow() override { ProgressSink::Install(FWindow); }
+    SinkBeforeTheWindow(const SinkBeforeTheWindow &) = delete;
+    SinkBeforeTheWindow &operator=(const SinkBeforeTheWindow &) = delete;
+
+    void Step() override { FWindow->Step(); }
+    void Skip() override { FWindow->Skip(); }
+    void SetSubLabel(const KqString &Text) override { FWindow->SetSubLabel(Text); }
+    void SetSubLabelColor(bool Valid) override { FWindow->SetSubLabelColor(Valid); }
+
+private:
+    ProgressSink *FWindow;
+};
+
 // A long run, as on a slow machine: each step of the engine waits, so that
 // every combination with data spans Spans of the progress window's turns at
 // its messages, whatever its number of steps.
-class SlowSteps : public ProgressSink
+class SlowSteps : public SinkBeforeTheWindow
 {
 public:
-    explicit SlowSteps(TfrmProgress *Progress, int Spans = 2)
-        : FProgress(Progress), FSpans(Spans), FBefore(ProgressSink::Install(this))
+    explicit SlowSteps(TfrmProgress *Progress, int Spans = 2) : FProgress(Progress), FSpans(Spans)
     {
     }
-    ~SlowSteps() override { ProgressSink::Install(FBefore); }
-    SlowSteps(const SlowSteps &) = delete;
-    SlowSteps &operator=(const SlowSteps &) = delete;
 
     void Step() override
     {
         std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
                                         FSpans * TfrmProgress::MessageSpan) /
                                     std::max(FProgress->pbrCurrent->Max(), 1));
-        FProgress->Step();
+        SinkBeforeTheWindow::Step();
     }
-    void Skip() override { FProgress->Skip(); }
-    void SetSubLabel(const KqString &Text) override { FProgress->SetSubLabel(Text); }
-    void SetSubLabelColor(bool Valid) override { FProgress->SetSubLabelColor(Valid); }
 
 private:
     TfrmProgress *FProgress;
     int FSpans;
-    ProgressSink *FBefore;
 };
 
 // Sets an environment variable for the life of the object.

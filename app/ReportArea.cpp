@@ -670,10 +670,33 @@ void ReportArea::SetReportNotesMemo(ReportSlot Slot)
             Text << Reports->GetUniversalFooter(false, -1);
             Text.Replace("\n\n\n", "\n\n", true);
             Text.Deblank();
-            TListView *Measure = StringWidths();
-            Measure->SetFont(memReportNotes->Font());
+            const TFont *Font = memReportNotes->Font();
+            const std::string Key = Font->Name() + "/" + std::to_string(Font->Height()) + "/" +
+                                    std::to_string(Font->Style().Bits()) + "/" +
+                                    std::to_string(Font->Pitch()) + "/" +
+                                    std::to_string(Font->Charset());
+            // A few databases' notes hold some thousands of words.
+            constexpr size_t MostWidthsKept = 8192;
+            if (Key != NoteFont || NoteWidths.size() > MostWidthsKept) {
+                NoteWidths.clear();
+                NoteFont = Key;
+            }
+            // The measure is shared with the grid's columns: it takes the
+            // notes' font again before the first new word.
+            bool FontSet = false;
+            const auto Width = [&](const std::string &Piece) {
+                auto [At, New] = NoteWidths.try_emplace(Piece, 0);
+                if (New) {
+                    TListView *Measure = StringWidths();
+                    if (!FontSet)
+                        Measure->SetFont(Font);
+                    FontSet = true;
+                    At->second = Measure->StringWidth(Piece);
+                }
+                return At->second;
+            };
             const std::string Indent(static_cast<size_t>(ReportMgr::kCitationIndent), ' ');
-            const int32_t IndentWidth = Measure->StringWidth(Indent);
+            const int32_t IndentWidth = Width(Indent);
             const int32_t Room = memReportNotes->Width() - 30;
             std::string Out;
             const std::string All = Text.GetCString();
@@ -691,7 +714,7 @@ void ReportArea::SetReportNotesMemo(ReportSlot Slot)
                         Line.substr(WordStart, WordEnd == std::string::npos ? std::string::npos
                                                                             : WordEnd - WordStart) +
                         " ";
-                    const int32_t W = Measure->StringWidth(Piece);
+                    const int32_t W = Width(Piece);
                     if (W + Used < Room) {
                         Out += Piece;
                         Used += W;

@@ -16,6 +16,8 @@
 #include "reports/ReportSlot.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class KqString;
@@ -196,6 +198,11 @@ private:
     TtsGrid *tsReportGrid;
     // Measures texts in a font; null until the first measure.
     TListView *lvStringWidth = nullptr;
+    // The widths of the notes' words, with a space, in the font named by
+    // NoteFont: the notes are wrapped word by word at every report and
+    // every resize, and measuring a word shapes its text anew each time.
+    std::string NoteFont;
+    std::unordered_map<std::string, int32_t> NoteWidths;
     TPanel *Panel1;
     TLabel *lblNotes;
     TMemo *memReportNotes;

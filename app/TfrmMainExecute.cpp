@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -65,6 +68,27 @@ void RefuseRunBeyondMemory(int64_t N, int64_t Combinations)
                       " MB are free.\r\nPlease choose a larger interval size or fewer "
                       "combinations.")
                          .c_str());
+}
+
+// Each matrix gives its work tables back as it finishes, while the results
+// of the ones before it stay: by the C library's own measures the heap then
+// hands that memory back to the system after every matrix and takes it
+// again for the next, page by page, a fault for each, which costs a run of
+// short combinations a good share of its time (more on a busy machine).
+// The heap keeps up to 64 MB free at its top for the next matrix and serves
+// blocks of up to 32 MB itself; larger blocks are still mapped apart and
+// given back as soon as they are freed.
+void KeepWorkMemoryForTheNextMatrix()
+{
+#if defined(__GLIBC__)
+    static const bool Kept = [] {
+        constexpr int MB = 1024 * 1024;
+        mallopt(M_MMAP_THRESHOLD, 32 * MB);
+        mallopt(M_TRIM_THRESHOLD, 64 * MB);
+        return true;
+    }();
+    (void)Kept;
+#endif
 }
 
 } // namespace
@@ -162,8 +186,11 @@ void TfrmMain::CalculateAllCombinations(const RunSettings &Run)
         }
         if (!Run.LastIntervalOpen)
             ++N;
-        const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
+        // The engine steps once for each start age of the estimates and,
+        // with limits, once more for each cell: N - 1 and N (N - 1) / 2.
+        const int64_t Units = CI ? (N - 1) * (N + 2) / 2 : N - 1;
         RefuseRunBeyondMemory(N, Combinations);
+        KeepWorkMemoryForTheNextMatrix();
 
         frmProgress->Init(static_cast<int32_t>(Combinations), CI);
         frmProgress->SetCaption("Generating Reports");

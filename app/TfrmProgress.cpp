@@ -96,7 +96,6 @@ void TfrmProgress::SubInit(int32_t Max)
         pbrTotal->SetMax(static_cast<int32_t>(TotalUnits / TotalScale));
         ShowTotal();
         pbrCurrent->SetPosition(0);
-        FItemStarting = true;
     } catch (KqException &E) {
         E.AddCallpath("SubInit(long)", "TfrmProgress");
         throw;
@@ -110,23 +109,31 @@ void TfrmProgress::Step()
     pbrCurrent->StepBy(1);
     ++TotalDone;
     ShowTotal();
-    // Letting messages run costs a poll of the window system even when none
-    // waits, and an item takes hundreds of steps: they run at an item's
-    // first step, which shows its status lines, and then once a span has
-    // passed, well within a frame, so that Cancel answers at once.
-    const auto Now = std::chrono::steady_clock::now();
-    if (FItemStarting || Now - FMessagesRan >= MessageSpan) {
-        FItemStarting = false;
-        Application->ProcessMessages();
-        FMessagesRan = std::chrono::steady_clock::now();
-    }
+    LetMessagesRun();
 }
 
 void TfrmProgress::Skip()
 {
     TotalDone += pbrCurrent->Max();
     ShowTotal();
-    Application->ProcessMessages();
+    LetMessagesRun();
+}
+
+void TfrmProgress::LetMessagesRun()
+{
+    // Letting messages run paints whatever changed since the last time
+    // (the bars, the status lines, the owner's disabled look) and costs a
+    // poll of the window system even when nothing waits: a short item
+    // takes a few milliseconds, so running them at every item would cost a
+    // good share of the work. They run once a span has passed since the
+    // window was shown or since they last ran: the bars move twenty times a
+    // second, Cancel answers well before the user could tell, and work
+    // done within a span ends without a window flashing past.
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now - FMessagesRan >= MessageSpan) {
+        Application->ProcessMessages();
+        FMessagesRan = std::chrono::steady_clock::now();
+    }
 }
 
 void TfrmProgress::ShowTotal()
@@ -152,6 +159,7 @@ void TfrmProgress::SetSubLabelColor(bool Valid)
 void TfrmProgress::ShowProgress(TForm *Owner)
 {
     DisabledOwner = Owner;
+    FMessagesRan = std::chrono::steady_clock::now();
     Show();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The one progress window: a total bar over every item, a current bar over
 // the item being worked on, two status lines and Cancel. Long work steps it
-// through the engine's progress sink, which this window installs; each step
-// lets pending window messages run and, once Cancel was pressed, raises
-// CancelException. While it shows, the window that opened it is disabled.
+// through the engine's progress sink, which this window installs; the steps
+// let pending window messages run now and then and, once Cancel was
+// pressed, raise CancelException. While it shows, the window that opened it is disabled.
 #include "app/MadeOnUse.h"
 #include "engine/ProgressSink.h"
 #include "platform/vcl/TForm.h"
@@ -47,6 +47,9 @@ public:
 
     bool Running() const { return FRunning; }
 
+    // The longest the steps go without letting messages run.
+    static constexpr std::chrono::milliseconds MessageSpan{50};
+
     TLabel *lblText;
     TLabel *Label;
     TLabel *Label1;
@@ -76,10 +79,9 @@ private:
     int64_t TotalScale = 1;
     void ShowTotal();
     ProgressSink *FPreviousSink = nullptr;
-    // Steps let pending messages run at an item's first step and then at
-    // most once a span.
-    static constexpr std::chrono::milliseconds MessageSpan{4};
-    bool FItemStarting = true;
+    // Lets pending messages run at most once a span, counted from the
+    // window's show.
+    void LetMessagesRun();
     std::chrono::steady_clock::time_point FMessagesRan;
 };
 

@@ -215,6 +215,30 @@ TEST_F(DesktopTest, MaximisedAndTheSplitterAreAppliedAndRemembered)
 
 namespace {
 
+// Each line of the notes of more than one word fits in the notes' width,
+// measured in their own font, with the room the wrap leaves.
+void NotesLinesFit(TMemo *Notes)
+{
+    TListView Measure(nullptr);
+    Measure.SetFont(Notes->Font());
+    const std::string Text = Notes->Text();
+    int32_t Lines = 0;
+    for (size_t Start = 0; Start < Text.size();) {
+        size_t End = Text.find('\n', Start);
+        if (End == std::string::npos)
+            End = Text.size();
+        std::string Line = Text.substr(Start, End - Start);
+        Start = End + 1;
+        while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' '))
+            Line.pop_back();
+        if (Line.find(' ', Line.find_first_not_of(' ')) == std::string::npos)
+            continue;
+        ++Lines;
+        EXPECT_LE(Measure.StringWidth(Line), Notes->Width() - 30) << Line;
+    }
+    EXPECT_GT(Lines, 3);
+}
+
 TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
 {
     Start();
@@ -250,8 +274,16 @@ TEST_F(DesktopTest, TheReportAreaFollowsTheWindowsSize)
         EXPECT_GE(NotesCorner.X, Corner.X - 12);
         EXPECT_LE(NotesCorner.Y, Corner.Y);
         EXPECT_GT(Notes->Width(), Main->Width() / 2);
+        NotesLinesFit(Notes);
         Screenshot(std::string("main_window_") + S.Name);
     }
+    // In a larger font the notes are wrapped anew at the next resize.
+    TMemo *Notes = Widgets(*Main).ReportWidgets().memReportNotes();
+    Notes->Font()->SetSize(Notes->Font()->Size() * 2);
+    Main->SetBounds(Main->Left(), Main->Top(), 801, 698);
+    SimulatedInput::Settle();
+    NotesLinesFit(Notes);
+    Screenshot("main_window_larger_notes");
 }
 
 // The age-conditional tab's example grid shows all five of its rows, and
@@ -318,10 +350,9 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     Start();
     Pick(0, {0, 1});
     Pick(1, {0, 1, 2});
-    // Yearly output ages keep each cohort on the screen long enough, on a
-    // fast machine too, for the watch to look at it several times.
-    Options->SetRangeIntervals(1, Options->DbLastAge, 0);
-    Options->SetAgeIntervalType(kRangeIntervals);
+    // Slowed steps keep each cohort on the screen long enough, on a fast
+    // machine too, for the watch to look at it several times.
+    std::optional<SlowSteps> Slow(std::in_place, Progress, 4);
     // For each status line, how often the watch looked and how often the
     // screen showed the list of finished cohorts as it stood.
     std::map<std::string, std::pair<int32_t, int32_t>> Looks;
@@ -336,6 +367,7 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
     };
     SimulatedInput::Key(Main, VK_F9);
     Watch.SetEnabled(false);
+    Slow.reset();
     ASSERT_EQ(Main->MatrixCount(), 6);
     int32_t Watched = 0;
     for (const auto &[Line, Counts] : Looks) {

@@ -73,16 +73,14 @@ const CloseWay CloseWays[] = {
 // notes whether the main window was still disabled just after. It stands
 // between the work and the window as the progress sink, so that the close
 // comes however quickly the work steps.
-class CloseProgressAt : public ProgressSink
+class CloseProgressAt : public SinkBeforeTheWindow
 {
 public:
     CloseProgressAt(TfrmProgress *Progress, TForm *Owner, const std::string &Line,
                     const CloseWay &Way)
-        : FProgress(Progress), FOwner(Owner), FLine(Line), FWay(Way),
-          FWindow(ProgressSink::Install(this))
+        : FProgress(Progress), FOwner(Owner), FLine(Line), FWay(Way)
     {
     }
-    ~CloseProgressAt() override { ProgressSink::Install(FWindow); }
 
     void Step() override
     {
@@ -92,11 +90,8 @@ public:
             Closed = true;
             OwnerDisabledAfter = !FOwner->Enabled();
         }
-        FWindow->Step();
+        SinkBeforeTheWindow::Step();
     }
-    void Skip() override { FWindow->Skip(); }
-    void SetSubLabel(const KqString &Text) override { FWindow->SetSubLabel(Text); }
-    void SetSubLabelColor(bool Valid) override { FWindow->SetSubLabelColor(Valid); }
 
     bool Closed = false;
     bool OwnerDisabledAfter = false;
@@ -106,7 +101,6 @@ private:
     TForm *FOwner;
     std::string FLine;
     const CloseWay &FWay;
-    ProgressSink *FWindow;
 };
 
 class MainWindowFailures : public MainWindowTest

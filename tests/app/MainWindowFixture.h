@@ -39,10 +39,13 @@
 #include "reports/ReportMgr.h"
 #include "tests/support/ScratchDir.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -52,6 +55,49 @@ const char *const Sexes[] = {"Male", "Female"};
 const char *const Sites[] = {
     "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)", "Lung (C33-C34)",
     "Breast (C50)"};
+
+// Stands, for its life, between the engine and the sink installed before
+// it (the progress window), and hands every report on to it; a test's own
+// doings at a step go before the step it hands on.
+class SinkBeforeTheWindow : public ProgressSink
+{
+public:
+    SinkBeforeTheWindow() : FWindow(ProgressSink::Install(this)) {}
+    ~SinkBeforeTheWindow() override { ProgressSink::Install(FWindow); }
+    SinkBeforeTheWindow(const SinkBeforeTheWindow &) = delete;
+    SinkBeforeTheWindow &operator=(const SinkBeforeTheWindow &) = delete;
+
+    void Step() override { FWindow->Step(); }
+    void Skip() override { FWindow->Skip(); }
+    void SetSubLabel(const KqString &Text) override { FWindow->SetSubLabel(Text); }
+    void SetSubLabelColor(bool Valid) override { FWindow->SetSubLabelColor(Valid); }
+
+private:
+    ProgressSink *FWindow;
+};
+
+// A long run, as on a slow machine: each step of the engine waits, so that
+// every combination with data spans Spans of the progress window's turns at
+// its messages, whatever its number of steps.
+class SlowSteps : public SinkBeforeTheWindow
+{
+public:
+    explicit SlowSteps(TfrmProgress *Progress, int Spans = 2) : FProgress(Progress), FSpans(Spans)
+    {
+    }
+
+    void Step() override
+    {
+        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        FSpans * TfrmProgress::MessageSpan) /
+                                    std::max(FProgress->pbrCurrent->Max(), 1));
+        SinkBeforeTheWindow::Step();
+    }
+
+private:
+    TfrmProgress *FProgress;
+    int FSpans;
+};
 
 // Sets an environment variable for the life of the object.
 class EnvVar

@@ -11,6 +11,8 @@
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TTabControl.h"
 
+#include <algorithm>
+
 using namespace mainwindowtest;
 
 namespace {
@@ -160,30 +162,41 @@ TEST_F(MainWindowTest, EachCombinationHasItsShareOfTheBars)
         Options->CalculateCI = CI;
         Widgets(*Main).actExecute()->Execute();
         ASSERT_EQ(Main->MatrixCount(), 2);
-        int64_t N = static_cast<int64_t>(Options->OutputAges.size());
-        if (!Options->LastIntervalOpen)
-            ++N;
-        const int64_t Units = CI ? N * (N + 1) / 2 : N - 1;
-        EXPECT_EQ(Progress->pbrCurrent->Max(), Units);
-        EXPECT_EQ(Progress->pbrTotal->Max(), 2 * Units);
+        // Each bar spans the engine's steps: both end full.
+        EXPECT_EQ(Progress->pbrTotal->Max(), 2 * Progress->pbrCurrent->Max());
+        EXPECT_EQ(Progress->pbrCurrent->Position(), Progress->pbrCurrent->Max());
+        EXPECT_EQ(Progress->pbrTotal->Position(), Progress->pbrTotal->Max());
         EXPECT_EQ(Progress->lblCISpeedMessage->Visible(), CI);
         EXPECT_EQ(Progress->Label->Caption(), "1 / 2");
     }
 }
 
-// Presses Cancel once the first status line shows the combination.
-class CancelAt
+// What the user sees of the progress window each time it lets messages
+// run; clicks Cancel, once, when the first status line shows CancelAt.
+class Watcher
 {
 public:
-    CancelAt(TfrmProgress *Progress, const std::string &Line)
+    Watcher(TfrmProgress *Progress, const std::string &CancelAt = "")
     {
-        Timer.OnTimer = [Progress, Line](TObject *) {
-            if (Progress->Visible() && Progress->Running() && Progress->Label->Caption() == Line)
-                Progress->btnCancel->Press();
+        Timer.OnTimer = [this, Progress, CancelAt](TObject *) {
+            if (!Progress->Visible() || !Progress->Running())
+                return;
+            Totals.push_back(Progress->pbrTotal->Position());
+            Lines.push_back(Progress->Label->Caption());
+            if (!Cancelled && Lines.back() == CancelAt) {
+                Cancelled = true;
+                Screenshot(Progress,
+                           "progress_cancel_at_" + CancelAt.substr(0, CancelAt.find(' ')));
+                SimulatedInput::Click(Progress->btnCancel);
+            }
         };
         // As often as the progress window lets messages run.
         Timer.SetInterval(1);
     }
+
+    std::vector<int32_t> Totals;
+    std::vector<std::string> Lines;
+    bool Cancelled = false;
 
 private:
     TTimer Timer{nullptr};
@@ -204,8 +217,10 @@ TEST_F(MainWindowTest, CancelKeepsTheFinishedCombinations)
         Pick(0, {0, 1});
         Pick(1, {0, 1, 2});
         {
-            CancelAt Cancel(Progress, C.Line);
+            SlowSteps Slow(Progress);
+            Watcher Watch(Progress, C.Line);
             Widgets(*Main).actExecute()->Execute();
+            EXPECT_TRUE(Watch.Cancelled);
         }
         EXPECT_TRUE(ShownMessageTexts().empty());
         EXPECT_EQ(Main->MatrixCount(), C.Kept);
@@ -218,6 +233,30 @@ TEST_F(MainWindowTest, CancelKeepsTheFinishedCombinations)
             EXPECT_NE(Main->Matrix(I), nullptr);
         Main->ResetWindow(true);
     }
+}
+
+// The progress window shows the run now and then rather than at every
+// step: in a long run it still shows each combination and bars that move
+// on.
+TEST_F(MainWindowTest, ALongRunShowsEachCombinationAndTheBarsMovingOn)
+{
+    Start();
+    Pick(0, {0, 1});
+    Pick(1, {1});
+    {
+        SlowSteps Slow(Progress);
+        Watcher Watch(Progress);
+        Widgets(*Main).actExecute()->Execute();
+        EXPECT_FALSE(Watch.Cancelled);
+        ASSERT_FALSE(Watch.Totals.empty());
+        EXPECT_TRUE(std::is_sorted(Watch.Totals.begin(), Watch.Totals.end()));
+        EXPECT_LT(Watch.Totals.front(), Watch.Totals.back());
+        for (const char *Line : {"0 / 2", "1 / 2"})
+            EXPECT_NE(std::find(Watch.Lines.begin(), Watch.Lines.end(), Line), Watch.Lines.end())
+                << Line;
+    }
+    EXPECT_EQ(Main->MatrixCount(), 2);
+    EXPECT_FALSE(Progress->Visible());
 }
 
 TEST_F(MainWindowTest, CustomAgesComeFromTheStoredListNotThePageRows)

@@ -147,18 +147,17 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
         std::unique_ptr<NumberFields> IncidenceFields;
         if (Incidence)
             IncidenceFields = std::make_unique<NumberFields>(*Incidence);
-        Mortality.PlanSelections(Changed.size());
-        if (Incidence)
-            Incidence->PlanSelections(Changed.size());
         // Every cohort's records are found before any is changed: the
         // searches read the lines as the file holds them, from the copy
         // already in memory.
-        std::vector<std::vector<int32_t>> Found(Changed.size()), Paired(Changed.size());
-        for (size_t C = 0; C < Changed.size(); ++C) {
-            Found[C] = Mortality.Select(Changed[C]->selection);
-            if (Incidence)
-                Paired[C] = Incidence->Select(Changed[C]->selection);
-        }
+        std::vector<KqString> Selections;
+        Selections.reserve(Changed.size());
+        for (const TEditData *E : Changed)
+            Selections.push_back(E->selection);
+        const std::vector<std::vector<int32_t>> Found = Mortality.SelectEach(Selections);
+        std::vector<std::vector<int32_t>> Paired(Changed.size());
+        if (Incidence)
+            Paired = Incidence->SelectEach(Selections);
         for (size_t C = 0; C < Changed.size(); ++C) {
             const TEditData *E = Changed[C];
             const KqVector<RawDataStruct> &Rows = *E->rows;

@@ -10,6 +10,7 @@
 #include "kq/text/TXDFile.h"
 #include "platform/os/OsFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -58,6 +60,64 @@ bool ReadNumber(std::string_view Text, double &Value)
     while (*End == ' ')
         ++End;
     return *End == '\0';
+}
+
+// The characters of a bare value where a statement is cut into terms:
+// those the database writes a value code bare with. A value of any other
+// character is quoted, or the statement is searched whole.
+bool IsBareValueCharacter(char C)
+{
+    return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '.' ||
+           C == '_';
+}
+
+// The blanks a statement's tokens are apart by.
+bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
+
+// The terms of a statement that is a chain of "{field}=value" joined by
+// AND between blanks, each value bare or quoted; false for any other
+// statement. A term searched alone reads its field and value as the
+// statement does: reading a value looks no further than the next "{", and
+// a term is followed by none but blanks and AND.
+bool CutIntoTerms(std::string_view Statement, std::vector<std::string_view> &Terms)
+{
+    constexpr std::string_view kAnd = "AND";
+    const auto SkipBlanks = [&](size_t At) {
+        while (At < Statement.size() && IsBlank(Statement[At]))
+            ++At;
+        return At;
+    };
+    Terms.clear();
+    size_t At = SkipBlanks(0);
+    for (;;) {
+        const size_t Start = At;
+        if (At >= Statement.size() || Statement[At] != '{')
+            return false;
+        const size_t Close = Statement.find('}', At + 1);
+        if (Close == std::string_view::npos || Close + 2 >= Statement.size() ||
+            Statement[Close + 1] != '=')
+            return false;
+        At = Close + 2;
+        const char First = Statement[At];
+        if (First == '"' || First == '\'') {
+            const size_t End = Statement.find(First, At + 1);
+            if (End == std::string_view::npos)
+                return false;
+            At = End + 1;
+        } else {
+            while (At < Statement.size() && IsBareValueCharacter(Statement[At]))
+                ++At;
+            if (At == Close + 2)
+                return false;
+        }
+        Terms.push_back(Statement.substr(Start, At - Start));
+        At = SkipBlanks(At);
+        if (At == Statement.size())
+            return true;
+        if (Statement.substr(At, kAnd.size()) != kAnd)
+            return false;
+        At = SkipBlanks(At + kAnd.size());
+    }
 }
 
 } // namespace
@@ -163,6 +223,87 @@ std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
     });
 }
 
+std::vector<std::vector<int32_t>>
+DataFileRewrite::SelectEach(const std::vector<KqString> &Statements)
+{
+    FStatements = Statements.size();
+    std::vector<std::vector<int32_t>> Found(Statements.size());
+    if (Statements.size() <= 1) {
+        for (size_t S = 0; S < Statements.size(); ++S)
+            Found[S] = Select(Statements[S]);
+        return Found;
+    }
+    // The distinct terms, and each statement's terms by number, sorted; a
+    // statement searched whole has none.
+    std::unordered_map<std::string_view, int32_t> Numbers;
+    std::vector<std::string_view> Terms;
+    std::vector<std::vector<int32_t>> TermsOf(Statements.size());
+    std::vector<std::string_view> Cut;
+    for (size_t S = 0; S < Statements.size(); ++S) {
+        if (!CutIntoTerms(Statements[S].GetCString(), Cut)) {
+            Found[S] = Select(Statements[S]);
+            continue;
+        }
+        for (std::string_view Term : Cut) {
+            const auto [At, Added] = Numbers.try_emplace(Term, static_cast<int32_t>(Terms.size()));
+            if (Added)
+                Terms.push_back(Term);
+            TermsOf[S].push_back(At->second);
+        }
+        std::sort(TermsOf[S].begin(), TermsOf[S].end());
+        TermsOf[S].erase(std::unique(TermsOf[S].begin(), TermsOf[S].end()), TermsOf[S].end());
+    }
+    MatchTerms(Terms, TermsOf, Found);
+    return Found;
+}
+
+void DataFileRewrite::MatchTerms(const std::vector<std::string_view> &Terms,
+                                 const std::vector<std::vector<int32_t>> &TermsOf,
+                                 std::vector<std::vector<int32_t>> &Found)
+{
+    // Each term's records, then per record the terms it matches, in order
+    // of their numbers (record R's from Starts[R - 1] to Starts[R]).
+    std::vector<std::vector<int32_t>> Matching(Terms.size());
+    for (size_t T = 0; T < Terms.size(); ++T)
+        Matching[T] = Select(KqString(std::string(Terms[T]).c_str()));
+    const auto Records = static_cast<size_t>(RecordCount());
+    std::vector<uint32_t> Starts(Records + 1, 0);
+    for (const std::vector<int32_t> &Members : Matching) {
+        for (int32_t R : Members)
+            ++Starts[static_cast<size_t>(R)];
+    }
+    for (size_t R = 1; R <= Records; ++R)
+        Starts[R] += Starts[R - 1];
+    std::vector<int32_t> Matched(Starts[Records]);
+    std::vector<uint32_t> Next(Starts.begin(), Starts.end() - 1);
+    for (size_t T = 0; T < Terms.size(); ++T) {
+        for (int32_t R : Matching[T])
+            Matched[Next[static_cast<size_t>(R) - 1]++] = static_cast<int32_t>(T);
+    }
+    // A statement is visited at the records of its rarest term alone.
+    std::vector<std::vector<size_t>> Rarest(Terms.size());
+    for (size_t S = 0; S < TermsOf.size(); ++S) {
+        if (TermsOf[S].empty())
+            continue;
+        const int32_t Key =
+            *std::min_element(TermsOf[S].begin(), TermsOf[S].end(), [&](int32_t A, int32_t B) {
+                return Matching[static_cast<size_t>(A)].size() <
+                       Matching[static_cast<size_t>(B)].size();
+            });
+        Rarest[static_cast<size_t>(Key)].push_back(S);
+        Found[S].reserve(Matching[static_cast<size_t>(Key)].size());
+    }
+    for (size_t R = 1; R <= Records; ++R) {
+        const auto First = Matched.begin() + Starts[R - 1], Last = Matched.begin() + Starts[R];
+        for (auto Term = First; Term != Last; ++Term) {
+            for (size_t S : Rarest[static_cast<size_t>(*Term)]) {
+                if (std::includes(First, Last, TermsOf[S].begin(), TermsOf[S].end()))
+                    Found[S].push_back(static_cast<int32_t>(R));
+            }
+        }
+    }
+}
+
 uint16_t DataFileRewrite::Field(const char *Name) const
 {
     // Asked once per record and field by a save: the names asked before
@@ -183,42 +324,51 @@ uint16_t DataFileRewrite::Field(const char *Name) const
 
 std::string DataFileRewrite::FieldText(uint16_t Field, double Value, bool Whole) const
 {
-    KqField &Info = FFile->FieldGetInfo(Field);
+    NumberText Text;
+    return std::string(FormatNumber(FFile->FieldGetInfo(Field), Value, Whole, Text));
+}
+
+std::string_view DataFileRewrite::FormatNumber(KqField &Info, double Value, bool Whole,
+                                               NumberText &Buffer) const
+{
     if (!std::isfinite(Value))
         KqGenerateException("A value of the field \"%s\" is not a number.", kClassName,
                             Info.GetName());
-    char Buffer[512];
+    size_t Length = 0;
     const double Truncated = std::trunc(Value);
     if (Whole && std::fabs(Truncated) < 1e15) {
         // The digits "%.0f" gives, without the formatting machinery.
-        const auto End =
-            std::to_chars(Buffer, Buffer + sizeof Buffer - 1, static_cast<int64_t>(Truncated));
-        *End.ptr = '\0';
+        const auto End = std::to_chars(Buffer.data(), Buffer.data() + Buffer.size() - 1,
+                                       static_cast<int64_t>(Truncated));
+        Length = static_cast<size_t>(End.ptr - Buffer.data());
     } else if (Whole) {
-        std::snprintf(Buffer, sizeof Buffer, "%.0f", Truncated);
+        std::snprintf(Buffer.data(), Buffer.size(), "%.0f", Truncated);
+        Length = std::strlen(Buffer.data());
     } else {
         const int Precision = Info.GetPrecision();
-        std::snprintf(Buffer, sizeof Buffer, "%.*f", Precision > 0 ? Precision : kMostDecimals,
-                      Value);
-        if (Precision <= 0 && std::strchr(Buffer, '.')) {
-            size_t End = std::strlen(Buffer);
-            while (Buffer[End - 1] == '0')
-                --End;
-            if (Buffer[End - 1] == '.')
-                --End;
-            Buffer[End] = '\0';
+        std::snprintf(Buffer.data(), Buffer.size(), "%.*f",
+                      Precision > 0 ? Precision : kMostDecimals, Value);
+        Length = std::strlen(Buffer.data());
+        if (Precision <= 0 && std::memchr(Buffer.data(), '.', Length) != nullptr) {
+            while (Buffer[Length - 1] == '0')
+                --Length;
+            if (Buffer[Length - 1] == '.')
+                --Length;
         }
     }
-    std::string Text = Buffer;
-    if (Text == "-0")
-        Text = "0";
-    if (static_cast<int>(Text.size()) > Info.GetLength() ||
+    Buffer[Length] = '\0';
+    if (Length == 2 && Buffer[0] == '-' && Buffer[1] == '0') {
+        Buffer[0] = '0';
+        Buffer[1] = '\0';
+        Length = 1;
+    }
+    if (static_cast<int>(Length) > Info.GetLength() ||
         Info.GetByteOffset() + Info.GetLength() > FDataLength)
         KqGenerateException("The value %s does not fit the field \"%s\", which holds %d "
                             "characters.",
-                            kClassName, Text.c_str(), Info.GetName(),
+                            kClassName, Buffer.data(), Info.GetName(),
                             static_cast<int>(Info.GetLength()));
-    return Text;
+    return std::string_view(Buffer.data(), Length);
 }
 
 char *DataFileRewrite::Line(int32_t Record)
@@ -261,9 +411,10 @@ void DataFileRewrite::PutText(int32_t Record, uint16_t Field, const std::string 
 void DataFileRewrite::PutNumber(int32_t Record, uint16_t Field, double Value, bool Whole)
 {
     KqWithCallpath("PutNumber(int, unsigned short, double, bool)", kClassName, [&] {
-        const std::string Text = FieldText(Field, Value, Whole);
-        // FieldText made sure that the field lies within the line.
         KqField &Info = FFile->FieldGetInfo(Field);
+        NumberText Buffer;
+        const std::string_view Text = FormatNumber(Info, Value, Whole, Buffer);
+        // FormatNumber made sure that the field lies within the line.
         char *Start = Line(Record) + Info.GetByteOffset();
         const auto Length = static_cast<size_t>(Info.GetLength());
         const std::string_view Old(Start, Length);

@@ -12,12 +12,15 @@
 // renaming its older lines over the first one's save.
 #include "kq/core/KqString.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+class KqField;
 class KqIO;
 class TXDFile;
 
@@ -36,9 +39,16 @@ public:
     // The numbers (from 1) of the records the statement selects among all
     // the file's records, in file order.
     std::vector<int32_t> Select(const KqString &Statement);
-    // How many statements Select is about to answer: one is answered by a
-    // pass over the records; more share indexes of the fields they name.
-    void PlanSelections(size_t Count) { FStatements = Count; }
+    // The records of each statement, as Select gives them, all found before
+    // any line changes. One statement is answered by a pass over the
+    // records. Of more, those that are a chain of "{field}=value" terms
+    // joined by AND share their terms: each distinct term is searched once,
+    // over indexes of the fields built in memory, and every record is given
+    // to the statements whose terms it all matches in one pass. A term is
+    // searched as the whole statement would search it, so what a value
+    // matches (case, blanks, numeric forms, labels) does not change. Any
+    // other statement is searched whole.
+    std::vector<std::vector<int32_t>> SelectEach(const std::vector<KqString> &Statements);
     int32_t RecordCount() const;
     // The number of a field by its name, case-insensitive; a KqException
     // when the file has no such field.
@@ -68,6 +78,17 @@ public:
     void Commit();
 
 private:
+    // Room for the text of any finite value: "%.8f" of the largest double
+    // is 318 characters.
+    using NumberText = std::array<char, 512>;
+    // The text FieldText gives, in the buffer.
+    std::string_view FormatNumber(KqField &Info, double Value, bool Whole,
+                                  NumberText &Buffer) const;
+    // Gives each statement with terms (by number, sorted) the records that
+    // match all of them, in file order.
+    void MatchTerms(const std::vector<std::string_view> &Terms,
+                    const std::vector<std::vector<int32_t>> &TermsOf,
+                    std::vector<std::vector<int32_t>> &Found);
     char *Line(int32_t Record);
     const char *Line(int32_t Record) const;
 

@@ -298,3 +298,211 @@ TEST(CohortSave, TwoCopiesSavingTogetherKeepBothSaves)
     for (const std::string &Name : Db.Files())
         EXPECT_EQ(Name.find("~saving-"), std::string::npos) << Name;
 }
+
+namespace {
+
+// A database whose cohort variables are a text field, Site, and a number
+// field, Grade (whole or decimal), over a file whose keys are written in
+// the ways a user's file may hold one value: in other letter cases, with
+// blanks before, with leading zeros and with decimals. Incidence is in the
+// mortality file, in a file of its own, or not kept.
+enum class IncidenceIn { None, SameFile, OwnFile };
+
+struct KeyedDatabase
+{
+    ScratchDir Scratch;
+    DbMgr Manager;
+
+    KeyedDatabase(char GradeType, IncidenceIn Incidence)
+    {
+        std::string Des = "[Database1]\r\nName=Keyed\r\nNumberOfCovars=2\r\n"
+                          "CohortVariable1=Site\r\nCohortVariable2=Grade\r\n"
+                          "MortalityFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n";
+        if (Incidence != IncidenceIn::None)
+            Des += Incidence == IncidenceIn::SameFile ? "IncidenceFile=ud000.txd\r\n"
+                                                      : "IncidenceFile=ud001.txd\r\n";
+        Des += "[Format=D1_Site]\r\nab=Abdomen\r\nzz=Other\r\n"
+               "[Format=D1_Grade]\r\n5=Five\r\n7=Seven\r\n";
+        Scratch.Write("user.des", Des);
+        const bool Together = Incidence == IncidenceIn::SameFile;
+        Scratch.Write("ud000.kqs", Structure(GradeType, Together, true));
+        Scratch.Write("ud000.txd", Lines(Together, true));
+        if (Incidence == IncidenceIn::OwnFile) {
+            Scratch.Write("ud001.kqs", Structure(GradeType, true, false));
+            Scratch.Write("ud001.txd", Lines(true, false));
+        }
+        Manager.SetDbDir(1, (Scratch.Path().string() + "/").c_str());
+    }
+    TLMDatabase *Db() { return Manager.GetDatabase(1, 1); }
+    std::string Data(const char *Name) const
+    {
+        return std::filesystem::exists(Scratch / Name) ? ReadWholeFile(Scratch / Name) : "";
+    }
+
+    // Site 0..3 (text), Grade 4..8, Age 9..12, then the counts.
+    static std::string Structure(char GradeType, bool Incidence, bool Mortality)
+    {
+        std::vector<std::pair<std::string, std::pair<int, char>>> Fields{
+            {"Site", {4, 'A'}}, {"Grade", {5, GradeType}}, {"Age", {4, 'S'}}};
+        if (Incidence) {
+            Fields.push_back({"Cancer Incidence Count", {6, 'S'}});
+            Fields.push_back({"Incidence Population", {6, 'S'}});
+        }
+        if (Mortality) {
+            Fields.push_back({"Cancer Mortality Count", {6, 'S'}});
+            Fields.push_back({"All Causes Mortality Count", {6, 'S'}});
+            Fields.push_back({"Mortality Population", {6, 'S'}});
+        }
+        std::string S;
+        int At = 0;
+        for (size_t I = 0; I < Fields.size(); ++I) {
+            S += "[Field" + std::to_string(I + 1) + "]\r\nFieldName=" + Fields[I].first +
+                 "\r\nType=" + Fields[I].second.second + "\r\nByteOffset=" + std::to_string(At) +
+                 "\r\nLength=" + std::to_string(Fields[I].second.first) + "\r\nIndex=1\r\n";
+            At += Fields[I].second.first;
+        }
+        return "[FileInfo]\r\nNumberOfFields=" + std::to_string(Fields.size()) +
+               "\r\nRecordLength=" + std::to_string(At) + "\r\n" + S;
+    }
+    static std::string Lines(bool Incidence, bool Mortality)
+    {
+        // Site, grade and start age as the file writes them; the last
+        // record is in no cohort that is saved.
+        const struct
+        {
+            const char *Site, *Grade, *Age;
+        } Keys[] = {{"ab  ", "5    ", "   0"}, {"AB  ", "   05", "   0"}, {"Ab  ", "5.0  ", "   5"},
+                    {"ab  ", "    5", "   5"}, {" ab ", "5    ", "  10"}, {"cd  ", "7    ", "   0"},
+                    {"ab  ", "-5   ", "   0"}, {"ef  ", "7    ", "   5"}};
+        std::string Data;
+        int N = 0;
+        for (const auto &K : Keys) {
+            char Numbers[64] = "";
+            if (Incidence)
+                std::snprintf(Numbers, sizeof Numbers, "%6d%6d", 10 + N, 900);
+            std::string Line = std::string(K.Site) + K.Grade + K.Age + Numbers;
+            if (Mortality) {
+                std::snprintf(Numbers, sizeof Numbers, "%6d%6d%6d", 3 + N, 40 + N, 1000);
+                Line += Numbers;
+            }
+            Data += Line + "\r\n";
+            ++N;
+        }
+        return Data;
+    }
+};
+
+// The statement of a cohort as the database writes it: each term on a line
+// of its own, joined by AND.
+std::string Terms(std::initializer_list<const char *> Each)
+{
+    std::string Statement;
+    for (const char *Term : Each)
+        Statement += std::string(Statement.empty() ? "" : " AND ") + Term + "\r\n";
+    return Statement;
+}
+
+// Edits of every cohort below, each row with numbers of its own, so that a
+// record given to another cohort, or to two, shows in the bytes. The
+// statements come as written, or each in brackets: a statement in brackets
+// is searched whole, one by one, as every save searched them before.
+std::vector<TEditData> KeyedEdits(bool Bracketed, const char *Decimal)
+{
+    const struct
+    {
+        std::string Statement;
+        int16_t Site, Grade;
+    } Cohorts[] = {
+        // Not a chain of single values: searched whole either way.
+        {"{Site}=ab AND {Grade}=4-6\r\n", 0, 0},
+        {Terms({"{Grade}=-5", "{Site}=ab"}), 0, 0},
+        {Terms({"{Site}=cd", "{Grade}=7", "{Site}='cd'"}), 0, 1},
+        {Terms({"{Site}=\" ab\"", "{Grade}=5"}), 0, 0},
+        {Terms({"{Site}=ab", "{Grade}=5"}), 0, 0},
+        {Terms({"{Site}=AB", "{Grade}=05"}), 0, 0},
+        {Terms({"{Site}=\"ab \"", Decimal}), 0, 0},
+        // No records: appended with the codes of its positions.
+        {Terms({"{Site}=zz", "{Grade}=7"}), 1, 1},
+        // The fifth cohort again: the later edit is the one kept.
+        {Terms({"{Site}=ab", "{Grade}=5"}), 0, 0},
+    };
+    std::vector<TEditData> Edits;
+    int C = 0;
+    for (const auto &Cohort : Cohorts) {
+        TEditData E;
+        E.selection = Bracketed ? ("(" + Cohort.Statement + ")").c_str() : Cohort.Statement.c_str();
+        E.positions.push_back(Cohort.Site);
+        E.positions.push_back(Cohort.Grade);
+        E.rows = std::make_unique<KqVector<RawDataStruct>>();
+        // As many rows as the file has records: every record found gets
+        // a row, and a record found wrongly or missed shows.
+        for (int Row = 0; Row < 8; ++Row) {
+            RawDataStruct R;
+            R.age = 5.0 * (Row % 3);
+            R.incidenceCount = 100 + C;
+            R.incidencePopulation = 800;
+            R.cancerMortalityCount = 200 + 10 * C + Row;
+            R.allMortalityCount = 300 + C;
+            R.mortalityPopulation = 700;
+            E.rows->push_back(R);
+        }
+        E.loaded = true;
+        E.changed = true;
+        Edits.push_back(std::move(E));
+        ++C;
+    }
+    return Edits;
+}
+
+} // namespace
+
+// Many cohorts saved at once are matched to the records term by term in one
+// pass; each statement searched whole must find the same records, whatever
+// the letter case, blanks, leading zeros or decimals of the values, for
+// cohorts without records, records in no cohort, a cohort saved twice and a
+// term repeated: the files are the same bytes either way.
+TEST(CohortSave, CohortsMatchedTermByTermWriteWhatWholeSearchesWrite)
+{
+    // A whole-number field reads no decimals in a statement: its cohort's
+    // grade is written with leading zeros instead.
+    const struct
+    {
+        char GradeType;
+        IncidenceIn Incidence;
+        const char *Decimal;
+    } Cases[] = {
+        {'S', IncidenceIn::None, "{Grade}=005"},     {'N', IncidenceIn::None, "{Grade}=5.0"},
+        {'S', IncidenceIn::SameFile, "{Grade}=005"}, {'N', IncidenceIn::SameFile, "{Grade}=5.00"},
+        {'S', IncidenceIn::OwnFile, "{Grade}=005"},  {'N', IncidenceIn::OwnFile, "{Grade}=5.0"}};
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(std::string("grade type ") + Case.GradeType + ", incidence " +
+                     std::to_string(static_cast<int>(Case.Incidence)));
+        KeyedDatabase Termwise(Case.GradeType, Case.Incidence),
+            Whole(Case.GradeType, Case.Incidence);
+        const std::string Before = Termwise.Data("ud000.txd");
+        std::vector<TEditData> ByTerms = KeyedEdits(false, Case.Decimal),
+                               ByWhole = KeyedEdits(true, Case.Decimal);
+        ASSERT_TRUE(SaveCohortEdits(*Termwise.Db(), ByTerms));
+        ASSERT_TRUE(SaveCohortEdits(*Whole.Db(), ByWhole));
+        for (const char *Name : {"ud000.txd", "ud001.txd"})
+            EXPECT_EQ(Termwise.Data(Name), Whole.Data(Name)) << Name;
+        // The save changed records and appended the cohort without any.
+        EXPECT_NE(Termwise.Data("ud000.txd").substr(0, Before.size()), Before);
+        EXPECT_GT(Termwise.Data("ud000.txd").size(), Before.size());
+    }
+}
+
+// A value its field cannot read refuses the save either way, before any
+// byte is written.
+TEST(CohortSave, AValueTheFieldCannotReadRefusesTermwiseAndWhole)
+{
+    for (bool Bracketed : {false, true}) {
+        SCOPED_TRACE(Bracketed ? "whole" : "term by term");
+        KeyedDatabase Db('S', IncidenceIn::OwnFile);
+        const std::string Mortality = Db.Data("ud000.txd"), Incidence = Db.Data("ud001.txd");
+        std::vector<TEditData> Edits = KeyedEdits(Bracketed, "{Grade}=5.0");
+        EXPECT_THROW(SaveCohortEdits(*Db.Db(), Edits), KqException);
+        EXPECT_EQ(Db.Data("ud000.txd"), Mortality);
+        EXPECT_EQ(Db.Data("ud001.txd"), Incidence);
+    }
+}

@@ -174,6 +174,8 @@ KqRecord::~KqRecord() = default;
 
 bool KqRecord::PeekAlpha(uint16_t, const char *&, int32_t &) { return false; }
 
+bool KqRecord::PeekPlainNumber(uint16_t, long long &) { return false; }
+
 void KqRecord::CheckFieldIndexRange(uint16_t fieldNumber)
 {
     KqWithCallpath("CheckFieldIndexRange()", kClassName, [&] {

@@ -29,6 +29,10 @@ public:
     // The field's stored bytes in place, blanks included, for a record that
     // keeps its fields as text; false when the record cannot show them.
     virtual bool PeekAlpha(uint16_t fieldNumber, const char *&bytes, int32_t &length);
+    // The field's number when its stored text is plain digits, as GetLong,
+    // GetShort and their unsigned kin read it before narrowing it to their
+    // type; false when the record cannot tell so cheaply (then those say).
+    virtual bool PeekPlainNumber(uint16_t fieldNumber, long long &value);
     virtual void GetBinary(uint16_t fieldNumber, void *buffer) = 0;
     virtual bool GetBoolean(uint16_t fieldNumber) = 0;
     virtual void GetDate(uint16_t fieldNumber, KqDate &date) = 0;

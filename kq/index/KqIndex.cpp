@@ -470,6 +470,7 @@ private:
     };
     // The field of the record as its comparable encoding, at code.
     void Encode(KqFileRecord &record, unsigned char *code);
+    template <class T> void SetProbe(T value) { m_probe.SetValue(&value); }
     Remembered &SlotOf(uint64_t key, int32_t length);
     // Records 1..i - 1 were taken grouped: each gets its own encoding.
     void StopGrouping(int32_t i);
@@ -538,6 +539,10 @@ private:
     // would cost more than it saves. So does a record whose field cannot be
     // looked at so.
     bool m_grouped;
+    // A whole-number field's type letter (0 for other types), and its
+    // number in the record, whose plain digits are read in place.
+    const char m_wholeType;
+    const uint16_t m_recordField;
     // Record n's group at n (entry 0 unused): laid out as the inverse
     // index's table, which it becomes once each group's key is known.
     KqVector<int32_t> m_group;
@@ -567,7 +572,11 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
       m_packed(m_width <= 8), m_narrow(m_width <= 4),
       m_encodingsMayBeEqual(std::string_view("AYDSUIWL").find(field.GetType()) ==
                             std::string_view::npos),
-      m_grouped(field.GetLength() <= 8)
+      m_grouped(field.GetLength() <= 8),
+      m_wholeType(std::string_view("SUIW").find(field.GetType()) != std::string_view::npos
+                      ? field.GetType()
+                      : 0),
+      m_recordField(field.GetFieldNumber())
 {
     m_index.m_pending = std::make_unique<PendingKeys>();
     m_index.m_pending->width = m_width;
@@ -595,6 +604,26 @@ void KqIndex::Builder::StartSorting()
 
 void KqIndex::Builder::Encode(KqFileRecord &record, unsigned char *code)
 {
+    long long number = 0;
+    if (m_wholeType != 0 && record.PeekPlainNumber(m_recordField, number)) {
+        // The number GetField gives such a field: narrowed to the type.
+        switch (m_wholeType) {
+        case 'S':
+            SetProbe(static_cast<int16_t>(number));
+            break;
+        case 'U':
+            SetProbe(static_cast<uint16_t>(number));
+            break;
+        case 'I':
+            SetProbe(static_cast<int32_t>(number));
+            break;
+        default:
+            SetProbe(static_cast<uint32_t>(number));
+            break;
+        }
+        m_probe.GetComparableKey(code);
+        return;
+    }
     std::fill(m_buffer.begin(), m_buffer.end(), 0);
     record.GetField(m_fieldNumber, m_buffer.data(), static_cast<uint32_t>(m_buffer.size()));
     m_probe.SetValue(m_buffer.data());

@@ -204,6 +204,11 @@ bool TXDRec::PeekAlpha(uint16_t fieldNumber, const char *&bytes, int32_t &length
     return true;
 }
 
+bool TXDRec::PeekPlainNumber(uint16_t fieldNumber, long long &value)
+{
+    return PlainNumber(fieldNumber, value);
+}
+
 void TXDRec::PutAlpha(uint16_t fieldNumber, const char *text)
 {
     KqWithCallpath("PutAlpha()", kClassName, [&] {

@@ -40,6 +40,7 @@ public:
     void GetAlpha(uint16_t fieldNumber, char *buffer, uint32_t length, bool trim) override;
     // The bytes the line holds of the field; those it lacks read as blanks.
     bool PeekAlpha(uint16_t fieldNumber, const char *&bytes, int32_t &length) override;
+    bool PeekPlainNumber(uint16_t fieldNumber, long long &value) override;
     void GetBinary(uint16_t fieldNumber, void *buffer) override;
     bool GetBoolean(uint16_t fieldNumber) override;
     void GetDate(uint16_t fieldNumber, KqDate &date) override;

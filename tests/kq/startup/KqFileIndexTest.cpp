@@ -279,6 +279,12 @@ std::vector<unsigned char> RecordByRecordIndexFile(const Column &column, int32_t
         } else if (field.type == 'I') {
             int32_t value = std::stoi(text);
             index.SetRecord(i + 1, &value);
+        } else if (field.type == 'U') {
+            auto value = static_cast<uint16_t>(std::stoll(text));
+            index.SetRecord(i + 1, &value);
+        } else if (field.type == 'W') {
+            auto value = static_cast<uint32_t>(std::stoll(text));
+            index.SetRecord(i + 1, &value);
         } else if (field.type == 'N') {
             double value = std::stod(text);
             index.SetRecord(i + 1, &value);
@@ -331,6 +337,12 @@ TEST(IndexesBuiltTogetherTest, WriteTheFilesARecordByRecordIndexWrites)
          }},
         {{"Key", 'A', 6},
          [](int32_t i) { return (i % 3 == 0 ? "k" : "K") + std::to_string(i * 13 % 40009); }},
+        // Whole numbers of every width, mostly distinct, some beyond their
+        // type (narrowed as the record's own reading narrows them).
+        {{"Persons", 'S', 6}, [](int32_t i) { return std::to_string(i * 7 % 40000); }},
+        {{"Cases", 'U', 6}, [](int32_t i) { return std::to_string(i * 11 % 70001); }},
+        {{"People", 'I', 10}, [](int32_t i) { return std::to_string(i * 7919 % 3000017); }},
+        {{"Total", 'W', 10}, [](int32_t i) { return std::to_string(4294967000u + i % 500); }},
     };
     std::vector<Field> fields;
     for (const Column &column : columns)

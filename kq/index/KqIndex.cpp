@@ -476,6 +476,7 @@ private:
     void StopGrouping(int32_t i);
     // The next key: the records (in any order) of the value encoded at code.
     void AddKey(std::vector<int32_t> &records, const unsigned char *code);
+    void AddPendingKey(const std::vector<int32_t> &records, const unsigned char *code, bool asSet);
 
     KqIndex &m_index;
     uint16_t m_fieldNumber;
@@ -762,6 +763,14 @@ void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char
         // a list into a set when list and block together reach the limit;
         // the last block is measured against the records before it.
         const int32_t lastBlock = (m_numRecords - 1) / kBlockSize;
+        // No block can turn a key of fewer records than the least limit
+        // into a set: most keys are left at once.
+        const auto fewest =
+            static_cast<uint32_t>(std::min<int64_t>(m_numRecords, int64_t{lastBlock} * kBlockSize));
+        if (!KqIndexKey::GetShouldConvertToSet(static_cast<uint32_t>(records.size()), fewest)) {
+            AddPendingKey(records, code, false);
+            return;
+        }
         int32_t block = (records.front() - 1) / kBlockSize;
         uint32_t keyRecords = static_cast<uint32_t>(block) * kBlockSize;
         uint32_t listed = 0;
@@ -780,6 +789,12 @@ void KqIndex::Builder::AddKey(std::vector<int32_t> &records, const unsigned char
             keyRecords += kBlockSize;
         }
     }
+    AddPendingKey(records, code, asSet);
+}
+
+void KqIndex::Builder::AddPendingKey(const std::vector<int32_t> &records, const unsigned char *code,
+                                     bool asSet)
+{
     PendingKeys &pending = *m_index.m_pending;
     if (asSet)
         pending.sets.push_back(static_cast<uint32_t>(pending.ends.size()));

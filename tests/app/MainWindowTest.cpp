@@ -152,22 +152,54 @@ TEST_F(MainWindowTest, ExecuteComputesTheEnginesMatricesInProductOrder)
     }
 }
 
+// Every way a run fills the progress window ends with both bars full: a
+// run with confidence limits and without, on the database's own age groups
+// and on fewer of the user's, and the same results read back from a session.
 TEST_F(MainWindowTest, EachCombinationHasItsShareOfTheBars)
 {
+    struct Case
+    {
+        const char *what;
+        bool limits;
+        std::vector<double> ages; // empty: the database's own
+        bool fromSession;
+    } cases[] = {
+        {"limits", true, {}, false},
+        {"no limits", false, {}, false},
+        {"limits, four ages", true, {0, 20, 50, OptionsSettings::OpenEnd}, false},
+        {"no limits, four ages", false, {0, 20, 50, OptionsSettings::OpenEnd}, false},
+        {"limits, read back", true, {}, true},
+        {"four ages, read back", false, {0, 20, 50, OptionsSettings::OpenEnd}, true},
+    };
     Start();
-    Pick(0, {0, 1});
-    Pick(1, {1});
-    for (const bool CI : {true, false}) {
-        SCOPED_TRACE(CI);
-        Options->CalculateCI = CI;
+    ScratchDir Out{"perlix-bars"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Options->AgeIntervalType = c.ages.empty() ? 0 : 2;
+        if (!c.ages.empty())
+            Options->OutputAges = c.ages;
+        Options->CalculateCI = c.limits;
+        Main->ResetWindow(true);
+        Pick(0, {0, 1});
+        Pick(1, {1});
         Widgets(*Main).actExecute()->Execute();
         ASSERT_EQ(Main->MatrixCount(), 2);
-        // Each bar spans the engine's steps: both end full.
+        if (c.fromSession) {
+            DialogScript::QueueFileName(Out / "bars");
+            Widgets(*Main).mitSaveSession()->Click();
+            Main->ResetWindow(true);
+            DialogScript::QueueFileName(Out / "bars.lm");
+            Widgets(*Main).mitOpenSession()->Click();
+            ASSERT_EQ(Main->MatrixCount(), 2);
+        }
+        // Each bar spans its steps: both end full.
         EXPECT_EQ(Progress->pbrTotal->Max(), 2 * Progress->pbrCurrent->Max());
         EXPECT_EQ(Progress->pbrCurrent->Position(), Progress->pbrCurrent->Max());
         EXPECT_EQ(Progress->pbrTotal->Position(), Progress->pbrTotal->Max());
-        EXPECT_EQ(Progress->lblCISpeedMessage->Visible(), CI);
-        EXPECT_EQ(Progress->Label->Caption(), "1 / 2");
+        if (!c.fromSession) {
+            EXPECT_EQ(Progress->lblCISpeedMessage->Visible(), c.limits);
+            EXPECT_EQ(Progress->Label->Caption(), "1 / 2");
+        }
     }
 }
 

@@ -521,11 +521,15 @@ private:
     void FinishCodes();
     // A record whose field holds the same bytes as the record before holds
     // the same value: files are often in the order of their values, and the
-    // value is then read and encoded once for each run of records.
-    std::string m_lastBytes;
-    bool m_haveLast = false;
-    // Up to 8 of those bytes as one number, compared without a call.
-    uint64_t m_lastPacked = 0;
+    // value is then read and encoded once for each run of records. Answers
+    // whether the record's bytes are those before, and keeps them.
+    bool RepeatsLast(bool peeked, const char *bytes, int32_t length);
+    // The bytes before (-1: none known): up to 8 as one number, compared
+    // without a call, longer ones as they are; and their encoding, packed.
+    int32_t m_lastRawLength = -1;
+    uint64_t m_lastRawPacked = 0;
+    std::string m_lastRaw;
+    uint64_t m_lastCode = 0;
     // Whether two different encodings may still be one value (-0.0 and
     // +0.0): only for floating numbers; every other type's encoding is its
     // value's alone.
@@ -661,7 +665,27 @@ void KqIndex::Builder::StopGrouping(int32_t i)
     KqVector<int32_t>().swap(m_group);
     std::vector<Remembered>().swap(m_remembered);
     std::vector<unsigned char>().swap(m_groupCodes);
-    m_haveLast = false;
+    m_lastRawLength = -1;
+}
+
+bool KqIndex::Builder::RepeatsLast(bool peeked, const char *bytes, int32_t length)
+{
+    if (!peeked) {
+        m_lastRawLength = -1;
+        return false;
+    }
+    const bool narrow = length <= 8;
+    const uint64_t packed = narrow ? PackedBytes(bytes, length) : 0;
+    if (length == m_lastRawLength &&
+        (narrow ? packed == m_lastRawPacked
+                : std::memcmp(bytes, m_lastRaw.data(), m_lastRaw.size()) == 0))
+        return true;
+    m_lastRawLength = length;
+    if (narrow)
+        m_lastRawPacked = packed;
+    else
+        m_lastRaw.assign(bytes, static_cast<size_t>(length));
+    return false;
 }
 
 void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
@@ -672,29 +696,14 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
     if (m_grouped && (!peeked || length > 8))
         StopGrouping(i);
     if (!m_grouped) {
-        const uint64_t packed = peeked && length <= 8 ? PackedBytes(bytes, length) : 0;
-        const bool same =
-            peeked && m_haveLast && static_cast<size_t>(length) == m_lastBytes.size() &&
-            (length <= 8 ? packed == m_lastPacked
-                         : std::memcmp(bytes, m_lastBytes.data(), m_lastBytes.size()) == 0);
-        if (!same) {
-            m_haveLast = peeked;
-            if (peeked && length <= 8) {
-                // Only the length is kept in the string: the number holds
-                // the bytes.
-                m_lastBytes.resize(static_cast<size_t>(length));
-                m_lastPacked = packed;
-            } else if (peeked) {
-                m_lastBytes.assign(bytes, static_cast<size_t>(length));
-            }
-        }
+        const bool same = RepeatsLast(peeked, bytes, length);
         if (m_packed) {
             if (!same) {
                 unsigned char code[8];
                 Encode(record, code);
-                m_lastKey = Packed(code, m_width);
+                m_lastCode = Packed(code, m_width);
             }
-            TakePacked(m_lastKey, i);
+            TakePacked(m_lastCode, i);
             return;
         }
         uint32_t offset = static_cast<uint32_t>(i - 1) * m_width;
@@ -1422,7 +1431,6 @@ void KqIndex::MakeStoredInverseIndex() const
 
 void KqIndex::KeyRecords(const KqIndexKey &key, std::vector<int32_t> &records) const
 {
-    // The key is one of the keys made.
     records.clear();
     KqSet *set = key.GetRecordSet();
     if (set != nullptr && set->GetNumRecords() == m_numRecords) {

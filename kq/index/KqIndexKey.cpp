@@ -487,13 +487,10 @@ void KqIndexKey::ReadIndexSet(KqInputStreamInterface &stream)
             m_list.Release();
             m_set = set.release();
         } else {
-            // Read into the list first, so that a failed read leaves the key
-            // whole (and empty).
-            RecordList list;
-            m_listLowerBound = list.Read(stream) != 0;
+            // The list is read before the set goes: a read that fails
+            // leaves the key as it was.
+            m_listLowerBound = m_list.Read(stream) != 0;
             DropSet();
-            m_list.Release();
-            m_list.Assign(list.begin(), list.end());
         }
     });
 }

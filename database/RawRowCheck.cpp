@@ -1,5 +1,7 @@
 #include "database/RawRowCheck.h"
 
+#include <iterator>
+
 namespace {
 
 bool WithinUnit(double Rate) { return Rate >= 0.0 && Rate <= 1.0; }
@@ -13,27 +15,18 @@ RawRowFault Fault(const char *Reason, RawField First, RawField Second = RawField
 
 const char *RawFieldName(RawField Field)
 {
-    switch (Field) {
-    case RawField::IncidenceCount:
-        return "Cancer Incidence Count";
-    case RawField::IncidencePopulation:
-        return "Incidence Population";
-    case RawField::CancerMortalityCount:
-        return "Cancer Mortality Count";
-    case RawField::AllMortalityCount:
-        return "All Causes Mortality Count";
-    case RawField::MortalityPopulation:
-        return "Mortality Population";
-    case RawField::IncidenceRate:
-        return "Cancer Incidence Rate";
-    case RawField::CancerMortalityRate:
-        return "Cancer Mortality Rate";
-    case RawField::AllMortalityRate:
-        return "All Causes Mortality Rate";
-    case RawField::None:
-        break;
-    }
-    return "";
+    // In the order of the values of RawField.
+    static constexpr const char *kNames[] = {"",
+                                             "Cancer Incidence Count",
+                                             "Incidence Population",
+                                             "Cancer Mortality Count",
+                                             "All Causes Mortality Count",
+                                             "Mortality Population",
+                                             "Cancer Incidence Rate",
+                                             "Cancer Mortality Rate",
+                                             "All Causes Mortality Rate"};
+    static_assert(std::size(kNames) == static_cast<size_t>(RawField::AllMortalityRate) + 1);
+    return kNames[static_cast<size_t>(Field)];
 }
 
 RawRowFault FindRawRowFault(const RawDataStruct &Row, bool Rates, bool Mortality, bool Incidence)

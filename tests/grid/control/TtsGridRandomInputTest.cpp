@@ -199,23 +199,38 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
                                        TShiftState(ssShift) + TShiftState(ssCtrl)};
         return Choices[Pick(0, 3)];
     };
-    const uint16_t KeySet[] = {VK_UP,   VK_DOWN,  VK_LEFT,   VK_RIGHT,  VK_HOME,
-                               VK_END,  VK_TAB,   VK_RETURN, VK_ESCAPE, VK_DELETE,
-                               VK_BACK, VK_PRIOR, VK_NEXT,   VK_SPACE,  VK_F2};
+    const uint16_t KeySet[] = {VK_UP,   VK_DOWN,   VK_LEFT,   VK_RIGHT,  VK_HOME, VK_END,
+                               VK_TAB,  VK_RETURN, VK_ESCAPE, VK_DELETE, VK_BACK, VK_PRIOR,
+                               VK_NEXT, VK_SPACE,  VK_F2,     'Z'};
     const TtsGridMode Modes[] = {gmListBox, gmEdit, gmEditInsert, gmBrowse};
     const TtsRowSelectMode RowModes[] = {rsNone, rsSingle, rsMulti};
     const TtsControlType ControlTypes[] = {ctNone, ctText, ctCheck, ctPicture, ctDefault};
     const TtsReadOnly CellReadOnly[] = {roOn, roOff, roDefault};
 
     bool StoreSwitched = false;
+    // Whether the last key was an undo (Escape, Ctrl+Z), and the value the
+    // current cell held as its open cell edit began.
+    bool UndoKey = false;
+    struct
+    {
+        bool Open = false;
+        std::string Value;
+    } EditStart;
+    auto StoredAt = [&](int32_t C, int32_t R) {
+        return Grid.StoreData() && C >= 1 && C <= Grid.Cols() && R >= 1 && R <= Grid.Rows()
+                   ? VarToStr(Grid.GetDataValue(C, R, ctText))
+                   : std::string();
+    };
     std::vector<std::pair<std::string, std::function<void()>>> Actions{
         {"key",
          [&] {
-             const uint16_t Key = KeySet[Pick(0, 14)];
+             const uint16_t Key = KeySet[Pick(0, 15)];
              // Now and then with Shift, Ctrl or both held.
              const TShiftState Held = Pick(0, 2) == 0 ? Keys() : TShiftState{};
              Detail = "key " + std::to_string(Key) + (Held.Contains(ssShift) ? " shift" : "") +
                       (Held.Contains(ssCtrl) ? " ctrl" : "");
+             UndoKey = (Key == VK_ESCAPE && Held == TShiftState{}) ||
+                       (Key == 'Z' && Held == TShiftState(ssCtrl));
              SimulatedInput::KeyWith(&Form, Held, Key);
          }},
         {"typing",
@@ -392,6 +407,7 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
              // The store goes from under the grid's buffer of the current
              // cell: the two agree again once the buffer is dropped.
              StoreSwitched = true;
+             EditStart.Open = false;
              Grid.SetStoreData(false);
              if (Pick(0, 2) == 0)
                  return;
@@ -440,7 +456,11 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
             Pick(0, 9) < 6 ? static_cast<size_t>(Pick(0, 5))
                            : static_cast<size_t>(Pick(6, static_cast<int32_t>(Actions.size()) - 1));
         const std::string Before = State();
+        const bool WasCellEditing = Grid.CellEditing();
+        const int32_t Col = Grid.GetCurrentDataCol(), Row = Grid.GetCurrentDataRow();
+        const std::string StoredBefore = StoredAt(Col, Row);
         Detail.clear();
+        UndoKey = false;
         Actions[Which].second();
         Done.push_back(Actions[Which].first + (Detail.empty() ? "" : " (" + Detail + ")") +
                        (TrailLength > 8 ? " -> " + State() + Shown() : ""));
@@ -450,7 +470,19 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
         if (StoreSwitched &&
             !Grid.CurrentCell()->ValueSet(Grid.GetCurrentDataCol(), Grid.GetCurrentDataRow()))
             StoreSwitched = false;
-        const std::string Wrong = Fault(Grid, !StoreSwitched);
+        std::string Wrong = Fault(Grid, !StoreSwitched);
+        // An undo of a text cell's edit alone, in a row edit that goes on,
+        // gives the cell back the value it held as that edit began.
+        const bool Same = Grid.GetCurrentDataCol() == Col && Grid.GetCurrentDataRow() == Row;
+        if (Wrong.empty() && EditStart.Open && WasCellEditing && UndoKey && Same &&
+            !Grid.CellEditing() && Grid.RowEditing() && Grid.CurCellControlType() == ctText &&
+            StoredAt(Col, Row) != EditStart.Value)
+            Wrong = "an undo gave back '" + StoredAt(Col, Row) + "', the cell held '" +
+                    EditStart.Value + "' as its edit began";
+        if (!WasCellEditing && Grid.CellEditing() && Same)
+            EditStart = {true, StoredBefore};
+        if (!Grid.CellEditing() || !Same || Grid.CurCellControlType() != ctText)
+            EditStart.Open = false;
         if (!Wrong.empty()) {
             std::string Trail;
             for (size_t I = Done.size() > TrailLength ? Done.size() - TrailLength : 0;
@@ -656,6 +688,14 @@ TEST_F(RandomInput, AnUndoShowsTheStoredValueHoweverTheEditBoxCameBack)
              G.Update();
          },
          "x"},
+        {"rows inserted above it and the columns grown",
+         [](TForm &, TtsGrid &G) {
+             G.InsertRow(1);
+             G.InsertCol(5);
+             G.SetCols(6);
+             G.Update();
+         },
+         "x"},
         {"a column beside it hidden and shown",
          [](TForm &, TtsGrid &G) {
              G.Col(3)->SetVisible(false);
@@ -711,6 +751,6 @@ TEST_F(RandomInput, AnUndoShowsTheStoredValueHoweverTheEditBoxCameBack)
                 SimulatedInput::Key(&Window, VK_ESCAPE);
             G.Update();
             EXPECT_EQ(Fault(G), "");
-            EXPECT_EQ(VarToStr(G.GetDataValue(1, 2, ctText)), C.Before);
+            EXPECT_EQ(VarToStr(G.GetDataValue(1, G.GetCurrentDataRow(), ctText)), C.Before);
         }
 }

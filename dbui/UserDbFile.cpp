@@ -18,6 +18,7 @@
 #include <numeric>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -356,6 +357,14 @@ double NumberOf(std::string_view V)
 {
     if (!V.empty() && V.front() == '+')
         V.remove_prefix(1);
+    // Most are plain digits, which fit: a count or a population.
+    if (!V.empty() && V.size() < 10 &&
+        std::all_of(V.begin(), V.end(), [](char C) { return C >= '0' && C <= '9'; })) {
+        int32_t Whole = 0;
+        for (const char C : V)
+            Whole = Whole * 10 + (C - '0');
+        return Whole;
+    }
     double Value = 0;
     std::from_chars(V.data(), V.data() + V.size(), Value);
     return Value + 0.0;
@@ -680,7 +689,7 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                     Codes.back().insert(CohortCode(TrimView(Code)));
         }
         // Each cohort's first line, and whether it holds age zero.
-        std::map<std::string, std::pair<int32_t, bool>> Cohorts;
+        std::unordered_map<std::string, std::pair<int32_t, bool>> Cohorts;
         std::pair<int32_t, bool> *Last = nullptr;
         std::string Key, LastKey;
         const auto CheckLine = [&](int32_t Number, std::string_view AgeText, const auto &Value) {

@@ -29,6 +29,7 @@
 #include "grid/support/TtsSelection.h"
 
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -461,7 +462,12 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
         const std::string StoredBefore = StoredAt(Col, Row);
         Detail.clear();
         UndoKey = false;
-        Actions[Which].second();
+        std::string Thrown;
+        try {
+            Actions[Which].second();
+        } catch (const std::exception &E) {
+            Thrown = std::string("an exception: ") + E.what();
+        }
         Done.push_back(Actions[Which].first + (Detail.empty() ? "" : " (" + Detail + ")") +
                        (TrailLength > 8 ? " -> " + State() + Shown() : ""));
         // Painting returns whatever the extents.
@@ -470,7 +476,7 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
         if (StoreSwitched &&
             !Grid.CurrentCell()->ValueSet(Grid.GetCurrentDataCol(), Grid.GetCurrentDataRow()))
             StoreSwitched = false;
-        std::string Wrong = Fault(Grid, !StoreSwitched);
+        std::string Wrong = Thrown.empty() ? Fault(Grid, !StoreSwitched) : Thrown;
         // An undo of a text cell's edit alone, in a row edit that goes on,
         // gives the cell back the value it held as that edit began.
         const bool Same = Grid.GetCurrentDataCol() == Col && Grid.GetCurrentDataRow() == Row;

@@ -14,6 +14,7 @@
 #include "kq/file/KqField.h"
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/index/KqByteStringSlot.h"
 #include "kq/index/KqIndexBuildCanceled.h"
 #include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqIndexKey.h"
@@ -638,9 +639,7 @@ void KqIndex::Builder::Encode(KqFileRecord &record, unsigned char *code)
 KqIndex::Builder::Remembered &KqIndex::Builder::SlotOf(uint64_t key, int32_t length)
 {
     const size_t mask = m_remembered.size() - 1;
-    size_t at = static_cast<size_t>(
-                    ((key ^ static_cast<uint64_t>(length) << 59) * 0x9E3779B97F4A7C15ull) >> 32) &
-                mask;
+    size_t at = KqByteStringSlot(key, length, mask);
     while (m_remembered[at].length != -1 &&
            (m_remembered[at].bytes != key || m_remembered[at].length != length))
         at = (at + 1) & mask;

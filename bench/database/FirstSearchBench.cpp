@@ -5,13 +5,14 @@
 // file whose bytes the system already caches. Then the first search of a
 // file with no index files yet, which builds its four indexes, at 10^4,
 // 10^5 and 10^6 records: its time for ten times the records should be
-// about ten times. The fixtures write their files a block at a time: the
-// program's side runs on the heap as the C library's defaults leave it, as
-// in the program, which sets its own heap settings only before its first
-// run, after the database's first searches.
+// about ten times. The program's side runs on the heap as the program has
+// it: its own settings, made as the process starts (bench/ProgramHeap.h),
+// and no memory freed by a fixture (which writes its file a block at a
+// time) kept for it.
 #if __has_include("kq/text/KqSearch.h")
 
 #include "bench/CohortLines.h"
+#include "bench/ProgramHeap.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"

@@ -12,6 +12,7 @@
 #if __has_include("kq/text/KqSearch.h")
 
 #include "bench/CohortLines.h"
+#include "bench/ProgramHeap.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 

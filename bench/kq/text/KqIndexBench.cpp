@@ -7,6 +7,7 @@
 // record) pairs and groups them; and a text column wider than 8 bytes whose
 // values are all distinct (identifiers), beside the same plain build of
 // its (text, record) pairs.
+#include "bench/ProgramHeap.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/index/KqIndex.h"

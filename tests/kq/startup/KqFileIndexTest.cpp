@@ -379,6 +379,11 @@ TEST(IndexesBuiltTogetherTest, WriteTheFilesARecordByRecordIndexWrites)
              return (i % 2 == 0 ? "person " : "Person ") + std::to_string(i * 31 % 40009 / 2);
          }},
         {{"Short id", 'A', 9}, [](int32_t i) { return "s" + std::to_string(100000 + i % 30011); }},
+        // Texts that differ in their first byte and again only 20 bytes on.
+        {{"Remark", 'A', 30},
+         [](int32_t i) {
+             return (i % 3 == 0 ? "a" : "b") + std::string(20, 'x') + std::to_string(i * 7 % 901);
+         }},
     };
     std::vector<Field> fields;
     for (const Column &column : columns)

@@ -898,6 +898,12 @@ void KqIndex::Builder::Finish()
         std::vector<int32_t> keyOfGroup(groups, -1);
         const unsigned char *codes = m_groupCodes.data();
         std::vector<uint32_t> order = OrderOfCodes(codes, width, groups);
+        // At most a key a group, and every record once: room taken once,
+        // not grown by doubling through memory touched for the first time.
+        PendingKeys &pending = *m_index.m_pending;
+        pending.ends.reserve(groups);
+        pending.codes.reserve(groups * width);
+        pending.records.reserve(numRecords);
         for (size_t k = 0; k < groups;) {
             value.SetComparableKey(codes + size_t{order[k]} * width);
             size_t end = k + 1;

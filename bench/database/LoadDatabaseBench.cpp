@@ -346,10 +346,15 @@ BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMil
 // The open of a user database and the plain pass over the same records, at
 // 1,800, 18,000 and 180,000 records (2 × 50, 2 × 500, 2 × 5,000 values),
 // with few values (0), spread values (1) and spread values right-aligned (2).
+// Each is warmed up first, untimed: the first open of a process also takes
+// its heap's pages from the system for the first time (some 6,000 page
+// faults at 180,000 records), a cost of the process's start that would fall
+// on whichever repetition ran first.
 void OpenSizes(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->ArgNames({"groups", "spread"})
         ->ArgsProduct({{50, 500, 5000}, {0, 1, 2}})
+        ->MinWarmUpTime(0.2)
         ->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_OpenUserDatabaseFirst)->Apply(OpenSizes);

@@ -365,3 +365,30 @@ TEST_F(Workspace, TypedMultipliedAndZeroedRatesAreSaved)
     EXPECT_EQ(CohortFile(0), Saved);
     EXPECT_FALSE(BackupLeft());
 }
+
+// OK over data its check refuses keeps the window open on what was typed:
+// the refusal is final for that OK, which neither asks to throw the changes
+// away nor closes the window.
+TEST_F(Workspace, OKOverRefusedDataKeepsTheWindowAndTheEdits)
+{
+    const std::string Before = CohortFile(0);
+    const int32_t Result = Run(1, [&](TfrmSAEditData &W) {
+        QueueImport(0, 0);
+        W.btnDataImport->Press();
+        TypeInto(&W, W.tsData, 3, 1, "2");
+        DialogScript::ClearMessages();
+        W.btnOK->Press();
+        EXPECT_EQ(W.ModalResult(), 0);
+        const std::vector<std::string> Told = ShownMessages();
+        ASSERT_FALSE(Told.empty());
+        EXPECT_EQ(Told.front().rfind("Invalid Data: Some rates", 0), 0u) << Told.front();
+        for (const std::string &M : Told)
+            EXPECT_EQ(M.find("lose all changes"), std::string::npos) << M;
+        EXPECT_EQ(CellText(W.tsData, 3, 1), "2.00000000");
+        EXPECT_EQ(CohortFile(0), Before);
+        TypeInto(&W, W.tsData, 3, 1, "0.01");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(ShownMessages());
+    EXPECT_NE(CohortFile(0).find("0.01000000"), std::string::npos) << CohortFile(0);
+}

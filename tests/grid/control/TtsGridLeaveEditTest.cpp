@@ -346,6 +346,8 @@ struct RefusedLeave
         View.AddColumn("Name", 120);
         View.AddItem()->Caption = "One";
         View.AddItem()->Caption = "Two";
+        View.ItemChanged(0);
+        View.ItemChanged(1);
         View.SetItemIndex(0);
         View.OnSelectItem = [this](TObject *) { Acts.push_back("list view chose"); };
         Form.Show();

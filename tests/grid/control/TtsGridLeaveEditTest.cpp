@@ -295,7 +295,7 @@ namespace {
 // box and a list view that each note what they do.
 struct RefusedLeave
 {
-    enum : int32_t { Text = 1, Masked, Combo, Date, Check, Spin, Kinds = Spin };
+    enum : int32_t { Text = 1, Masked, Combo, ComboList, Date, Check, Spin, Kinds = Spin };
 
     RefusedLeave()
     {
@@ -316,6 +316,8 @@ struct RefusedLeave
         Grid->Col(Masked)->SetMaskName("Digits");
         Grid->Col(Combo)->SetButtonType(btCombo);
         Grid->Col(Combo)->SetDropDownStyle(ddDropDown);
+        Grid->Col(ComboList)->SetButtonType(btCombo);
+        Grid->Col(ComboList)->SetDropDownStyle(ddDropDownList);
         Grid->Col(Date)->SetButtonType(btDateTimeDropDown);
         Grid->Col(Check)->SetControlType(ctCheck);
         Grid->Col(Spin)->SetButtonType(btVertSpin);
@@ -363,6 +365,10 @@ struct RefusedLeave
     void Edit(int32_t Col)
     {
         TRect R = Grid->CellRect(Col, 1);
+        if (Col == ComboList) {
+            PickFromList(R);
+            return;
+        }
         SimulatedInput::ClickAt(Grid.get(), R.Left + 10, (R.Top + R.Bottom) / 2);
         SimulatedInput::Settle();
         if (Col == Check)
@@ -371,6 +377,24 @@ struct RefusedLeave
             SimulatedInput::Text(&Form, "12");
         else
             SimulatedInput::Text(&Form, "Pear");
+        SimulatedInput::Settle();
+    }
+
+    // A drop-down list's cell takes a line of its list: the list dropped
+    // with the cell's button and the line clicked.
+    void PickFromList(const TRect &R)
+    {
+        const int32_t Y = (R.Top + R.Bottom) / 2;
+        SimulatedInput::MouseDown(Grid.get(), R.Right - 3, Y);
+        SimulatedInput::MouseUp(Grid.get(), R.Right - 3, Y);
+        SimulatedInput::Settle();
+        ASSERT_TRUE(Grid->ComboVisible());
+        TtsComboGrid *Drop = Grid->GetCombo()->GetGrid();
+        const TRect L = Drop->CellRect(1, Drop->GetDisplayRownr(2));
+        const int32_t X = (L.Left + L.Right) / 2, LY = (L.Top + L.Bottom) / 2;
+        SimulatedInput::MouseMove(Drop, X, LY, false);
+        SimulatedInput::MouseDown(Drop, X, LY);
+        SimulatedInput::MouseUp(Drop, X, LY);
         SimulatedInput::Settle();
     }
 
@@ -412,7 +436,7 @@ TEST(LeaveEdit, ARefusedEndSpendsTheClickOrAcceleratorThatAskedForTheFocus)
          [](RefusedLeave &T) {
              SimulatedInput::KeyWith(&T.Form, TShiftState(ssAlt), 'O', 'o');
              // The button shows itself pressed a moment before it clicks.
-             const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+             const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
              while (std::chrono::steady_clock::now() < Until) {
                  SimulatedInput::Settle();
                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -446,5 +470,5 @@ TEST(LeaveEdit, ARefusedEndSpendsTheClickOrAcceleratorThatAskedForTheFocus)
             EXPECT_FALSE(T.Acts.empty()) << Name;
             ++Checked;
         }
-    EXPECT_EQ(Checked, 30);
+    EXPECT_EQ(Checked, 35);
 }

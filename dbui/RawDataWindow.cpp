@@ -145,7 +145,7 @@ void TRawDataWindow::TellInvalidValue(int32_t Col, int32_t Row)
         "\"" + Value + "\" (" + tsData->Col(Col)->GetHeading() + ", " + Age + ") is not ";
     Text += Rate ? "a rate as the grid takes it: type one digit, a point and eight decimals, for "
                    "example 0.00250000."
-                 : "a count: type digits only.";
+                 : "a count: type a whole number, 0 or more.";
     Application->MessageBox(Text, "Invalid Data", MB_OK | MB_ICONWARNING);
 }
 

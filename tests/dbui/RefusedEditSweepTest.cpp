@@ -116,6 +116,7 @@ const std::vector<Refusal> &Refusals()
         {"a rate the mask does not match", true, "1.",
          "\"1.\" (Incidence, 0 <= Age < 5) is not a rate"},
         {"an empty rate", true, "", "\"\" (Incidence, 0 <= Age < 5) is not a rate"},
+        {"an empty count", false, "", "\"\" (Incidence, 0 <= Age < 5) is not a count"},
     };
     return R;
 }
@@ -217,7 +218,7 @@ TEST_F(RefusedEdit, ARefusedValueKeepsTheWindowOnItsCohortAndSavesNothing)
             Window.reset();
             ++Cases;
         }
-    EXPECT_EQ(Cases, 33);
+    EXPECT_EQ(Cases, 44);
 }
 
 // The fault as first seen: a count too large typed into (Male, North), then

@@ -142,9 +142,15 @@ const std::vector<WayOut> &WaysOut()
         {"a click on OK", [](TfrmEditViewData &F) { SimulatedInput::SystemClick(F.btnOK); }},
         {"a click on Apply", [](TfrmEditViewData &F) { SimulatedInput::SystemClick(F.btnApply); }},
         {"Alt+O",
-         [](TfrmEditViewData &F) { SimulatedInput::KeyWith(&F, TShiftState(ssAlt), 'O', 'o'); }},
+         [](TfrmEditViewData &F) {
+             SimulatedInput::KeyWith(&F, TShiftState(ssAlt), 'O', 'o');
+             SettleAWhile();
+         }},
         {"Alt+A",
-         [](TfrmEditViewData &F) { SimulatedInput::KeyWith(&F, TShiftState(ssAlt), 'A', 'a'); }},
+         [](TfrmEditViewData &F) {
+             SimulatedInput::KeyWith(&F, TShiftState(ssAlt), 'A', 'a');
+             SettleAWhile();
+         }},
         {"Tab", [](TfrmEditViewData &F) { SimulatedInput::Key(&F, VK_TAB, '\t'); }},
         {"a click on Cancel", [](TfrmEditViewData &F) { SimulatedInput::SystemClick(F.btnCancel); },
          true},

@@ -6,6 +6,7 @@
 // a refused edit never lets a button, a list or a check box act behind it.
 #include "platform/vcl/TWinControl.h"
 
+#include "platform/vcl/private/FocusTrack.h"
 #include "platform/vcl/private/TControlWidget.h"
 
 #include <QAbstractButton>
@@ -108,6 +109,8 @@ private:
     }
 };
 
+} // namespace
+
 void InstallRefusedGestureFilter()
 {
     static RefusedGestureFilter *Filter = nullptr;
@@ -116,8 +119,6 @@ void InstallRefusedGestureFilter()
         qApp->installEventFilter(Filter);
     }
 }
-
-} // namespace
 
 void TWinControl::KeepFocus()
 {

@@ -437,7 +437,8 @@ TEST(WorkspaceLeavingAnEdit, TheTypedRateEndsInItsOwnCohort)
     int Cases = 0;
     for (const auto &[OutP, Entry] : Table) {
         const Way &Out = *OutP;
-        const auto &[Text, Kept] = Entry;
+        const char *Text = Entry.first;
+        const char *Kept = Entry.second;
         SCOPED_TRACE(std::string(Out.Name) + ", \"" + Text + "\"");
         Fresh T;
         const int32_t Result = T.Run(1, [&](TfrmSAEditData &W) {

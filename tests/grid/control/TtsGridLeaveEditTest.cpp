@@ -51,6 +51,15 @@ protected:
     }
 };
 
+// The drop-down list of a combo cell: two fruits.
+void FillFruitList(TObject *, TtsComboGrid *List, int32_t, int32_t)
+{
+    List->SetStoreData(true);
+    List->SetRows(2);
+    List->SetCellValue(1, 1, Variant("Apple"));
+    List->SetCellValue(1, 2, Variant("Banana"));
+}
+
 enum Column : int32_t { TextCol = 1, ComboCol, DateCol, CheckCol };
 
 // A form with a grid of a text, a combo, a date and a check-box column, an
@@ -74,12 +83,7 @@ struct LeaveEdit
         Grid->Col(CheckCol)->SetControlType(ctCheck);
         Grid->SetDateTimeDef(&Def);
         Grid->SetCellValue(CheckCol, 1, Variant(int32_t{0}));
-        Grid->OnComboDropDown = [](TObject *, TtsComboGrid *Combo, int32_t, int32_t) {
-            Combo->SetStoreData(true);
-            Combo->SetRows(2);
-            Combo->SetCellValue(1, 1, Variant("Apple"));
-            Combo->SetCellValue(1, 2, Variant("Banana"));
-        };
+        Grid->OnComboDropDown = FillFruitList;
         Grid->OnEndCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
             Log.push_back("end cell " + std::to_string(C) + "," + std::to_string(R));
             Cancel = RefuseEnd;
@@ -323,12 +327,7 @@ struct RefusedLeave
         Grid->Col(Spin)->SetButtonType(btVertSpin);
         Grid->SetDateTimeDef(&Def);
         Grid->SetCellValue(Check, 1, Variant(int32_t{0}));
-        Grid->OnComboDropDown = [](TObject *, TtsComboGrid *List, int32_t, int32_t) {
-            List->SetStoreData(true);
-            List->SetRows(2);
-            List->SetCellValue(1, 1, Variant("Apple"));
-            List->SetCellValue(1, 2, Variant("Banana"));
-        };
+        Grid->OnComboDropDown = FillFruitList;
         Grid->OnEndCellEdit = [this](TObject *, int32_t, int32_t, bool &Cancel) {
             ++Refusals;
             Cancel = true;

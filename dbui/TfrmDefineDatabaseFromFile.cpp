@@ -1127,9 +1127,11 @@ void TfrmDefineDatabaseFromFile::btnOKClick()
             SetModalResult(mrCancel);
             return;
         }
-        // A letter picked in a cell is the cell's before it is checked.
+        // A letter picked in a cell is the cell's before it is checked; a
+        // cell that keeps its edit keeps the window as it is.
         for (TtsGrid *G : {tsRequiredVariables, tsCohortVariables})
-            G->EndEdit(false);
+            if (!G->EndEdit(false))
+                return;
         if (!VerifyFormInput())
             return;
         const bool Changed = GetHasChanged();

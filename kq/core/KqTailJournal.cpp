@@ -218,6 +218,14 @@ void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
     });
 }
 
+bool KqTailJournal::IsAbandoned(const char *dataFileName)
+{
+    return KqWithCallpath("IsAbandoned()", kClassName, [&] {
+        KqIO journal;
+        return HoldAbandoned(journal, NameFor(dataFileName));
+    });
+}
+
 void KqTailJournal::Guard(KqIO &data, nativeint from, bool moves,
                           const std::function<void()> &change, const std::function<void()> &failed)
 {

@@ -62,6 +62,10 @@ public:
     // `removeAbandoned` the caller removes the journals left unfinished
     // (WritingPrefix) itself, with its own look at the folder.
     static void Recover(const char *dataFileName, bool removeAbandoned = true);
+    // Whether a journal of the data file waits to be put back: there is one
+    // and no living writer holds it. For a process that holds a lock of the
+    // data file, so that no writer is between making and removing it.
+    static bool IsAbandoned(const char *dataFileName);
 
 private:
     static void PutBack(KqIO &journal, KqIO &data);

@@ -86,6 +86,9 @@ public:
     // data file then counts as changed now, so that index files are built
     // again); without the copy the open is refused, naming the log.
     void RecoverUnfinishedCommit();
+    // Whether a copy of a commit lies beside the data file that no commit
+    // at work holds: its writer died or gave the undo up to the next open.
+    static bool ShowsAbandonedCommit(const char *dataFileName);
 
     // The action list of a transaction, by the offset of its head block.
     void AppendAction(nativeint head, KqRecordActionListWrapper &action);

@@ -295,13 +295,15 @@ void PrintTo(const Sweep &sweep, std::ostream *out)
     *out << kTypeNames[static_cast<int>(sweep.type)] << (sweep.longFile ? ", long" : "");
 }
 
-class DeadWriter : public ::testing::TestWithParam<Sweep>
+class DeadWriterFiles : public ::testing::Test
 {
 protected:
     // The file laid once; each run starts from a copy of its bytes.
-    void SetUp() override
+    void Prepare(const Sweep &sweep)
     {
-        const Type type = GetParam().type;
+        const Type type = sweep.type;
+        m_files.clear();
+        std::filesystem::remove_all(scratch->Path() / "ref");
         std::filesystem::create_directory(scratch->Path() / "ref");
         const std::string base = (scratch->Path() / "ref/t").string();
         if (type == Type::kCompressed)
@@ -314,7 +316,7 @@ protected:
         WriteWholeFile(base + m_extension, "");
         {
             std::unique_ptr<KqFile> file = Open(type, base + m_extension, kReadWrite);
-            for (const std::string &row : OldRows(GetParam().longFile))
+            for (const std::string &row : OldRows(sweep.longFile))
                 file->DataAppend(*Record(type, *file, row.substr(0, 4), row.substr(5)));
             file->Close();
         }
@@ -336,6 +338,12 @@ protected:
     std::unique_ptr<ScratchDir> scratch = SweepScratchDir();
     std::string m_extension;
     std::map<std::string, std::string> m_files;
+};
+
+class DeadWriter : public DeadWriterFiles, public ::testing::WithParamInterface<Sweep>
+{
+protected:
+    void SetUp() override { Prepare(GetParam()); }
 };
 
 // One run: the first writer killed at its n-th write (or not killed, when
@@ -443,7 +451,9 @@ bool RunOnce(Type type, bool longFile, Change change, bool before, Second second
 }
 
 // The cells a sweep runs. A long file's records move in several writes
-// only for an insert or a delete. Memo files are opened by the second
+// only for an insert or a delete; an open after the writer died puts them
+// back as it does on a short file, and as the kill sweeps of single
+// writers show. Memo files are opened by the second
 // process after the first died: the memo store is read when the file
 // opens, and a process that opened before another's memo change does not
 // find that change's memos whether or not the other died. A memo change
@@ -453,7 +463,7 @@ bool RunOnce(Type type, bool longFile, Change change, bool before, Second second
 bool Runs(const Sweep &sweep, Change change, bool before, Second second)
 {
     if (sweep.longFile)
-        return change == Change::kInsert || change == Change::kDelete;
+        return before && (change == Change::kInsert || change == Change::kDelete);
     if (sweep.type == Type::kFixedColumnMemos)
         return !before && !(change == Change::kModify && second == Second::kWriter);
     return true;
@@ -523,5 +533,49 @@ INSTANTIATE_TEST_SUITE_P(Types, DeadWriter,
                                            Sweep{Type::kFixedColumn, true},
                                            Sweep{Type::kCompressed, true}),
                          SweepName);
+
+// A process that writes without a lock, having opened the file before a
+// writer died part way through moving its records, is refused: its own
+// move never takes the place of the dead writer's saved records. The next
+// lock puts them back.
+TEST_F(DeadWriterFiles, AMoveWithoutALockNeverReplacesADeadWritersJournal)
+{
+    for (Type type : {Type::kFixedColumn, Type::kCompressed}) {
+        Prepare({type, true});
+        const State old = Rows(type, OldRows(true));
+        int found = 0;
+        // Two kill points that leave a journal are enough: all such are alike.
+        for (int64_t n = 1; n < 40 && found < 2; ++n) {
+            const std::string path = Lay("g" + std::to_string(n));
+            std::unique_ptr<KqFile> other = Open(type, path, kReadWrite);
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                std::unique_ptr<KqFile> file = Open(type, path, kReadWrite);
+                os::ArmCrash(os::kFaultAny, n);
+                Make(type, Change::kInsert, *file);
+                os::DisarmFault();
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (!WIFSIGNALED(status))
+                break;
+            if (!std::filesystem::exists(path + "~shift"))
+                continue;
+            ++found;
+            const std::string label = std::string(kTypeNames[static_cast<int>(type)]) +
+                                      ", killed at write " + std::to_string(n);
+            EXPECT_NE(MessageOf([&] {
+                          other->DataInsert(1, *Record(type, *other, "v001", "two"));
+                      }).find("waits to be undone"),
+                      std::string::npos)
+                << label;
+            EXPECT_EQ(ReadLocked(type, *other), old) << label;
+            other->Close();
+        }
+        EXPECT_GT(found, 0) << kTypeNames[static_cast<int>(type)];
+    }
+}
 
 } // namespace

@@ -11,9 +11,10 @@
 // process ever finds a journal of a living writer unlocked.
 //
 // A failed change is undone at once from the journal; one cut short by a
-// crash is undone by the next open of the file (Recover), which puts the
-// saved bytes back and the file at its old size, under the data file's
-// write lock.
+// crash is undone by the next open of the file, or by the first lock any
+// process takes on it, whenever it opened (Recover): the saved bytes go
+// back and the file to its old size, under the data file's write lock. A
+// journal found in place is never replaced by another.
 #pragma once
 
 #include "kq/core/KqIO.h"

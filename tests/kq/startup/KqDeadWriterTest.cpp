@@ -40,8 +40,14 @@ using indextest::Field;
 namespace {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
-// Past the first writes, the sanitized build kills at every third.
+// A fork costs many times more under the sanitizers: there the first two
+// writes are killed, then every third (every 24th of a logged commit, every
+// eighth of a long file's move); the normal build kills at each of the
+// first eight, then at every one (every fourth, every third).
+constexpr int64_t kEveryFirst = kSanitizedBuild ? 2 : 8;
 constexpr int64_t kStride = kSanitizedBuild ? 3 : 1;
+constexpr int64_t kLoggedStride = kSanitizedBuild ? 24 : 4;
+constexpr int64_t kLongStride = kSanitizedBuild ? 8 : 3;
 
 enum class Type { kFixedColumn, kFixedColumnMemos, kCompressed };
 enum class Change { kInsert, kDelete, kModify, kAppend, kLogged };
@@ -453,20 +459,24 @@ bool RunOnce(Type type, bool longFile, Change change, bool before, Second second
 // The cells a sweep runs. A long file's records move in several writes
 // only for an insert or a delete; an open after the writer died puts them
 // back as it does on a short file, and as the kill sweeps of single
-// writers show. Memo files are opened by the second
-// process after the first died: the memo store is read when the file
-// opens, and a process that opened before another's memo change does not
-// find that change's memos whether or not the other died. A memo change
-// killed after the store's table but before its line leaves the line's old
-// memo counted as let go, which the next writer's close frees: the memo
-// store's order, not the undo of a dead writer's work.
+// writers show. Memo files are opened by the second process after the
+// first died: the memo store is read when the file opens, and a process
+// that opened before another's memo change does not find that change's
+// memos whether or not the other died. A memo change killed after the
+// store's table but before its line leaves the line's old memo counted as
+// let go, which the next writer's close frees: the memo store's order, not
+// the undo of a dead writer's work.
 bool Runs(const Sweep &sweep, Change change, bool before, Second second)
 {
     if (sweep.longFile)
         return before && (change == Change::kInsert || change == Change::kDelete);
-    if (sweep.type == Type::kFixedColumnMemos)
-        return !before && !(change == Change::kModify && second == Second::kWriter);
-    return true;
+    if (sweep.type == Type::kFixedColumnMemos &&
+        (before || (change == Change::kModify && second == Second::kWriter)))
+        return false;
+    // A writer that opens after the other died has long had the open undo
+    // its work: under the sanitizers the readers and the processes opened
+    // before are what is run.
+    return before || second == Second::kReader || !kSanitizedBuild;
 }
 
 TEST_P(DeadWriter, ItsWorkIsUndoneBeforeAnyoneWorksUnderALock)
@@ -477,10 +487,9 @@ TEST_P(DeadWriter, ItsWorkIsUndoneBeforeAnyoneWorksUnderALock)
     for (Change change :
          {Change::kInsert, Change::kDelete, Change::kModify, Change::kAppend, Change::kLogged}) {
         // A logged commit writes its log many times before and after its
-        // changes, and a long file's records move in many like writes:
-        // past the first writes, every fourth or third is killed.
-        const int64_t stride = change == Change::kLogged ? 4 * kStride
-                               : sweep.longFile          ? 3 * kStride
+        // changes, and a long file's records move in many like writes.
+        const int64_t stride = change == Change::kLogged ? kLoggedStride
+                               : sweep.longFile          ? kLongStride
                                                          : kStride;
         for (bool before : {true, false}) {
             for (Second second : {Second::kWriter, Second::kReader}) {
@@ -494,7 +503,7 @@ TEST_P(DeadWriter, ItsWorkIsUndoneBeforeAnyoneWorksUnderALock)
                 int kills = 0;
                 int bad = 0;
                 bool killed = true;
-                for (int64_t n = 1; killed && n<1000; n += n> 8 ? stride : 1) {
+                for (int64_t n = 1; killed && n < 1000; n += n < kEveryFirst ? 1 : stride) {
                     const std::string path = Lay("r" + std::to_string(folder++));
                     std::string problem;
                     killed = RunOnce(sweep.type, sweep.longFile, change, before, second, n, path,

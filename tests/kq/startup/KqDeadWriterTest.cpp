@@ -160,18 +160,6 @@ State ReadLocked(Type type, KqFile &file)
     return state;
 }
 
-void OldStyle(KqFile &file, const std::function<void(KqTransaction &)> &body)
-{
-    KqTransactionOld *transaction = file.BeginTransaction(true);
-    try {
-        body(*transaction);
-    } catch (...) {
-        file.EndTransaction(transaction);
-        throw;
-    }
-    file.EndTransaction(transaction);
-}
-
 // What the first writer's change leaves.
 State Made(Type type, Change change, bool longFile)
 {
@@ -215,7 +203,7 @@ void Make(Type type, Change change, KqFile &file)
         transaction->Commit();
         return;
     }
-    OldStyle(file, [&](KqTransaction &t) {
+    indextest::InOldTransaction(file, [&](KqTransaction &t) {
         switch (change) {
         case Change::kInsert: {
             KqInsertAction action(1, *Record(type, file, "w001", "ins"));
@@ -250,7 +238,7 @@ void Insert(Type type, Change change, KqFile &file)
         transaction->Commit();
         return;
     }
-    OldStyle(file, [&](KqTransaction &t) {
+    indextest::InOldTransaction(file, [&](KqTransaction &t) {
         KqInsertAction action(1, *Record(type, file, "v001", "two"));
         t.AddAction(file, action);
     });
@@ -275,18 +263,6 @@ std::string Show(Type type, const State &state)
             "[" + head + (own ? "" : " !" + row.substr(std::min(row.size(), head.size()))) + "]";
     }
     return text;
-}
-
-// The work files the folder holds.
-std::set<std::string> Strays(const std::string &folder)
-{
-    std::set<std::string> strays;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        std::string name = entry.path().filename().string();
-        if (name.find('~') != std::string::npos)
-            strays.insert(name);
-    }
-    return strays;
 }
 
 // A file type, and whether its file is long.
@@ -450,7 +426,7 @@ bool RunOnce(Type type, bool longFile, Change change, bool before, Second second
         if (problem.empty())
             problem = std::string("a later open for writing was refused: ") + error.GetMessage();
     }
-    const std::set<std::string> strays = Strays(folder);
+    const std::set<std::string> strays = indextest::WorkFilesIn(folder);
     if (!strays.empty() && problem.empty())
         problem = "left " + *strays.begin();
     return killed;

@@ -340,11 +340,19 @@ TEST(ReportGrid, HeadersFixedRowsAndColours)
     EXPECT_EQ(grid.GridLines(), glVertLines);
     EXPECT_EQ(Cell(grid, 2, 1), "5");
     EXPECT_EQ(Cell(grid, 4, 1), "10+");
-    // White band for age 0, yellow for 5; grey below the diagonal.
-    EXPECT_EQ(grid.GetCellColor(2, 2), ReportColors::kWhite);
-    EXPECT_EQ(grid.GetCellColor(3, 5), ReportColors::kLightYellow);
-    EXPECT_EQ(grid.GetCellColor(2, 5), ReportColors::Grey(200));
-    EXPECT_EQ(grid.GetCellColor(2, 8), ReportColors::Grey(225));
+    // White band for age 0, yellow for 5; grey below the diagonal. The
+    // colours are given as each cell is drawn.
+    const auto drawn = [&grid](int32_t col, int32_t row) {
+        TtsDrawInfo info;
+        info.Color = grid.GiveCellColor(col, row, false);
+        if (grid.OnGetDrawInfo)
+            grid.OnGetDrawInfo(&grid, col, row, info);
+        return info.Color;
+    };
+    EXPECT_EQ(drawn(2, 2), ReportColors::kWhite);
+    EXPECT_EQ(drawn(3, 5), ReportColors::kLightYellow);
+    EXPECT_EQ(drawn(2, 5), ReportColors::Grey(200));
+    EXPECT_EQ(drawn(2, 8), ReportColors::Grey(225));
 
     reports.FillGrid(&grid, kLifeTableDeveloping);
     EXPECT_EQ(grid.GridLines(), glBoth);

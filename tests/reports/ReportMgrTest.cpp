@@ -385,6 +385,7 @@ TEST_F(SensitivityManager, RawDataJudgesTheClosingRowByTheMatrixCohort)
     TResultMatrixEdit::Rows(*matrix).assign(rows.begin(), rows.end());
     reports.SetResultMatrix(matrix.get(), 1);
     TReport *raw = reports.GetReport(kRawData);
+    raw->CreateReport(); // a report is built when it is first shown
     ASSERT_EQ(raw->GetNumberOfRows(), 3);
     EXPECT_EQ(Str(raw->GetCellText(0, 2)), "10 <= Age < 15");
     EXPECT_NE(Str(reports.GetUniversalFooter(false, 90)).find("0, 5, 10.\n"), std::string::npos);

@@ -32,4 +32,11 @@ std::string ExecutableDirectory();
 // free physical memory; -1 when the system does not tell.
 int64_t AvailableMemory();
 
+// From now on the C library's heap keeps up to 64 MB of freed memory for
+// the next work, and serves blocks of up to 32 MB itself, instead of
+// handing memory back to the system as it is freed (by its own measures,
+// which move with what the program did before) and taking it again page by
+// page, a fault for each. Set once for the process; later calls do nothing.
+void KeepFreedMemory();
+
 } // namespace os

@@ -644,9 +644,23 @@ void ReportArea::UpdateReport()
             // A report's first row holds its headings; a message alone in
             // the grid is measured whole; an empty grid has nothing to
             // measure.
+            // A report that words its cells as they are drawn names the
+            // few among which lie each column's widest.
+            TReport *Shown = C >= 0 && Reports ? Reports->GetReport(Slot) : nullptr;
+            ColumnValues Widest;
+            if (Shown && Shown->WordsCellsOnDemand() && tsReportGrid->FixedRowCount() > 0) {
+                Widest = [Shown](int32_t Col) {
+                    std::vector<KqString> Texts;
+                    Shown->GetWidestCellTexts(static_cast<int16_t>(Col - 1), Texts);
+                    std::vector<std::string> Values;
+                    for (const KqString &Text : Texts)
+                        Values.emplace_back(Text.GetCString());
+                    return Values;
+                };
+            }
             if (tsReportGrid->Cols() > 0)
-                SetGridColumnWidths(tsReportGrid, StringWidths(),
-                                    tsReportGrid->FixedRowCount() > 0);
+                SetGridColumnWidths(tsReportGrid, StringWidths(), tsReportGrid->FixedRowCount() > 0,
+                                    false, Widest);
             if (ShownSlot == Slot && tsReportGrid->Rows() > 0)
                 tsReportGrid->SetTopLeft(OldLeft, OldTop);
             // The whole grid shows the new report, also where the old one

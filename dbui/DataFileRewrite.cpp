@@ -8,6 +8,7 @@
 #include "kq/file/KqField.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
+#include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 
 #include <algorithm>
@@ -125,6 +126,13 @@ bool CutIntoTerms(std::string_view Statement, std::vector<std::string_view> &Ter
 DataFileRewrite::DataFileRewrite(const KqString &Path) : FPath(Path)
 {
     KqWithCallpath("DataFileRewrite(const KqString &)", kClassName, [&] {
+        // A save holds the whole file and its searches' indexes and sets,
+        // some megabytes for a large file, given back when it ends. Were
+        // the heap to hand them back to the system and take them anew at
+        // each save (which it does or not by what the program did before),
+        // the pages' faults would cost the save several times its own work
+        // on a busy machine.
+        os::KeepFreedMemoryForReuse();
         TakeLock();
         FFile = std::make_unique<TXDFile>(Path.GetCString(), KQIO_READ);
         FLineLength = FFile->GetLineLength();

@@ -69,7 +69,7 @@ private:
 } // namespace
 
 void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirstRow,
-                         bool FitGridWidth)
+                         bool FitGridWidth, const ColumnValues &WidestValues)
 {
     if (Grid->Rows() < 1)
         return;
@@ -83,10 +83,20 @@ void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirst
     for (int32_t Col = 1; Col <= Grid->Cols(); ++Col) {
         // The widest line of the values, each in the font it is drawn in.
         int32_t Widest = 0;
-        for (int32_t Row = FirstValueRow; Row <= Grid->Rows(); ++Row) {
-            Widths.SetFont(Grid->GiveCellFont(Col, Row));
-            for (const std::string &Line : SplitAtAny(VarToStr(Grid->GetCellValue(Col, Row)), "\n"))
-                Widest = std::max(Widest, Widths.Width(Line));
+        if (WidestValues) {
+            if (FirstValueRow <= Grid->Rows()) {
+                Widths.SetFont(Grid->GiveCellFont(Col, FirstValueRow));
+                for (const std::string &Value : WidestValues(Col))
+                    for (const std::string &Line : SplitAtAny(Value, "\n"))
+                        Widest = std::max(Widest, Widths.Width(Line));
+            }
+        } else {
+            for (int32_t Row = FirstValueRow; Row <= Grid->Rows(); ++Row) {
+                Widths.SetFont(Grid->GiveCellFont(Col, Row));
+                for (const std::string &Line :
+                     SplitAtAny(VarToStr(Grid->GetCellValue(Col, Row)), "\n"))
+                    Widest = std::max(Widest, Widths.Width(Line));
+            }
         }
         // Wider in steps while a word of the heading with a blank after it
         // is wider, in the font the heading is drawn in: the heading then

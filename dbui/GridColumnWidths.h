@@ -2,6 +2,9 @@
 // Column widths and heading heights of a grid that shows a report or a
 // small table, measured in the fonts the cells are drawn in.
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 class TListView;
 
@@ -17,5 +20,11 @@ class TtsGrid;
 // lines, scaled with the screen. With FitGridWidth the grid becomes as wide
 // as its columns and its row bar plus 20 and scrolls only up and down. A
 // grid without rows is left alone.
+//
+// WidestValues, when given, names for a column (from 1) the values among
+// which lie its widest, all drawn in the font of its first value: a grid
+// whose cells are worded as they are drawn need not word them all to be
+// measured.
+using ColumnValues = std::function<std::vector<std::string>(int32_t Col)>;
 void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirstRow = true,
-                         bool FitGridWidth = false);
+                         bool FitGridWidth = false, const ColumnValues &WidestValues = {});

@@ -157,7 +157,10 @@ void ReportMgr::SetResultMatrix(TResultMatrix *matrix, int16_t combinationIndex)
         ForEachReport([&](TReport *report) {
             report->SetAbsenceOfOtherCauses(matrix->AbsenceOfOtherCauses());
         });
-        ForEachReport([&](TReport *report) { report->CreateReport(); });
+        // Each report is built when it is first shown, printed or
+        // exported, not here: a change of combination or of report tab
+        // builds the one report shown, which with fine output ages is all
+        // the time the user waits.
     });
 }
 
@@ -253,10 +256,13 @@ void ReportMgr::FillGrid(TtsGrid *grid, int16_t slot)
             ClearGrid(grid, 0);
         else if ((m_matrix == nullptr || !m_matrix->DataFound()) && slot != kCrossCohort)
             ClearGrid(grid, 1);
-        else if (report != nullptr)
+        else if (report != nullptr) {
+            // A report marked since its last build is built first.
+            report->CreateReport();
             report->FillTsGrid(grid);
-        else
+        } else {
             ClearGrid(grid, -1); // the empty slot shows nothing
+        }
     });
 }
 
@@ -273,6 +279,9 @@ void ReportMgr::ClearGrid(TtsGrid *grid, int16_t message)
                 break;
             start = at + 1;
         }
+        // No report's cells or colours are asked for any more.
+        grid->OnCellLoaded = nullptr;
+        grid->OnGetDrawInfo = nullptr;
         grid->SetCols(1);
         grid->SetRows(1);
         grid->SetFixedRowCount(0);

@@ -83,21 +83,28 @@ void TReport::ClearReport()
     m_rebuild = true;
 }
 
-const TResult &TReport::ResultCell(int32_t i, int32_t k) const { return m_results[i][k]; }
+const TResult &TReport::ResultCell(int32_t i, int32_t k) const
+{
+    return m_matrix->Results()[static_cast<size_t>(i)][static_cast<size_t>(k)];
+}
 
 bool TReport::Flag(TResultMatrix *matrix, int16_t startIndex, int16_t k)
 {
     return KqWithCallpath("Flag(TResultMatrix *, short, short)", ClassName(), [&] {
-        const TResult &cell = matrix->Results()[startIndex][k];
-        double estimate = cell.GetEstimate(m_riskType);
-        double ratio = m_flagRatio + 1.0;
-        if (estimate > 0.0) {
-            ratio = (cell.GetConfidenceLimit(m_riskType, true) -
-                     cell.GetConfidenceLimit(m_riskType, false)) /
-                    estimate;
-        }
-        return ratio > m_flagRatio;
+        return FlagRule(matrix->Results()[startIndex][k], m_riskType, m_flagRatio);
     });
+}
+
+bool TReport::FlagRule(const TResult &cell, int16_t riskType, double flagRatio)
+{
+    double estimate = cell.GetEstimate(riskType);
+    double ratio = flagRatio + 1.0;
+    if (estimate > 0.0) {
+        ratio =
+            (cell.GetConfidenceLimit(riskType, true) - cell.GetConfidenceLimit(riskType, false)) /
+            estimate;
+    }
+    return ratio > flagRatio;
 }
 
 KqString TReport::FormatAge(double age) const
@@ -166,11 +173,10 @@ void TReport::SetResultMatrix(TResultMatrix *matrix)
 {
     KqWithCallpath("SetResultMatrix(TResultMatrix *)", ClassName(), [&] {
         SetHasValidData(matrix != nullptr && matrix->DataFound());
+        // The results are read where the matrix keeps them, which outlives
+        // the reports that show it: a copy in each report would hold the
+        // square of the output ages nine times over.
         m_matrix = matrix;
-        if (matrix != nullptr)
-            m_results = matrix->Results();
-        else
-            m_results.clear();
         m_rebuild = true;
         if (matrix != nullptr)
             SetOutputAges(matrix->OutputAges());
@@ -228,6 +234,9 @@ void TReport::FillTsGrid(TtsGrid *grid)
         grid->SetFixedRowCount(1);
         grid->SetFixedColCount(GetFixedColumnCount());
         grid->SetGridLines(glBoth);
+        // What a report showed before is asked no more.
+        grid->OnCellLoaded = nullptr;
+        grid->OnGetDrawInfo = nullptr;
         int16_t columns = GetTableColumns();
         int32_t rows = GetNumberOfRows();
         if (columns == 0) {
@@ -237,9 +246,23 @@ void TReport::FillTsGrid(TtsGrid *grid)
             grid->SetCols(columns);
             grid->SetRows(rows + 1);
         }
-        for (int16_t c = 0; c < columns; ++c) {
-            for (int32_t r = 0; r < rows; ++r)
-                grid->SetCellValue(c + 1, r + 2, Variant(m_table[c][r].GetCString()));
+        if (WordsCellsOnDemand()) {
+            // The grid asks for the cells it draws or is asked for, each
+            // worded then; row 1 holds the headers.
+            std::weak_ptr<TReport *> alive = m_alive;
+            grid->OnCellLoaded = [alive, columns, rows](TObject *, int32_t col, int32_t row,
+                                                        Variant &value) {
+                std::shared_ptr<TReport *> report = alive.lock();
+                if (report == nullptr || row < 2 || row > rows + 1 || col < 1 || col > columns)
+                    return;
+                value = Variant(
+                    (*report)->GetCellText(static_cast<int16_t>(col - 1), row - 2).GetCString());
+            };
+        } else {
+            for (int16_t c = 0; c < columns; ++c) {
+                for (int32_t r = 0; r < rows; ++r)
+                    grid->SetCellValue(c + 1, r + 2, Variant(m_table[c][r].GetCString()));
+            }
         }
 
         // One line of the grid's font, with a pixel above and below.
@@ -294,14 +317,21 @@ void TReport::ColorAlternateRows(TtsGrid *grid)
 
 // ---- The text form ----
 
+void TReport::GetWidestCellTexts(int16_t column, std::vector<KqString> &texts)
+{
+    texts.assign(m_table[column].begin(), m_table[column].end());
+}
+
 KqVector<int16_t> TReport::GetColumnWidths()
 {
     return KqWithCallpath("GetColumnWidths()", ClassName(), [&] {
         KqVector<KqString> headers = SplitHeaders();
         KqVector<int16_t> widths;
+        std::vector<KqString> texts;
         for (int16_t c = 0; c < GetTableColumns(); ++c) {
             int32_t width = 0;
-            for (const KqString &cell : m_table[c])
+            GetWidestCellTexts(c, texts);
+            for (const KqString &cell : texts)
                 width = std::max(width, cell.GetLength());
             if (c < static_cast<int16_t>(headers.size()))
                 width = std::max(width, LongestWord(headers[c]));
@@ -315,7 +345,7 @@ KqString TReport::GetTextReport()
 {
     return KqWithCallpath("GetTextReport()", ClassName(), [&] {
         KqString text;
-        if (m_table.empty())
+        if (GetTableColumns() == 0)
             return text;
         KqVector<int16_t> widths = GetColumnWidths();
         KqVector<HorizontalTextAlignment> alignments;

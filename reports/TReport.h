@@ -6,7 +6,10 @@
 // gives its columns, headers, titles, footnotes and the rule for its rows.
 //
 // A report is rebuilt lazily: every setter marks it, CreateReport builds only
-// while it is marked and clears the mark after a complete build.
+// while it is marked and clears the mark after a complete build. A kind whose
+// table grows with the square of the output ages (the age-conditional
+// tables) keeps no texts: it lays the table out and words each cell when it
+// is asked for, and the grid asks only for the cells it draws.
 #pragma once
 
 #include "engine/OutputAgeStruct.h"
@@ -15,6 +18,7 @@
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -46,6 +50,8 @@ public:
     TReport &operator=(const TReport &) = delete;
 
     virtual void GetColumnAlignments(KqVector<HorizontalTextAlignment> &alignments) = 0;
+    // The text of a cell of the table; the caller keeps the column and the
+    // row within it.
     virtual KqString GetCellText(int16_t column, int32_t row);
     virtual KqString GetFootnote(int16_t index, int16_t width);
     virtual KqString PrepareForTextReport(KqString header);
@@ -83,6 +89,8 @@ public:
     // confidence interval over its estimate exceeds the flag ratio; an
     // estimate of 0 or below is always flagged.
     bool Flag(TResultMatrix *matrix, int16_t startIndex, int16_t k);
+    // The same rule for one cell, risk type and flag ratio.
+    static bool FlagRule(const TResult &cell, int16_t riskType, double flagRatio);
 
     // What the report holds, for its manager and its tests.
     int16_t GetSlot() const { return m_slot; }
@@ -91,8 +99,17 @@ public:
     bool GetNeedsRebuild() const { return m_rebuild; }
     std::span<const double> GetOutputAges() const { return m_outputAges; }
     bool GetOpenEnded() const { return m_openEnded; }
-    int32_t GetNumberOfRows() const;
-    int16_t GetTableColumns() const { return static_cast<int16_t>(m_table.size()); }
+    // The table's size, as the last build laid it out.
+    virtual int32_t GetNumberOfRows() const;
+    virtual int16_t GetTableColumns() const { return static_cast<int16_t>(m_table.size()); }
+    // Texts of a column among which lie its longest: the longest in
+    // characters, and the widest in any font whose digits are all as wide
+    // (as the fonts reports are shown in). By default every text of the
+    // column; a kind that words its cells on demand gives a few.
+    virtual void GetWidestCellTexts(int16_t column, std::vector<KqString> &texts);
+    // Whether the cells are worded when asked for rather than kept: the
+    // grid then asks for the cells it draws.
+    virtual bool WordsCellsOnDemand() const { return false; }
 
 protected:
     // Lays the table out with columns columns of rows rows each, all empty.
@@ -104,7 +121,7 @@ protected:
     KqString FormatAge(double age) const;
     // "a <= Age < b", or "Age >= a" for an open last interval.
     KqString IntervalLabel(double start, double end, bool open) const;
-    // The cell [i][k] of the result copy.
+    // The cell [i][k] of the selected matrix's results.
     const TResult &ResultCell(int32_t i, int32_t k) const;
     // Alternating white and light yellow data rows, as the tables share.
     void ColorAlternateRows(TtsGrid *grid);
@@ -130,7 +147,11 @@ protected:
     TLMDatabase *m_database = nullptr;
     TResultMatrix *m_matrix = nullptr;
     KqVector<KqVector<KqString>> m_table;
-    KqVector<KqVector<TResult>> m_results;
+
+private:
+    // Lets the grid's requests for cells reach the report only while it
+    // lives: the grid may outlive a report it showed.
+    std::shared_ptr<TReport *> m_alive = std::make_shared<TReport *>(this);
 };
 
 // The colours the reports paint with (red in the low byte).

@@ -25,6 +25,7 @@
 #include <string>
 #include <fcntl.h>
 #include <iterator>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -418,6 +419,15 @@ std::vector<std::pair<int, int>> CohortsOf(const LoadedFixture &F, bool Every)
     return Cohorts;
 }
 
+// The page faults of the process so far: memory the kernel hands over,
+// charged to the side that touches it first.
+long MinorFaults()
+{
+    rusage Usage{};
+    ::getrusage(RUSAGE_SELF, &Usage);
+    return Usage.ru_minflt;
+}
+
 // The window's save of the cohorts, the database loaded as the window has
 // it, timed from the save's call to its return.
 void SaveLoaded(benchmark::State &State, bool Every)
@@ -426,6 +436,7 @@ void SaveLoaded(benchmark::State &State, bool Every)
     const std::vector<std::pair<int, int>> Cohorts = CohortsOf(F, Every);
     std::unique_ptr<DbMgr> Manager;
     std::unique_ptr<std::vector<TEditData>> Edits;
+    long Faults = 0;
     for (auto _ : State) {
         State.PauseTiming();
         Edits.reset();
@@ -442,13 +453,19 @@ void SaveLoaded(benchmark::State &State, bool Every)
             E.loaded = true;
             E.changed = true;
         }
+        const long Before = MinorFaults();
         State.ResumeTiming();
         if (!SaveCohortEdits(*Db, *Edits))
             State.SkipWithError("the save was refused");
+        State.PauseTiming();
+        Faults += MinorFaults() - Before;
+        State.ResumeTiming();
     }
     if (!F.Left(F.Expected(Cohorts)))
         State.SkipWithError("the save left other bytes or an index file");
     State.SetItemsProcessed(State.iterations() * F.Records());
+    State.counters["faults"] =
+        benchmark::Counter(static_cast<double>(Faults), benchmark::Counter::kAvgIterations);
 }
 
 // The same records rewritten in one streamed pass over the file (a block
@@ -464,10 +481,12 @@ void PlainLoaded(benchmark::State &State, bool Every)
         Edited[static_cast<size_t>(S * F.Groups + G)] = 1;
     std::vector<char> Block(kLoadedLine * 1200);
     std::unique_ptr<DbMgr> Manager;
+    long Faults = 0;
     for (auto _ : State) {
         State.PauseTiming();
         Manager.reset();
         Manager = F.Restore();
+        const long Before = MinorFaults();
         State.ResumeTiming();
         StreamRewrite(State, F.Dir, kLoadedLine, Block, [&](char *Line, int64_t Record) {
             const int S = std::atoi(Line) - 1, G = std::atoi(Line + 2) - 1;
@@ -477,10 +496,15 @@ void PlainLoaded(benchmark::State &State, bool Every)
         });
         for (const auto &[Name, Unused] : F.IndexFiles)
             ::unlink((F.Dir / Name).c_str());
+        State.PauseTiming();
+        Faults += MinorFaults() - Before;
+        State.ResumeTiming();
     }
     if (!F.Left(F.Expected(Cohorts)))
         State.SkipWithError("the plain side left other bytes or an index file");
     State.SetItemsProcessed(State.iterations() * F.Records());
+    State.counters["faults"] =
+        benchmark::Counter(static_cast<double>(Faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_SaveLoadedOneCohort(benchmark::State &State) { SaveLoaded(State, false); }

@@ -14,7 +14,11 @@ public:
     explicit ReportAreaTestAccess(ReportArea &Area) : F(Area) {}
 
     TTabControl *tbcReports() const { return F.tbcReports; }
+    TLabel *lblLifeTableInc() const { return F.lblLifeTableInc; }
+    TLabel *lblAgeCondInc() const { return F.lblAgeCondInc; }
     TLabel *lblRawData() const { return F.lblRawData; }
+    TLabel *lblIntResults() const { return F.lblIntResults; }
+    TLabel *lblCrossCohortReport() const { return F.lblCrossCohortReport; }
     TTabControl *tbcLifeTable() const { return F.tbcLifeTable; }
     TTabControl *tbcAgeConditional() const { return F.tbcAgeConditional; }
     TTabControl *tbcIntermediateResults() const { return F.tbcIntermediateResults; }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -505,4 +506,70 @@ TEST(CohortSave, AValueTheFieldCannotReadRefusesTermwiseAndWhole)
         EXPECT_EQ(Db.Data("ud000.txd"), Mortality);
         EXPECT_EQ(Db.Data("ud001.txd"), Incidence);
     }
+}
+
+// A save holds the whole data file and its searches' indexes, and gives
+// them back when it ends. The C library's heap handed that memory back to
+// the system, or not, by what the program had done before, and a save then
+// took it again page by page: on a busy machine the faults cost several
+// times the save's own work, in some saves and not in others. Saves now
+// find their memory in the heap: once a few have run (the first reads the
+// index files the open left and removes them, the next build the indexes
+// in memory), the next take next to no pages from the system. The saves run in a process
+// of their own, whose heap no other test has shaped.
+TEST(CohortSave, LaterSavesTakeNoNewPagesFromTheSystem)
+{
+    if (kSanitizedBuild)
+        GTEST_SKIP() << "the sanitizers' allocator keeps a heap of its own";
+    // Every cohort with 2,500 age groups: 30,000 records, about 1.6 MB.
+    constexpr int kAges = 2500;
+    std::vector<Record> Records;
+    for (int Sex = 1; Sex <= 3; ++Sex)
+        for (int Region = 1; Region <= 4; ++Region)
+            for (int A = 0; A < kAges; ++A)
+                Records.push_back({Sex, Region, static_cast<double>(A), 10 + A % 7, 1000, 3 + A % 5,
+                                   20 + A % 11, 1000});
+    UserDatabase Db(false, true, Records);
+    const size_t FilePages = Db.Data().size() / 4096;
+    std::vector<std::pair<int16_t, int16_t>> Every;
+    for (int16_t Sex = 0; Sex < 3; ++Sex)
+        for (int16_t Region = 0; Region < 4; ++Region)
+            Every.emplace_back(Sex, Region);
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        // The faults of the fourth and fifth saves, -1 when a save failed.
+        long Faults = 0;
+        try {
+            for (int Save = 1; Save <= 5 && Faults >= 0; ++Save) {
+                std::vector<TEditData> Edits = ManyEdits(*Db.Db(), Every);
+                rusage Before{}, After{};
+                ::getrusage(RUSAGE_SELF, &Before);
+                const bool Saved = SaveCohortEdits(*Db.Db(), Edits);
+                ::getrusage(RUSAGE_SELF, &After);
+                if (!Saved)
+                    Faults = -1;
+                else if (Save > 3)
+                    Faults += After.ru_minflt - Before.ru_minflt;
+            }
+        } catch (...) {
+            Faults = -1;
+        }
+        const ssize_t Written = ::write(Pipe[1], &Faults, sizeof Faults);
+        ::_exit(Written == sizeof Faults ? 0 : 1);
+    }
+    ::close(Pipe[1]);
+    long Faults = -2;
+    const ssize_t Got = ::read(Pipe[0], &Faults, sizeof Faults);
+    ::close(Pipe[0]);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    ASSERT_EQ(Got, static_cast<ssize_t>(sizeof Faults));
+    ASSERT_GE(Faults, 0) << "a save failed";
+    // The file's lines alone fill FilePages; each save took about as many
+    // again before.
+    EXPECT_LT(static_cast<size_t>(Faults), FilePages / 4)
+        << Faults << " page faults in two saves of a file of " << FilePages << " pages";
 }

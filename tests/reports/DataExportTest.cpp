@@ -606,6 +606,7 @@ TEST_F(ShippedExport, DataFileHoldsTheReportValues)
         std::string site = database->GetVariableKey(1, combinations[c][1]).GetCString();
         for (int16_t risk = 0; risk < 2; ++risk) {
             TReport *table = reports.GetReport(risk == 0 ? kLifeTableDeveloping : kLifeTableDying);
+            table->CreateReport(); // a report is built when it is first shown
             for (int32_t h = 0; h < table->GetNumberOfRows(); ++h) {
                 const auto &fields =
                     values.at({"0", std::to_string(risk), sex, site, std::to_string(h)});
@@ -617,6 +618,7 @@ TEST_F(ShippedExport, DataFileHoldsTheReportValues)
             }
             TReport *conditional =
                 reports.GetReport(risk == 0 ? kAgeConditionalDeveloping : kAgeConditionalDying);
+            conditional->CreateReport();
             for (int32_t k = 0; k < conditional->GetNumberOfRows(); ++k) {
                 for (int32_t u = k + 1; u < 6; ++u, ++compared) {
                     const auto &fields = values.at({"1", std::to_string(risk), sex, site,

@@ -9,6 +9,7 @@
 #include "database/TLMDatabase.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TScreen.h"
 #include "reports/CrossCohortReport.h"
 #include "reports/ReportMgr.h"
@@ -18,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace reports_test;
 
@@ -340,11 +343,19 @@ TEST(ReportGrid, HeadersFixedRowsAndColours)
     EXPECT_EQ(grid.GridLines(), glVertLines);
     EXPECT_EQ(Cell(grid, 2, 1), "5");
     EXPECT_EQ(Cell(grid, 4, 1), "10+");
-    // White band for age 0, yellow for 5; grey below the diagonal.
-    EXPECT_EQ(grid.GetCellColor(2, 2), ReportColors::kWhite);
-    EXPECT_EQ(grid.GetCellColor(3, 5), ReportColors::kLightYellow);
-    EXPECT_EQ(grid.GetCellColor(2, 5), ReportColors::Grey(200));
-    EXPECT_EQ(grid.GetCellColor(2, 8), ReportColors::Grey(225));
+    // White band for age 0, yellow for 5; grey below the diagonal. The
+    // colours are given as each cell is drawn.
+    const auto drawn = [&grid](int32_t col, int32_t row) {
+        TtsDrawInfo info;
+        info.Color = grid.GiveCellColor(col, row, false);
+        if (grid.OnGetDrawInfo)
+            grid.OnGetDrawInfo(&grid, col, row, info);
+        return info.Color;
+    };
+    EXPECT_EQ(drawn(2, 2), ReportColors::kWhite);
+    EXPECT_EQ(drawn(3, 5), ReportColors::kLightYellow);
+    EXPECT_EQ(drawn(2, 5), ReportColors::Grey(200));
+    EXPECT_EQ(drawn(2, 8), ReportColors::Grey(225));
 
     reports.FillGrid(&grid, kLifeTableDeveloping);
     EXPECT_EQ(grid.GridLines(), glBoth);
@@ -401,3 +412,66 @@ TEST(ReportGrid, PicturesOfEverySlot)
 }
 
 } // namespace
+
+// The age-conditional tables word their cells on demand, and name a few of
+// each column's texts for the column's width: for every output format, with
+// limits and without, with and without other causes, on coarse and on fine
+// ages, those few hold the column's longest text and its widest in the
+// grid's font, as all of the column's texts do.
+TEST(ReportGrid, WidestTextsOfAColumnAreAmongTheFewNamed)
+{
+    std::vector<double> fine;
+    for (int k = 0; k <= 40; ++k)
+        fine.push_back(0.25 * k);
+    fine.push_back(1000000);
+    const std::vector<std::vector<double>> agesOf = {{0, 5, 10, 1000000}, fine};
+    TtsGrid grid(nullptr);
+    TCanvas canvas;
+    canvas.SetFont(grid.Font());
+    int tables = 0, columns = 0;
+    for (const std::vector<double> &ages : agesOf)
+        for (int16_t format = 0; format < 8; ++format)
+            for (bool ci : {false, true})
+                for (bool absence : {false, true}) {
+                    FakeDatabase database;
+                    FakeDbMgr manager(&database);
+                    ReportMgr reports(&manager);
+                    reports.SetDatabase(&database);
+                    reports.SetOutputFormat(format);
+                    reports.SetCIFlag(0.25);
+                    MatrixShape shape;
+                    shape.ages = ages;
+                    shape.ci = ci;
+                    shape.absence = absence;
+                    auto matrix = MakeMatrix(database, shape);
+                    reports.SetResultMatrix(matrix.get(), 0);
+                    for (int16_t slot : {kAgeConditionalDeveloping, kAgeConditionalDying}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << ages.size() << " ages, format " << format << ", limits "
+                                     << ci << ", absence " << absence << ", slot " << slot);
+                        reports.RecreateReport(slot);
+                        TReport *report = reports.GetReport(slot);
+                        ++tables;
+                        std::vector<KqString> named;
+                        for (int16_t c = 0; c < report->GetTableColumns(); ++c, ++columns) {
+                            size_t longest = 0, longestNamed = 0;
+                            int32_t widest = 0, widestNamed = 0;
+                            for (int32_t r = 0; r < report->GetNumberOfRows(); ++r) {
+                                const KqString text = report->GetCellText(c, r);
+                                longest = std::max<size_t>(longest, text.GetLength());
+                                widest = std::max(widest, canvas.TextWidth(text.GetCString()));
+                            }
+                            report->GetWidestCellTexts(c, named);
+                            for (const KqString &text : named) {
+                                longestNamed = std::max<size_t>(longestNamed, text.GetLength());
+                                widestNamed =
+                                    std::max(widestNamed, canvas.TextWidth(text.GetCString()));
+                            }
+                            EXPECT_EQ(longestNamed, longest) << "column " << c;
+                            EXPECT_EQ(widestNamed, widest) << "column " << c;
+                        }
+                    }
+                }
+    EXPECT_EQ(tables, 2 * 8 * 2 * 2 * 2);
+    EXPECT_EQ(columns, 2 * 8 * 2 * (2 * 4 + 2 * 42));
+}

@@ -4,11 +4,14 @@
 #include "ReportFixtures.h"
 
 #include "database/TLMSADatabase.h"
+#include "grid/control/TtsGrid.h"
 #include "reports/CrossCohortReport.h"
 #include "reports/ReportMgr.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sstream>
 #include <string>
@@ -74,6 +77,51 @@ TEST_F(Manager, CreatesNineReportsInTenSlots)
     EXPECT_EQ(Str(reports.GetReportName(kEmptySlot)), "");
     EXPECT_EQ(Str(reports.GetReportName(kIntermediatePrevalence)),
               "Intermediate Results: Prevalence");
+}
+
+// Selecting a combination built every report of it, and a tab change
+// selects the combination again: with fine output ages that was a minute
+// of work for one table shown. Each report is now built when it is shown,
+// printed or exported, and only then, whichever way it is asked for.
+TEST_F(Manager, AReportIsBuiltOnlyWhenItIsShownPrintedOrExported)
+{
+    MatrixShape shape;
+    shape.ci = true;
+    Start(shape);
+    reports.SetCrossCohortAges(0, 3);
+    TtsGrid grid(nullptr);
+    grid.SetStoreData(true);
+    const struct
+    {
+        const char *how;
+        std::function<void(int16_t)> ask;
+    } ways[] = {
+        {"shown", [&](int16_t slot) { reports.FillGrid(&grid, slot); }},
+        {"refreshed", [&](int16_t slot) { reports.RecreateReport(slot); }},
+        {"printed", [&](int16_t slot) { reports.GetTextReport(slot, true, 0); }},
+        {"page breaks", [&](int16_t slot) { reports.GetReportPageBreaks(slot, 80); }},
+    };
+    int asked = 0;
+    for (const auto &way : ways)
+        for (int16_t slot = 0; slot < kReportSlots; ++slot) {
+            if (slot == kEmptySlot)
+                continue;
+            SCOPED_TRACE(::testing::Message() << way.how << ", slot " << slot);
+            reports.SetResultMatrix(matrix.get(), 0);
+            for (int16_t other = 0; other < kReportSlots; ++other) {
+                if (TReport *report = reports.GetReport(other)) {
+                    EXPECT_TRUE(report->GetNeedsRebuild()) << "slot " << other << " built";
+                }
+            }
+            way.ask(slot);
+            ++asked;
+            for (int16_t other = 0; other < kReportSlots; ++other) {
+                if (TReport *report = reports.GetReport(other)) {
+                    EXPECT_EQ(report->GetNeedsRebuild(), other != slot) << "slot " << other;
+                }
+            }
+        }
+    EXPECT_EQ(asked, 4 * 9);
 }
 
 TEST_F(Manager, SlotsThatNeedIncidenceSayTheDatabaseHasNone)
@@ -385,6 +433,7 @@ TEST_F(SensitivityManager, RawDataJudgesTheClosingRowByTheMatrixCohort)
     TResultMatrixEdit::Rows(*matrix).assign(rows.begin(), rows.end());
     reports.SetResultMatrix(matrix.get(), 1);
     TReport *raw = reports.GetReport(kRawData);
+    raw->CreateReport(); // a report is built when it is first shown
     ASSERT_EQ(raw->GetNumberOfRows(), 3);
     EXPECT_EQ(Str(raw->GetCellText(0, 2)), "10 <= Age < 15");
     EXPECT_NE(Str(reports.GetUniversalFooter(false, 90)).find("0, 5, 10.\n"), std::string::npos);

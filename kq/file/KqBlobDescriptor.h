@@ -44,6 +44,10 @@ public:
     int32_t m_offset = 0;
     int32_t m_length = 0;
     int32_t m_diskSpace = 0;
+    // Not stored: references the count let go whose records are not yet on
+    // disk. The stored count keeps them, so that the records on disk keep
+    // their blob should the process end before those records are written.
+    int32_t m_releasesAhead = 0;
 
 private:
     std::unique_ptr<KqBlob> m_blob;

@@ -19,6 +19,7 @@
 
 #include "kq/clustered/CBFFile.h"
 #include "kq/clustered/PADFileClustered.h"
+#include "kq/core/KqNullProgress.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobDescriptor.h"
@@ -464,18 +465,20 @@ protected:
             toldOfChange = true;
             return true;
         }
-        MakeAndEnd([&](KqFile &open) { return change.make(sweep.type, open, memo); }, ending,
-                   *file);
+        ChangeAndEnd(
+            [&](KqFile &open) {
+                std::unique_ptr<KqRecordAction> action = change.make(sweep.type, open, memo);
+                Apply(sweep.mode, open, *action, closeFailed);
+            },
+            ending, *file);
         return toldOfChange || closeFailed;
     }
 
-    // Makes the action on the open file the sweep's way and ends as told.
-    void MakeAndEnd(const std::function<std::unique_ptr<KqRecordAction>(KqFile &)> &make,
-                    Ending ending, KqFile &file)
+    // Makes the change on the open file and ends as told.
+    void ChangeAndEnd(const std::function<void(KqFile &)> &change, Ending ending, KqFile &file)
     {
         try {
-            std::unique_ptr<KqRecordAction> action = make(file);
-            Apply(GetParam().mode, file, *action, closeFailed);
+            change(file);
         } catch (const KqException &) {
             toldOfChange = true;
         }
@@ -672,6 +675,20 @@ struct Step
     std::function<void(Rows &, const Turn &)> expect;
 };
 
+// A second change that is no record action: the fixed-column file's sort,
+// which writes its lines to a new file that takes the data file's place.
+const Step kSort = {"sort", nullptr, [](Rows &rows, const Turn &) {
+                        std::stable_sort(rows.begin(), rows.end(),
+                                         [](const Row &a, const Row &b) { return a.key < b.key; });
+                    }};
+
+void SortByKey(KqFile &file)
+{
+    KqVector<uint16_t> keys;
+    keys.push_back(0);
+    file.Sort(keys, KqGlobalNullProgress, nullptr, 4, 0, false);
+}
+
 const std::vector<Step> &Steps()
 {
     static const std::vector<Step> steps = {
@@ -754,8 +771,16 @@ protected:
 
     void RunSecond(const Step &step, const Turn &turn, Ending ending, KqFile &file)
     {
-        MakeAndEnd([&](KqFile &open) { return step.make(GetParam().type, open, turn); }, ending,
-                   file);
+        ChangeAndEnd(
+            [&](KqFile &open) {
+                if (step.make == nullptr) {
+                    SortByKey(open);
+                    return;
+                }
+                std::unique_ptr<KqRecordAction> action = step.make(GetParam().type, open, turn);
+                Apply(GetParam().mode, open, *action, closeFailed);
+            },
+            ending, file);
     }
 
     void SweepPair(const Step &first, const Step &second, Ending ending)
@@ -847,11 +872,23 @@ protected:
 TEST_P(MemoSecondChangeSweep, AChangeReportedDoneKeepsItsMemosWhateverTheNextDoes)
 {
     for (const Step &first : Steps()) {
-        for (const Step &second : Steps()) {
+        // A logged commit ends with its lines and the store's table written:
+        // the second change starts from a file as written whatever the first
+        // was, and a first modify stands for them all.
+        if (GetParam().mode == Mode::kLogged && &first != &Steps().front())
+            continue;
+        std::vector<const Step *> seconds;
+        for (const Step &second : Steps())
+            seconds.push_back(&second);
+        // The sort writes the lines another way, under a lock of its own:
+        // once after each first change made directly.
+        if (GetParam().type == Type::kFixedColumn && GetParam().mode == Mode::kNone)
+            seconds.push_back(&kSort);
+        for (const Step *second : seconds) {
             for (Ending ending : {Ending::kClose, Ending::kDestroy}) {
                 if (GetParam().fault == Fault::kKill && ending != Ending::kClose)
                     continue;
-                SweepPair(first, second, ending);
+                SweepPair(first, *second, ending);
                 if (HasFatalFailure())
                     return;
             }
@@ -864,10 +901,14 @@ TEST_P(MemoSecondChangeSweep, AChangeReportedDoneKeepsItsMemosWhateverTheNextDoe
 INSTANTIATE_TEST_SUITE_P(
     Memo, MemoSecondChangeSweep, ::testing::ValuesIn([] {
         std::vector<Sweep> all;
+        // A lock the caller lets go writes the fixed-column file's lines on
+        // its own way; the clustered file writes its records as it does
+        // without one.
         for (Type type : {Type::kFixedColumn, Type::kClustered})
             for (Mode mode : {Mode::kNone, Mode::kOldStyle, Mode::kLocked, Mode::kLogged})
                 for (Fault fault : {Fault::kOnce, Fault::kFullDisk, Fault::kKill})
-                    all.push_back({type, mode, fault});
+                    if (type == Type::kFixedColumn || mode != Mode::kLocked)
+                        all.push_back({type, mode, fault});
         return all;
     }()),
     SweepName);

@@ -83,6 +83,13 @@ bool KqIO::InWindow(nativeint position) const
     return position >= m_windowOffset && position - m_windowOffset <= m_fill;
 }
 
+bool KqIO::WritesInBuffer(nativeint position, uint32_t length) const
+{
+    // A write that fills the buffer to its end writes it back at once.
+    return m_handle != -1 && InWindow(position) &&
+           position - m_windowOffset + static_cast<nativeint>(length) < m_capacity;
+}
+
 void KqIO::MarkDirty(int32_t begin, int32_t end)
 {
     if (IsClean()) {

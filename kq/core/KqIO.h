@@ -91,6 +91,9 @@ public:
     // seen. A larger file, or one open for writing, keeps its buffer.
     void HoldWholeFile(int32_t limit);
     int32_t GetBufferSize() const { return m_capacity; }
+    // Whether a write of that many bytes at the position would only change
+    // the buffer, writing nothing back to the file.
+    bool WritesInBuffer(nativeint position, uint32_t length) const;
     // The order kept for this object's writes, none when null; a copy keeps
     // none.
     void SetWriteOrder(WriteOrder *order) { m_order = order; }

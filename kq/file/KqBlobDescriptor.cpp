@@ -45,12 +45,19 @@ void KqBlobDescriptor::Read(KqInputStreamInterface &stream)
 void KqBlobDescriptor::Write(KqOutputStreamInterface &stream) const
 {
     KqWithCallpath("Write()", kClassName, [&] {
+        for (int32_t word : StoredWords())
+            stream.WriteLong(word);
+    });
+}
+
+std::array<int32_t, 4> KqBlobDescriptor::StoredWords() const
+{
+    return KqWithCallpath("Write()", kClassName, [&] {
         if (GetIsInUse() && m_offset < 0)
             KqThrowException("Memory blobs must be allocated disk space before they can be saved",
                              kClassName);
-        stream.WriteLong(GetIsInUse() ? m_countOrNext + m_releasesAhead : m_countOrNext);
-        stream.WriteLong(m_offset);
-        stream.WriteLong(m_length);
-        stream.WriteLong(m_diskSpace);
+        return std::array<int32_t, 4>{GetIsInUse() ? m_countOrNext + m_releasesAhead
+                                                   : m_countOrNext,
+                                      m_offset, m_length, m_diskSpace};
     });
 }

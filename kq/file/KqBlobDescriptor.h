@@ -9,6 +9,7 @@
 //   unused              next unused  -1       -1       -1
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,8 @@ public:
 
     void Read(KqInputStreamInterface &stream);
     void Write(KqOutputStreamInterface &stream) const;
+    // The four words as stored; a blob in use must have its area.
+    std::array<int32_t, 4> StoredWords() const;
 
     int32_t m_countOrNext = 0;
     int32_t m_offset = 0;

@@ -694,12 +694,13 @@ void KqBlobFile::WriteTable(Frees frees)
         if (!m_dirty)
             return;
         TrimFreeTail();
+        const bool inMemory = HoldsBlobsInMemory();
         // The new table goes where it overlaps none of the table on disk,
         // if need be past it, the bytes between becoming a free area; the
         // header names it only once it is written, so that a write refused
         // or a process killed on the way leaves the old table whole.
         auto tableSize = [&] {
-            return kTableHeaderSize + static_cast<int64_t>(kDescriptorSize) * StoredCount();
+            return kTableHeaderSize + static_cast<int64_t>(kDescriptorSize) * StoredCount(inMemory);
         };
         // A table where the old one starts and no larger than the buffer
         // replaces it in one write, which the device makes whole or not at
@@ -714,7 +715,7 @@ void KqBlobFile::WriteTable(Frees frees)
         m_file.Flush();
         m_file.Seek64Absolute(m_tableOffset);
         m_file.WriteLong(m_freeHead);
-        WriteStoredDescriptors();
+        WriteStoredDescriptors(inMemory);
         m_file.Flush();
         m_file.Seek64Absolute(0);
         m_file.WriteLong(m_tableOffset);
@@ -745,45 +746,60 @@ bool KqBlobFile::HoldsBlobsInMemory() const
                        [](const KqBlobDescriptor *d) { return d->GetIsInMemory(); });
 }
 
-int32_t KqBlobFile::StoredCount() const
+int32_t KqBlobFile::StoredCount(bool inMemory) const
 {
     int32_t count = GetNumDescriptors();
-    if (!HoldsBlobsInMemory())
+    if (!inMemory)
         return count;
     while (count > 0 && StoredAsUnused(count))
         --count;
     return count;
 }
 
-void KqBlobFile::WriteStoredDescriptors()
+void KqBlobFile::WriteStoredDescriptors(bool inMemory)
 {
-    if (!HoldsBlobsInMemory()) {
-        m_file.WriteLong(m_unusedHead);
-        m_file.WriteLong(GetNumDescriptors());
-        for (KqBlobDescriptor *descriptor : m_descriptors)
-            descriptor->Write(m_file);
-        return;
-    }
-    // A blob still in memory is named by no record on disk: it is stored
-    // as an unused descriptor, on the unused list in its place, and those
-    // at the table's end are left out, as a store that never had them
-    // would hold them.
-    const int32_t count = StoredCount();
-    std::vector<int32_t> next(static_cast<size_t>(count) + 2, -1);
-    for (int32_t n = count; n >= 1; --n)
-        next[static_cast<size_t>(n - 1)] = StoredAsUnused(n) ? n : next[static_cast<size_t>(n)];
-    // next[k]: the first descriptor after k that is stored unused.
-    m_file.WriteLong(next[0]);
-    m_file.WriteLong(count);
-    for (int32_t n = 1; n <= count; ++n) {
-        if (!StoredAsUnused(n)) {
-            Descriptor(n).Write(m_file);
-            continue;
+    // The table is put together in memory and written at once: a store
+    // whose owner writes it before every change's lines writes it often.
+    const int32_t count = StoredCount(inMemory);
+    std::vector<unsigned char> bytes(8 + static_cast<size_t>(kDescriptorSize) *
+                                             static_cast<size_t>(count));
+    size_t at = 0;
+    auto put = [&](int32_t value) {
+        auto word = static_cast<uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes[at++] = static_cast<unsigned char>(word >> shift);
+    };
+    auto putDescriptor = [&](const KqBlobDescriptor &descriptor) {
+        for (int32_t word : descriptor.StoredWords())
+            put(word);
+    };
+    if (!inMemory) {
+        put(m_unusedHead);
+        put(count);
+        for (const KqBlobDescriptor *descriptor : m_descriptors)
+            putDescriptor(*descriptor);
+    } else {
+        // A blob still in memory is named by no record on disk: it is
+        // stored as an unused descriptor, on the unused list in its place,
+        // and those at the table's end are left out, as a store that never
+        // had them would hold them.
+        std::vector<int32_t> next(static_cast<size_t>(count) + 1, -1);
+        for (int32_t n = count; n >= 1; --n)
+            next[static_cast<size_t>(n - 1)] = StoredAsUnused(n) ? n : next[static_cast<size_t>(n)];
+        // next[k]: the first descriptor after k that is stored unused.
+        put(next[0]);
+        put(count);
+        for (int32_t n = 1; n <= count; ++n) {
+            if (!StoredAsUnused(n)) {
+                putDescriptor(*m_descriptors[n - 1]);
+                continue;
+            }
+            put(next[static_cast<size_t>(n)]);
+            for (int word = 0; word < 3; ++word)
+                put(-1);
         }
-        m_file.WriteLong(next[static_cast<size_t>(n)]);
-        for (int word = 0; word < 3; ++word)
-            m_file.WriteLong(-1);
     }
+    m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 void KqBlobFile::RecordsWritten()

@@ -106,8 +106,8 @@ private:
     // descriptor: those at the end are left out.
     bool StoredAsUnused(int32_t blobNumber) const;
     bool HoldsBlobsInMemory() const;
-    int32_t StoredCount() const;
-    void WriteStoredDescriptors();
+    int32_t StoredCount(bool inMemory) const;
+    void WriteStoredDescriptors(bool inMemory);
     void ReadDescriptors();
     void CheckTable();
     [[noreturn]] void ThrowDamaged();

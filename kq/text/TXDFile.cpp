@@ -76,6 +76,15 @@ TXDFile::~TXDFile()
             }
             if (!stored)
                 m_io.DropChanges();
+            // The lines of every change made since the last write wait in
+            // the buffer: a write refused once is tried again.
+            for (int attempt = 0; attempt < 2 && stored; ++attempt) {
+                try {
+                    m_io.Flush();
+                    break;
+                } catch (...) {
+                }
+            }
             m_io.Close();
             linesWritten = stored;
         }
@@ -434,8 +443,13 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
         TXDRec &line = LineOf(record);
         // The record's blobs are written and counted before the line that
         // names them: a refusal leaves no line naming a blob the store
-        // lacks, and takes the counts back.
-        WriteLinesBeforeBlobs();
+        // lacks, and takes the counts back. A line that goes into the
+        // buffer beside the lines before it cannot be refused, and leaves
+        // them there: appends then write their lines, and the store's table
+        // before them, a buffer at a time.
+        if (!m_io.WritesInBuffer(static_cast<nativeint>(m_numRecords) * m_lineLength,
+                                 static_cast<uint32_t>(m_lineLength)))
+            WriteLinesBeforeBlobs();
         AddBlobReferencesOf(line);
         WithBlobReferencesTakenBackOnFailure(line, [&] {
             SeekRecord(m_numRecords + 1);

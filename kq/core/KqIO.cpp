@@ -497,8 +497,6 @@ uint32_t KqIO::ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mu
         nativeint after =
             std::clamp<nativeint>(end - std::max(windowEnd, offset), 0, length - before);
         nativeint middle = length - before - after;
-        if (m_order != nullptr && before + after > 0)
-            m_order->BeforeWrite();
 
         auto readPart = [&](nativeint at, char *into, nativeint count) -> nativeint {
             if (count == 0)

@@ -301,9 +301,30 @@ const std::vector<Change> &Changes()
     return changes;
 }
 
+// Runs the body, then the end, which comes whatever the body does; a
+// failure of the end alone is noted, not raised.
+void ThenEnd(const std::function<void()> &body, const std::function<void()> &end, bool &endFailed)
+{
+    try {
+        body();
+    } catch (...) {
+        try {
+            end();
+        } catch (...) {
+        }
+        throw;
+    }
+    try {
+        end();
+    } catch (const KqException &) {
+        endFailed = true;
+    }
+}
+
 // Runs the action on the file the way the mode makes changes. An old-style
 // transaction cannot be undone: a failure to write what it applied when it
-// ends is the failure of a write, like a failed close, not of the change.
+// ends is the failure of a write, like a failed close, not of the change;
+// so is a failure to write what was changed under a lock when it goes.
 void Apply(Mode mode, KqFile &file, KqRecordAction &action, bool &endFailed)
 {
     switch (mode) {
@@ -312,38 +333,14 @@ void Apply(Mode mode, KqFile &file, KqRecordAction &action, bool &endFailed)
         return;
     case Mode::kOldStyle: {
         KqTransactionOld *transaction = file.BeginTransaction(true);
-        try {
-            transaction->AddAction(file, action);
-        } catch (...) {
-            try {
-                file.EndTransaction(transaction);
-            } catch (...) {
-            }
-            throw;
-        }
-        try {
-            file.EndTransaction(transaction);
-        } catch (const KqException &) {
-            endFailed = true;
-        }
+        ThenEnd([&] { transaction->AddAction(file, action); },
+                [&] { file.EndTransaction(transaction); }, endFailed);
         return;
     }
     case Mode::kLocked:
         file.Lock(KQLOCK_WRITE);
-        try {
-            action.PermanentCommit(file);
-        } catch (...) {
-            try {
-                file.Unlock(KQLOCK_WRITE);
-            } catch (...) {
-            }
-            throw;
-        }
-        try {
-            file.Unlock(KQLOCK_WRITE);
-        } catch (const KqException &) {
-            endFailed = true;
-        }
+        ThenEnd([&] { action.PermanentCommit(file); }, [&] { file.Unlock(KQLOCK_WRITE); },
+                endFailed);
         return;
     case Mode::kLogged: {
         std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "sweep"));

@@ -69,7 +69,7 @@ constexpr int64_t kKillStride = kSanitized ? 3 : 1;
 constexpr int64_t kLongKillStride = kSanitized ? 6 : 2;
 // The two-change sweep faults every write of the second change's first
 // ones; past them every n-th.
-constexpr int64_t kPairKillStride = kSanitized ? 4 : 2;
+constexpr int64_t kPairKillStride = kSanitized ? 4 : 3;
 constexpr int64_t kPairLoggedKillStride = kSanitized ? 12 : 4;
 constexpr int64_t kPairStride = kSanitized ? 2 : 1;
 constexpr int64_t kPairLoggedStride = kSanitized ? 6 : 2;

@@ -795,7 +795,7 @@ protected:
         // The first writes of the second change are faulted one by one;
         // past them, a run stands for its neighbours, whose steps are the
         // same (the moves, a logged commit's copies, undo and status).
-        const int64_t every = killed ? 8 : 6;
+        const int64_t every = killed && !kSanitized ? 8 : 6;
         const int64_t stride = killed ? (logged ? kPairLoggedKillStride : kPairKillStride)
                                       : (logged ? kPairLoggedStride : kPairStride);
         for (int64_t n = 1; n < 400; ++n) {
@@ -872,7 +872,9 @@ TEST_P(MemoSecondChangeSweep, AChangeReportedDoneKeepsItsMemosWhateverTheNextDoe
         // A logged commit ends with its lines and the store's table written:
         // the second change starts from a file as written whatever the first
         // was, and a first modify stands for them all.
-        if (GetParam().mode == Mode::kLogged && &first != &Steps().front())
+        // Under the sanitizers, where a run costs many times more, so does
+        // a first modify for every way: the normal build sweeps every pair.
+        if ((GetParam().mode == Mode::kLogged || kSanitized) && &first != &Steps().front())
             continue;
         std::vector<const Step *> seconds;
         for (const Step &second : Steps())

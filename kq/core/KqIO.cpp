@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "kq/core/KqAlloc.h"
 #include "kq/core/KqException.h"
@@ -82,6 +83,13 @@ bool KqIO::InWindow(nativeint position) const
     return position >= m_windowOffset && position - m_windowOffset <= m_fill;
 }
 
+bool KqIO::WritesInBuffer(nativeint position, uint32_t length) const
+{
+    // A write that fills the buffer to its end writes it back at once.
+    return m_handle != -1 && InWindow(position) &&
+           position - m_windowOffset + static_cast<nativeint>(length) < m_capacity;
+}
+
 void KqIO::MarkDirty(int32_t begin, int32_t end)
 {
     if (IsClean()) {
@@ -95,8 +103,13 @@ void KqIO::MarkDirty(int32_t begin, int32_t end)
 
 void KqIO::WriteBack()
 {
-    if (IsClean())
+    if (IsClean()) {
+        if (m_order != nullptr)
+            m_order->AfterWriteBack();
         return;
+    }
+    if (m_order != nullptr)
+        m_order->BeforeWrite();
     const int32_t size = m_dirtyEnd - m_dirtyBegin;
     const nativeint at = m_windowOffset + m_dirtyBegin;
     int64_t written = os::WriteAt(m_handle, m_buffer + m_dirtyBegin, static_cast<size_t>(size), at);
@@ -109,6 +122,8 @@ void KqIO::WriteBack()
             "Only able to write %lld bytes of %lld bytes at offset %lld of file \"%s\" -- ", false,
             kClass, L(written), L(size), L(at), m_name.c_str());
     m_dirtyBegin = m_dirtyEnd = 0;
+    if (m_order != nullptr)
+        m_order->AfterWriteBack();
 }
 
 void KqIO::DropWindow(nativeint position, bool move)
@@ -256,7 +271,16 @@ void KqIO::DropChanges()
             return;
         nativeint position = Tell64();
         m_dirtyBegin = m_dirtyEnd = 0;
-        DropWindow(position, false);
+        // The bytes are forgotten, not written: the order is not told they
+        // are on disk.
+        WriteOrder *order = std::exchange(m_order, nullptr);
+        try {
+            DropWindow(position, false);
+        } catch (...) {
+            m_order = order;
+            throw;
+        }
+        m_order = order;
     });
 }
 
@@ -517,6 +541,8 @@ void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
         nativeint after =
             std::clamp<nativeint>(end - std::max(windowEnd, offset), 0, length - before);
         nativeint middle = length - before - after;
+        if (m_order != nullptr && before + after > 0)
+            m_order->BeforeWrite();
 
         auto writePart = [&](nativeint at, const char *bytes, nativeint count) -> nativeint {
             if (count == 0)

@@ -21,6 +21,18 @@
 class KqIO : public KqIOInterfaceWithLocking
 {
 public:
+    // For a file whose bytes must not reach the disk before something else
+    // does: told before this object writes bytes to the file (a refusal
+    // there keeps them unwritten, as a refused write does), and after every
+    // byte it was given is on disk.
+    class WriteOrder
+    {
+    public:
+        virtual ~WriteOrder() = default;
+        virtual void BeforeWrite() = 0;
+        virtual void AfterWriteBack() = 0;
+    };
+
     static constexpr int32_t kDefaultBufferSize = 8000;
     static constexpr int32_t kMaximumBufferSize = 1024000;
 
@@ -79,6 +91,12 @@ public:
     // seen. A larger file, or one open for writing, keeps its buffer.
     void HoldWholeFile(int32_t limit);
     int32_t GetBufferSize() const { return m_capacity; }
+    // Whether a write of that many bytes at the position would only change
+    // the buffer, writing nothing back to the file.
+    bool WritesInBuffer(nativeint position, uint32_t length) const;
+    // The order kept for this object's writes, none when null; a copy keeps
+    // none.
+    void SetWriteOrder(WriteOrder *order) { m_order = order; }
 
 protected:
     // The unread bytes of the window, for a file open for reading.
@@ -120,4 +138,5 @@ private:
     // begin >= end.
     int32_t m_dirtyBegin = 0;
     int32_t m_dirtyEnd = 0;
+    WriteOrder *m_order = nullptr;
 };

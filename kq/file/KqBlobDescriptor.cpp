@@ -17,6 +17,7 @@ void KqBlobDescriptor::MakeUnused()
 {
     m_blob.reset();
     m_countOrNext = m_offset = m_length = m_diskSpace = -1;
+    m_releasesAhead = 0;
 }
 
 void KqBlobDescriptor::TakeBlob(std::unique_ptr<KqBlob> blob) { m_blob = std::move(blob); }
@@ -44,12 +45,19 @@ void KqBlobDescriptor::Read(KqInputStreamInterface &stream)
 void KqBlobDescriptor::Write(KqOutputStreamInterface &stream) const
 {
     KqWithCallpath("Write()", kClassName, [&] {
+        for (int32_t word : StoredWords())
+            stream.WriteLong(word);
+    });
+}
+
+std::array<int32_t, 4> KqBlobDescriptor::StoredWords() const
+{
+    return KqWithCallpath("Write()", kClassName, [&] {
         if (GetIsInUse() && m_offset < 0)
             KqThrowException("Memory blobs must be allocated disk space before they can be saved",
                              kClassName);
-        stream.WriteLong(m_countOrNext);
-        stream.WriteLong(m_offset);
-        stream.WriteLong(m_length);
-        stream.WriteLong(m_diskSpace);
+        return std::array<int32_t, 4>{GetIsInUse() ? m_countOrNext + m_releasesAhead
+                                                   : m_countOrNext,
+                                      m_offset, m_length, m_diskSpace};
     });
 }

@@ -9,6 +9,7 @@
 //   unused              next unused  -1       -1       -1
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -39,11 +40,17 @@ public:
 
     void Read(KqInputStreamInterface &stream);
     void Write(KqOutputStreamInterface &stream) const;
+    // The four words as stored; a blob in use must have its area.
+    std::array<int32_t, 4> StoredWords() const;
 
     int32_t m_countOrNext = 0;
     int32_t m_offset = 0;
     int32_t m_length = 0;
     int32_t m_diskSpace = 0;
+    // Not stored: references the count let go whose records are not yet on
+    // disk. The stored count keeps them, so that the records on disk keep
+    // their blob should the process end before those records are written.
+    int32_t m_releasesAhead = 0;
 
 private:
     std::unique_ptr<KqBlob> m_blob;

@@ -39,6 +39,8 @@ void KqBlobFile::Init()
 {
     m_delayedFree = false;
     m_dirty = false;
+    m_newReferences = false;
+    m_releasesAhead = 0;
     m_tableOffset = kHeaderSize;
     m_freeHead = -1;
     m_unusedHead = -1;
@@ -237,6 +239,7 @@ int32_t KqBlobFile::AddBlob(KqBlob *blob)
         descriptor.m_offset = -1;
         descriptor.m_length = static_cast<int32_t>(owned->GetLength());
         descriptor.m_diskSpace = 0;
+        descriptor.m_releasesAhead = 0;
         descriptor.TakeBlob(std::move(owned));
         return number;
     });
@@ -281,6 +284,10 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
         // an area the store never wrote.
         if (descriptor.GetIsInMemory())
             AllocateDiskSpace(blobNumber);
+        // A count the table on disk may hold as 0, or not at all: records
+        // that name the blob wait for the table.
+        if (descriptor.m_countOrNext < 1)
+            m_newReferences = true;
         ++descriptor.m_countOrNext;
         m_dirty = true;
     });
@@ -294,8 +301,14 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         --descriptor.m_countOrNext;
         m_dirty = true;
-        if (descriptor.m_countOrNext < 1 && !m_delayedFree && !m_holdFrees)
+        if (m_holdFrees) {
+            // The record on disk may still name the blob until its owner
+            // writes the record that let it go.
+            ++descriptor.m_releasesAhead;
+            ++m_releasesAhead;
+        } else if (descriptor.m_countOrNext < 1 && !m_delayedFree) {
             FreeDescriptor(blobNumber);
+        }
     });
 }
 
@@ -452,6 +465,8 @@ void KqBlobFile::FreeDescriptor(int32_t blobNumber)
 {
     KqWithCallpath("FreeDescriptor()", kClassName, [&] {
         KqBlobDescriptor &freed = Descriptor(blobNumber);
+        m_releasesAhead -= freed.m_releasesAhead;
+        freed.m_releasesAhead = 0;
         if (freed.GetIsInMemory()) {
             AddUnusedDescriptor(blobNumber);
             m_dirty = true;
@@ -573,7 +588,8 @@ void KqBlobFile::FreeAbandonedBlobs(bool onDisk)
     bool freed = false;
     for (int32_t n = 1; n <= count; ++n) {
         KqBlobDescriptor &descriptor = Descriptor(n);
-        if (!descriptor.GetIsInUse() || descriptor.m_countOrNext >= 1)
+        if (!descriptor.GetIsInUse() || descriptor.m_countOrNext >= 1 ||
+            descriptor.m_releasesAhead > 0)
             continue;
         if (!onDisk && !descriptor.GetIsInMemory())
             continue;
@@ -652,22 +668,39 @@ void KqBlobFile::ClearDelayedFree()
 
 void KqBlobFile::WriteDescriptors(bool freeAbandoned)
 {
+    WriteTable(freeAbandoned ? Frees::kAll : Frees::kInMemory);
+}
+
+void KqBlobFile::WriteTableBeforeRecords()
+{
+    // Blobs still in memory belong to records not yet written, which will
+    // count them: none is freed here.
+    if (m_newReferences)
+        WriteTable(Frees::kNone);
+}
+
+void KqBlobFile::WriteTable(Frees frees)
+{
     KqWithCallpath("WriteDescriptors()", kClassName, [&] {
         // A store open for reading only has nothing to write.
         if (!m_file.GetIsOpen() || (m_file.GetOpenFlags() & KQIO_WRITE) == 0)
             return;
+        if (frees == Frees::kAll)
+            RecordsWritten();
         // A blob no record took never reached the disk and is dropped
         // either way.
-        FreeAbandonedBlobs(freeAbandoned);
+        if (frees != Frees::kNone)
+            FreeAbandonedBlobs(frees == Frees::kAll);
         if (!m_dirty)
             return;
         TrimFreeTail();
+        const bool inMemory = HoldsBlobsInMemory();
         // The new table goes where it overlaps none of the table on disk,
         // if need be past it, the bytes between becoming a free area; the
         // header names it only once it is written, so that a write refused
         // or a process killed on the way leaves the old table whole.
         auto tableSize = [&] {
-            return kTableHeaderSize + static_cast<int64_t>(kDescriptorSize) * GetNumDescriptors();
+            return kTableHeaderSize + static_cast<int64_t>(kDescriptorSize) * StoredCount(inMemory);
         };
         // A table where the old one starts and no larger than the buffer
         // replaces it in one write, which the device makes whole or not at
@@ -682,10 +715,7 @@ void KqBlobFile::WriteDescriptors(bool freeAbandoned)
         m_file.Flush();
         m_file.Seek64Absolute(m_tableOffset);
         m_file.WriteLong(m_freeHead);
-        m_file.WriteLong(m_unusedHead);
-        m_file.WriteLong(GetNumDescriptors());
-        for (KqBlobDescriptor *descriptor : m_descriptors)
-            descriptor->Write(m_file);
+        WriteStoredDescriptors(inMemory);
         m_file.Flush();
         m_file.Seek64Absolute(0);
         m_file.WriteLong(m_tableOffset);
@@ -694,6 +724,7 @@ void KqBlobFile::WriteDescriptors(bool freeAbandoned)
         m_diskTableStart = m_tableOffset;
         m_diskTableEnd = static_cast<int32_t>(end);
         m_dirty = false;
+        m_newReferences = false;
         nativeint size = m_file.GetFileSize64();
         // Another reader of the store (a blob index) sees it whole.
         if (size > end) {
@@ -701,4 +732,83 @@ void KqBlobFile::WriteDescriptors(bool freeAbandoned)
             m_file.Flush();
         }
     });
+}
+
+bool KqBlobFile::StoredAsUnused(int32_t blobNumber) const
+{
+    const KqBlobDescriptor &descriptor = *m_descriptors[blobNumber - 1];
+    return descriptor.GetIsUnused() || descriptor.GetIsInMemory();
+}
+
+bool KqBlobFile::HoldsBlobsInMemory() const
+{
+    return std::any_of(m_descriptors.begin(), m_descriptors.end(),
+                       [](const KqBlobDescriptor *d) { return d->GetIsInMemory(); });
+}
+
+int32_t KqBlobFile::StoredCount(bool inMemory) const
+{
+    int32_t count = GetNumDescriptors();
+    if (!inMemory)
+        return count;
+    while (count > 0 && StoredAsUnused(count))
+        --count;
+    return count;
+}
+
+void KqBlobFile::WriteStoredDescriptors(bool inMemory)
+{
+    // The table is put together in memory and written at once: a store
+    // whose owner writes it before every change's lines writes it often.
+    const int32_t count = StoredCount(inMemory);
+    std::vector<unsigned char> bytes(8 + static_cast<size_t>(kDescriptorSize) *
+                                             static_cast<size_t>(count));
+    size_t at = 0;
+    auto put = [&](int32_t value) {
+        auto word = static_cast<uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes[at++] = static_cast<unsigned char>(word >> shift);
+    };
+    auto putDescriptor = [&](const KqBlobDescriptor &descriptor) {
+        for (int32_t word : descriptor.StoredWords())
+            put(word);
+    };
+    if (!inMemory) {
+        put(m_unusedHead);
+        put(count);
+        for (const KqBlobDescriptor *descriptor : m_descriptors)
+            putDescriptor(*descriptor);
+    } else {
+        // A blob still in memory is named by no record on disk: it is
+        // stored as an unused descriptor, on the unused list in its place,
+        // and those at the table's end are left out, as a store that never
+        // had them would hold them.
+        std::vector<int32_t> next(static_cast<size_t>(count) + 1, -1);
+        for (int32_t n = count; n >= 1; --n)
+            next[static_cast<size_t>(n - 1)] = StoredAsUnused(n) ? n : next[static_cast<size_t>(n)];
+        // next[k]: the first descriptor after k that is stored unused.
+        put(next[0]);
+        put(count);
+        for (int32_t n = 1; n <= count; ++n) {
+            if (!StoredAsUnused(n)) {
+                putDescriptor(*m_descriptors[n - 1]);
+                continue;
+            }
+            put(next[static_cast<size_t>(n)]);
+            for (int word = 0; word < 3; ++word)
+                put(-1);
+        }
+    }
+    m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+void KqBlobFile::RecordsWritten()
+{
+    if (m_releasesAhead == 0)
+        return;
+    for (KqBlobDescriptor *descriptor : m_descriptors)
+        descriptor->m_releasesAhead = 0;
+    m_releasesAhead = 0;
+    // The table on disk keeps the higher counts until it is written again.
+    m_dirty = true;
 }

@@ -63,6 +63,13 @@ public:
     // the blobs no record counts any more keep their areas, for a caller
     // whose records that dropped them are not yet on disk.
     void WriteDescriptors(bool freeAbandoned = true);
+    // For the owner of records about to go to disk: writes the table when
+    // a blob was counted that the table on disk may not hold with a count,
+    // so that no record on disk names a blob the table lacks or would free.
+    void WriteTableBeforeRecords();
+    // The owner's records are all on disk, those that let blobs go with
+    // them: the counts the table keeps for them may fall.
+    void RecordsWritten();
     // Forgets what the store holds in memory, unwritten changes included,
     // and reads it again from its file, which a rollback has put back.
     void Reload();
@@ -93,6 +100,14 @@ private:
     void AddFreeArea(int32_t offset, int32_t size);
     // Gives a free area that ends the data area back.
     void TrimFreeTail();
+    enum class Frees { kAll, kInMemory, kNone };
+    void WriteTable(Frees frees);
+    // The table as stored, where a blob still in memory is an unused
+    // descriptor: those at the end are left out.
+    bool StoredAsUnused(int32_t blobNumber) const;
+    bool HoldsBlobsInMemory() const;
+    int32_t StoredCount(bool inMemory) const;
+    void WriteStoredDescriptors(bool inMemory);
     void ReadDescriptors();
     void CheckTable();
     [[noreturn]] void ThrowDamaged();
@@ -100,6 +115,10 @@ private:
     bool m_delayedFree = false;
     bool m_holdFrees = false;
     bool m_dirty = false;
+    // A count rose from below 1 since the table was last written.
+    bool m_newReferences = false;
+    // References let go whose records are not yet known to be on disk.
+    int32_t m_releasesAhead = 0;
     int32_t m_tableOffset = kHeaderSize;
     int32_t m_freeHead = -1;
     int32_t m_unusedHead = -1;

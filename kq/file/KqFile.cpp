@@ -713,9 +713,12 @@ std::unique_ptr<KqIndex> KqFile::GetNewIndex(char type, int16_t length, int32_t 
         if (!KqIOInterface::Exists(blobName.GetFullPath()))
             KqThrowException("Cannot create index on blob field without a blob file", kClassName);
         // The index reads the store through a file of its own: what this
-        // file holds of it in memory goes to disk first.
-        if (m_blobFile != nullptr)
+        // file holds of it in memory goes to disk first, after the records,
+        // so that the blobs they let go may be freed.
+        if (m_blobFile != nullptr) {
+            Flush();
             m_blobFile->WriteDescriptors();
+        }
         auto store = std::make_unique<KqBlobFile>(GetFileName(), KQIO_READ);
         auto index = std::make_unique<KqBlobIndex>(store.get(), numRecords);
         store.release();

@@ -47,6 +47,7 @@ int32_t FindByte(const char *text, int32_t length, char c)
 TXDFile::TXDFile(const char *name, int openFlags, const char *password,
                  const char *alternateStructure)
 {
+    m_io.SetWriteOrder(&m_blobTableFirst);
     KqWithCallpath("Constructor", kClassName, [&] {
         if (password != nullptr && *password != '\0')
             SetPassword("", password);
@@ -75,6 +76,15 @@ TXDFile::~TXDFile()
             }
             if (!stored)
                 m_io.DropChanges();
+            // The lines of every change made since the last write wait in
+            // the buffer: a write refused once is tried again.
+            for (int attempt = 0; attempt < 2 && stored; ++attempt) {
+                try {
+                    m_io.Flush();
+                    break;
+                } catch (...) {
+                }
+            }
             m_io.Close();
             linesWritten = stored;
         }
@@ -85,6 +95,7 @@ TXDFile::~TXDFile()
             store->CloseKeepingAbandoned();
     } catch (...) {
     }
+    m_io.SetWriteOrder(nullptr);
 }
 
 uint16_t TXDFile::CalculateRecordLength(KqPointerVector<KqField> &fields)
@@ -432,8 +443,13 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
         TXDRec &line = LineOf(record);
         // The record's blobs are written and counted before the line that
         // names them: a refusal leaves no line naming a blob the store
-        // lacks, and takes the counts back.
-        WriteLinesBeforeBlobs();
+        // lacks, and takes the counts back. A line that goes into the
+        // buffer beside the lines before it cannot be refused, and leaves
+        // them there: appends then write their lines, and the store's table
+        // before them, a buffer at a time.
+        if (!m_io.WritesInBuffer(static_cast<nativeint>(m_numRecords) * m_lineLength,
+                                 static_cast<uint32_t>(m_lineLength)))
+            WriteLinesBeforeBlobs();
         AddBlobReferencesOf(line);
         WithBlobReferencesTakenBackOnFailure(line, [&] {
             SeekRecord(m_numRecords + 1);
@@ -487,6 +503,7 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
     KqWithCallpath("DataDelete()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(oldImage != nullptr ? *oldImage : *GetCurrentRecord());
+        WriteLinesBeforeBlobs();
         SeekRecord(position);
         line.ReadRecord(m_io, GetPassword());
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
@@ -577,9 +594,22 @@ void TXDFile::WriteLinesBeforeBlobs()
 {
     // With blobs, the lines written before are on the disk before a line
     // is counted: a refusal of the write that follows is that line's alone,
-    // and forgetting its bytes forgets nothing else.
+    // and forgetting its bytes forgets nothing else. The store's table that
+    // holds their blobs goes first (BlobTableFirst).
     if (GetBlobFile() != nullptr)
         m_io.Flush();
+}
+
+void TXDFile::BlobTableFirst::BeforeWrite()
+{
+    if (KqBlobFile *store = m_file.GetBlobFile())
+        store->WriteTableBeforeRecords();
+}
+
+void TXDFile::BlobTableFirst::AfterWriteBack()
+{
+    if (KqBlobFile *store = m_file.GetBlobFile())
+        store->RecordsWritten();
 }
 
 void TXDFile::WithBlobReferencesTakenBackOnFailure(KqFileRecord &record,
@@ -884,6 +914,10 @@ void TXDFile::SortLocked(KqVector<uint16_t> &keyFields, KqProgressInterface &pro
 {
     KqWithCallpath("Sort()", kClassName, [&] {
         KqString data(GetFileName());
+        // The sorted lines name the blobs the lines written so far name:
+        // those lines, and the store's table before them, are on disk
+        // before the sorted file can take the data file's place.
+        Flush();
         // The sorted file is flushed before it takes the old file's place;
         // it is write locked from its making until it has taken it, so that
         // no open's clean-up of abandoned sorts takes it meanwhile.

@@ -134,6 +134,22 @@ protected:
     KqBlobFieldMap m_blobMap;
 
 private:
+    // The blob store's table reaches the disk before any line that names a
+    // blob it counts, whichever way the lines go (a flush, a move of the
+    // buffer's window, a close); once the lines are written the store may
+    // let go of the blobs they dropped.
+    class BlobTableFirst final : public KqIO::WriteOrder
+    {
+    public:
+        explicit BlobTableFirst(KqFile &file) : m_file(file) {}
+        void BeforeWrite() override;
+        void AfterWriteBack() override;
+
+    private:
+        KqFile &m_file;
+    };
+    BlobTableFirst m_blobTableFirst{*this};
+
     // The caller's copy of the file's first bytes (ReadLinesFrom).
     const char *m_lentBytes = nullptr;
     size_t m_lentSize = 0;

@@ -9,10 +9,17 @@
 // compressed binary file, which has no memo fields, goes through the same
 // changes that apply to it, on a short file and on one whose records move
 // in many writes.
+//
+// A second sweep makes two changes in a row on one open file, every pair of
+// modify, append, insert and delete with memos, the first reported done and
+// the fault at each write of the second: the first change's memos read
+// back whole whatever becomes of the second, also after a writer's close
+// has freed what the store no longer counts.
 #include "IndexTestFiles.h"
 
 #include "kq/clustered/CBFFile.h"
 #include "kq/clustered/PADFileClustered.h"
+#include "kq/core/KqNullProgress.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobDescriptor.h"
@@ -60,9 +67,16 @@ constexpr int64_t kLoggedKillStride = kSanitized ? 6 : 3;
 constexpr int64_t kKillStride = kSanitized ? 3 : 1;
 // A long compressed file moves its records in many like writes.
 constexpr int64_t kLongKillStride = kSanitized ? 6 : 2;
+// The two-change sweep faults every write of the second change's first
+// ones; past them every n-th.
+constexpr int64_t kPairKillStride = kSanitized ? 4 : 3;
+constexpr int64_t kPairLoggedKillStride = kSanitized ? 12 : 4;
+constexpr int64_t kPairStride = kSanitized ? 2 : 1;
+constexpr int64_t kPairLoggedStride = kSanitized ? 6 : 2;
 
 enum class Type { kFixedColumn, kClustered, kCompressed };
-enum class Mode { kNone, kOldStyle, kLogged };
+// kLocked: made directly under a write lock the caller takes and lets go.
+enum class Mode { kNone, kOldStyle, kLogged, kLocked };
 enum class Fault { kOnce, kFullDisk, kKill };
 enum class Ending { kClose, kDestroy };
 
@@ -287,9 +301,30 @@ const std::vector<Change> &Changes()
     return changes;
 }
 
+// Runs the body, then the end, which comes whatever the body does; a
+// failure of the end alone is noted, not raised.
+void ThenEnd(const std::function<void()> &body, const std::function<void()> &end, bool &endFailed)
+{
+    try {
+        body();
+    } catch (...) {
+        try {
+            end();
+        } catch (...) {
+        }
+        throw;
+    }
+    try {
+        end();
+    } catch (const KqException &) {
+        endFailed = true;
+    }
+}
+
 // Runs the action on the file the way the mode makes changes. An old-style
 // transaction cannot be undone: a failure to write what it applied when it
-// ends is the failure of a write, like a failed close, not of the change.
+// ends is the failure of a write, like a failed close, not of the change;
+// so is a failure to write what was changed under a lock when it goes.
 void Apply(Mode mode, KqFile &file, KqRecordAction &action, bool &endFailed)
 {
     switch (mode) {
@@ -298,22 +333,15 @@ void Apply(Mode mode, KqFile &file, KqRecordAction &action, bool &endFailed)
         return;
     case Mode::kOldStyle: {
         KqTransactionOld *transaction = file.BeginTransaction(true);
-        try {
-            transaction->AddAction(file, action);
-        } catch (...) {
-            try {
-                file.EndTransaction(transaction);
-            } catch (...) {
-            }
-            throw;
-        }
-        try {
-            file.EndTransaction(transaction);
-        } catch (const KqException &) {
-            endFailed = true;
-        }
+        ThenEnd([&] { transaction->AddAction(file, action); },
+                [&] { file.EndTransaction(transaction); }, endFailed);
         return;
     }
+    case Mode::kLocked:
+        file.Lock(KQLOCK_WRITE);
+        ThenEnd([&] { action.PermanentCommit(file); }, [&] { file.Unlock(KQLOCK_WRITE); },
+                endFailed);
+        return;
     case Mode::kLogged: {
         std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "sweep"));
         transaction->AddAction(file, action);
@@ -338,7 +366,7 @@ struct Sweep
 std::string SweepName(const ::testing::TestParamInfo<Sweep> &info)
 {
     const char *types[] = {"FixedColumn", "Clustered", "Compressed"};
-    const char *modes[] = {"Direct", "OldStyle", "Logged"};
+    const char *modes[] = {"Direct", "OldStyle", "Logged", "Locked"};
     const char *faults[] = {"RefusedOnce", "FullDisk", "Killed"};
     return std::string(types[static_cast<int>(info.param.type)]) +
            modes[static_cast<int>(info.param.mode)] + faults[static_cast<int>(info.param.fault)];
@@ -430,19 +458,34 @@ protected:
         const Sweep &sweep = GetParam();
         try {
             file = OpenFile(sweep.type, Path(), kReadWrite);
-            std::unique_ptr<KqRecordAction> action = change.make(sweep.type, *file, memo);
-            Apply(sweep.mode, *file, *action, closeFailed);
+        } catch (const KqException &) {
+            toldOfChange = true;
+            return true;
+        }
+        ChangeAndEnd(
+            [&](KqFile &open) {
+                std::unique_ptr<KqRecordAction> action = change.make(sweep.type, open, memo);
+                Apply(sweep.mode, open, *action, closeFailed);
+            },
+            ending, *file);
+        return toldOfChange || closeFailed;
+    }
+
+    // Makes the change on the open file and ends as told.
+    void ChangeAndEnd(const std::function<void(KqFile &)> &change, Ending ending, KqFile &file)
+    {
+        try {
+            change(file);
         } catch (const KqException &) {
             toldOfChange = true;
         }
-        if (ending == Ending::kClose && file != nullptr && !toldOfChange) {
+        if (ending == Ending::kClose && !toldOfChange) {
             try {
-                file->Close();
+                file.Close();
             } catch (const KqException &) {
                 closeFailed = true;
             }
         }
-        return toldOfChange || closeFailed;
     }
 
     // What the files hold once there is room again: the same records for a
@@ -450,21 +493,43 @@ protected:
     void Check(const std::string &label, const Rows &before, const Rows &after, bool told,
                bool mustBeNew)
     {
+        CheckAmong(label, {&before, &after}, told ? &before : mustBeNew ? &after : nullptr);
+    }
+
+    // The same for any set of states the files may be found in; when one is
+    // named, the files hold that one. Returns whether they held up.
+    bool CheckAmong(const std::string &label, const std::vector<const Rows *> &possible,
+                    const Rows *expected)
+    {
+        ++cases;
         Rows reading;
         Rows writing;
-        std::string error =
+        std::string readError =
             MessageOf([&] { reading = ReadRows(GetParam().type, Path(), KQIO_READ); });
-        EXPECT_EQ(error, "(nothing raised)") << label << ", read only";
-        error = MessageOf([&] { writing = ReadRows(GetParam().type, Path(), kReadWrite); });
-        ASSERT_EQ(error, "(nothing raised)") << label << ", read and write";
-        EXPECT_TRUE(writing == before || writing == after) << label;
-        if (told) {
-            EXPECT_TRUE(writing == before) << label << ": told of a failure, finds the new image";
+        std::string writeError =
+            MessageOf([&] { writing = ReadRows(GetParam().type, Path(), kReadWrite); });
+        // A writer's close frees the blobs no record counts: the records
+        // read the same after it.
+        Rows again;
+        std::string againError =
+            MessageOf([&] { again = ReadRows(GetParam().type, Path(), KQIO_READ); });
+        EXPECT_EQ(readError, "(nothing raised)") << label << ", read only";
+        EXPECT_EQ(writeError, "(nothing raised)") << label << ", read and write";
+        EXPECT_EQ(againError, "(nothing raised)") << label << ", read after a writer closed";
+        EXPECT_TRUE(again == writing) << label << ": a writer's close changed the records";
+        bool known = std::any_of(possible.begin(), possible.end(),
+                                 [&](const Rows *rows) { return writing == *rows; });
+        EXPECT_TRUE(known) << label << ": records neither before nor after a change";
+        if (expected != nullptr) {
+            EXPECT_TRUE(writing == *expected)
+                << label << ": finds other records than it was told of";
         }
-        if (mustBeNew) {
-            EXPECT_TRUE(writing == after) << label << ": told nothing, finds the old image";
-        }
-        ++cases;
+        bool sound = readError == "(nothing raised)" && writeError == "(nothing raised)" &&
+                     againError == "(nothing raised)" && again == writing && known &&
+                     (expected == nullptr || writing == *expected);
+        if (!sound)
+            ++bad;
+        return sound;
     }
 
     // One change, size and ending under the sweep's fault at each write in
@@ -554,6 +619,7 @@ protected:
     bool closeFailed = false;
     bool toldOfChange = false;
     int cases = 0;
+    int bad = 0;
 };
 
 TEST_P(MemoSweep, EveryRecordIsOldOrNewWithItsMemoWhole)
@@ -581,8 +647,270 @@ TEST_P(MemoSweep, EveryRecordIsOldOrNewWithItsMemoWhole)
             }
         }
     }
-    std::cout << SweepName({GetParam(), 0}) << ": " << cases << " cases\n";
+    std::cout << SweepName({GetParam(), 0}) << ": " << cases << " cases, " << bad << " bad\n";
 }
+
+// ---- A second change after a first one reported done ----------------------
+
+// The memo of each record of the two-change sweep: larger than a line, and
+// than the store's minimum area, smaller than the file's buffer.
+constexpr size_t kPairMemo = 9000;
+
+// What one change of the two-change sweep puts in: the key of a record it
+// adds, the text of the record it adds or modifies, and its memo.
+struct Turn
+{
+    int id;
+    const char *text;
+    std::string memo;
+};
+
+struct Step
+{
+    const char *name;
+    std::function<std::unique_ptr<KqRecordAction>(Type, KqFile &, const Turn &)> make;
+    std::function<void(Rows &, const Turn &)> expect;
+};
+
+// A second change that is no record action: the fixed-column file's sort,
+// which writes its lines to a new file that takes the data file's place.
+const Step kSort = {"sort", nullptr, [](Rows &rows, const Turn &) {
+                        std::stable_sort(rows.begin(), rows.end(),
+                                         [](const Row &a, const Row &b) { return a.key < b.key; });
+                    }};
+
+void SortByKey(KqFile &file)
+{
+    KqVector<uint16_t> keys;
+    keys.push_back(0);
+    file.Sort(keys, KqGlobalNullProgress, nullptr, 4, 0, false);
+}
+
+const std::vector<Step> &Steps()
+{
+    static const std::vector<Step> steps = {
+        {"modify",
+         [](Type, KqFile &file, const Turn &turn) {
+             std::unique_ptr<KqFileRecord> record = Second(file, turn.text);
+             PutMemo(*record, turn.memo);
+             return std::make_unique<KqModifyAction>(2, *record);
+         },
+         [](Rows &rows, const Turn &turn) {
+             rows[1].text = turn.text;
+             rows[1].memo = turn.memo;
+         }},
+        {"append",
+         [](Type type, KqFile &file, const Turn &turn) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             PutKey(type, *record, turn.id);
+             record->PutAlpha(1, turn.text);
+             PutMemo(*record, turn.memo);
+             return std::make_unique<KqAppendAction>(*record);
+         },
+         [](Rows &rows, const Turn &turn) {
+             rows.push_back({KeyOf(Type::kFixedColumn, turn.id), turn.text, turn.memo});
+         }},
+        {"insert",
+         [](Type type, KqFile &file, const Turn &turn) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             PutKey(type, *record, turn.id + 4);
+             record->PutAlpha(1, turn.text);
+             PutMemo(*record, turn.memo);
+             return std::make_unique<KqInsertAction>(2, *record);
+         },
+         [](Rows &rows, const Turn &turn) {
+             rows.insert(rows.begin() + 1,
+                         {KeyOf(Type::kFixedColumn, turn.id + 4), turn.text, turn.memo});
+         }},
+        {"delete", [](Type, KqFile &, const Turn &) { return std::make_unique<KqDeleteAction>(2); },
+         [](Rows &rows, const Turn &) { rows.erase(rows.begin() + 1); }},
+    };
+    return steps;
+}
+
+// The same types, ways and faults, with two changes in a row on one open
+// file: the first runs through and is reported done, the fault comes at
+// each write of the second in turn. A record the first change wrote keeps
+// its memo whatever becomes of the second; a change reported done stays,
+// and one reported failed leaves nothing.
+class MemoSecondChangeSweep : public MemoSweep
+{
+protected:
+    Rows After(const Step &step, const Rows &rows, const Turn &turn) const
+    {
+        Rows after = rows;
+        step.expect(after, turn);
+        const Type type = GetParam().type;
+        for (Row &row : after)
+            row.key = KeyOf(type, std::stoi(row.key));
+        // A clustered file keeps its records in key order.
+        if (type == Type::kClustered)
+            std::stable_sort(after.begin(), after.end(), [](const Row &a, const Row &b) {
+                return std::stoi(a.key) < std::stoi(b.key);
+            });
+        return after;
+    }
+
+    // Opens the file and makes the first change; whether it was done.
+    bool RunFirst(const Step &step, const Turn &turn, std::unique_ptr<KqFile> &file)
+    {
+        const Type type = GetParam().type;
+        bool endFailed = false;
+        try {
+            file = OpenFile(type, Path(), kReadWrite);
+            std::unique_ptr<KqRecordAction> action = step.make(type, *file, turn);
+            Apply(GetParam().mode, *file, *action, endFailed);
+        } catch (const KqException &) {
+            return false;
+        }
+        return !endFailed;
+    }
+
+    void RunSecond(const Step &step, const Turn &turn, Ending ending, KqFile &file)
+    {
+        ChangeAndEnd(
+            [&](KqFile &open) {
+                if (step.make == nullptr) {
+                    SortByKey(open);
+                    return;
+                }
+                std::unique_ptr<KqRecordAction> action = step.make(GetParam().type, open, turn);
+                Apply(GetParam().mode, open, *action, closeFailed);
+            },
+            ending, file);
+    }
+
+    void SweepPair(const Step &first, const Step &second, Ending ending)
+    {
+        const Sweep &sweep = GetParam();
+        const Turn one{4, "first", Memo('F', kPairMemo)};
+        const Turn two{5, "second", Memo('S', kPairMemo)};
+        const Rows before = (Fixture(kPairMemo), oldRows[kPairMemo]);
+        const Rows afterFirst = After(first, before, one);
+        const Rows afterBoth = After(second, afterFirst, two);
+        const std::string name = std::string(first.name) + " then " + second.name +
+                                 (ending == Ending::kClose ? ", closed" : ", destroyed");
+        const bool logged = sweep.mode == Mode::kLogged;
+        const bool killed = sweep.fault == Fault::kKill;
+        // The first writes of the second change are faulted one by one;
+        // past them, a run stands for its neighbours, whose steps are the
+        // same (the moves, a logged commit's copies, undo and status).
+        const int64_t every = killed && !kSanitized ? 8 : 6;
+        const int64_t stride = killed ? (logged ? kPairLoggedKillStride : kPairKillStride)
+                                      : (logged ? kPairLoggedStride : kPairStride);
+        for (int64_t n = 1; n < 400; ++n) {
+            if (n > every && n % stride != 0)
+                continue;
+            const std::string label = name + ", fault at write " + std::to_string(n);
+            Lay(kPairMemo);
+            bool fired = false;
+            bool mustBeNew = false;
+            closeFailed = false;
+            toldOfChange = false;
+            if (sweep.fault == Fault::kKill) {
+                std::cout.flush();
+                pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    std::unique_ptr<KqFile> file;
+                    if (!RunFirst(first, one, file))
+                        ::_exit(3);
+                    os::ArmCrash(os::kFaultAny, n);
+                    RunSecond(second, two, ending, *file);
+                    file.reset();
+                    ::_exit(toldOfChange ? 1 : 0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                fired = WIFSIGNALED(status);
+                ASSERT_TRUE(!fired || WTERMSIG(status) == SIGKILL) << label;
+                ASSERT_TRUE(fired || WEXITSTATUS(status) != 3)
+                    << label << ": the first change failed";
+                if (!fired) {
+                    toldOfChange = WEXITSTATUS(status) != 0;
+                    mustBeNew = !toldOfChange;
+                }
+            } else {
+                std::unique_ptr<KqFile> file;
+                ASSERT_TRUE(RunFirst(first, one, file)) << label << ": the first change failed";
+                {
+                    os::FaultScope scope(os::kFaultAny, n, ENOSPC, sweep.fault == Fault::kFullDisk);
+                    RunSecond(second, two, ending, *file);
+                    if (ending == Ending::kDestroy)
+                        file.reset();
+                    fired = os::FaultFired();
+                }
+                if (closeFailed && file != nullptr) {
+                    ASSERT_EQ(MessageOf([&] { file->Close(); }), "(nothing raised)") << label;
+                }
+                file.reset();
+                mustBeNew = !toldOfChange && (!fired || ending == Ending::kClose);
+            }
+            // Changes made directly wait in the file's buffer until it is
+            // written: a kill or a full disk may take the first with the
+            // second; a single refused write may not.
+            std::vector<const Rows *> possible = {&afterFirst};
+            if (!toldOfChange)
+                possible.push_back(&afterBoth);
+            const bool firstKept = sweep.mode != Mode::kNone || sweep.fault == Fault::kOnce;
+            if (!firstKept)
+                possible.push_back(&before);
+            const Rows *expected = mustBeNew                   ? &afterBoth
+                                   : toldOfChange && firstKept ? &afterFirst
+                                                               : nullptr;
+            CheckAmong(label, possible, expected);
+            if (HasFatalFailure() || !fired)
+                return;
+        }
+        ADD_FAILURE() << name << ": more writes than the sweep covers";
+    }
+};
+
+TEST_P(MemoSecondChangeSweep, AChangeReportedDoneKeepsItsMemosWhateverTheNextDoes)
+{
+    for (const Step &first : Steps()) {
+        // A logged commit ends with its lines and the store's table written:
+        // the second change starts from a file as written whatever the first
+        // was, and a first modify stands for them all.
+        // Under the sanitizers, where a run costs many times more, so does
+        // a first modify for every way: the normal build sweeps every pair.
+        if ((GetParam().mode == Mode::kLogged || kSanitized) && &first != &Steps().front())
+            continue;
+        std::vector<const Step *> seconds;
+        for (const Step &second : Steps())
+            seconds.push_back(&second);
+        // The sort writes the lines another way, under a lock of its own:
+        // once after each first change made directly.
+        if (GetParam().type == Type::kFixedColumn && GetParam().mode == Mode::kNone)
+            seconds.push_back(&kSort);
+        for (const Step *second : seconds) {
+            for (Ending ending : {Ending::kClose, Ending::kDestroy}) {
+                if (GetParam().fault == Fault::kKill && ending != Ending::kClose)
+                    continue;
+                SweepPair(first, *second, ending);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+    std::cout << SweepName({GetParam(), 0}) << " second change: " << cases << " cases, " << bad
+              << " bad\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memo, MemoSecondChangeSweep, ::testing::ValuesIn([] {
+        std::vector<Sweep> all;
+        // A lock the caller lets go writes the fixed-column file's lines on
+        // its own way; the clustered file writes its records as it does
+        // without one.
+        for (Type type : {Type::kFixedColumn, Type::kClustered})
+            for (Mode mode : {Mode::kNone, Mode::kOldStyle, Mode::kLocked, Mode::kLogged})
+                for (Fault fault : {Fault::kOnce, Fault::kFullDisk, Fault::kKill})
+                    if (type == Type::kFixedColumn || mode != Mode::kLocked)
+                        all.push_back({type, mode, fault});
+        return all;
+    }()),
+    SweepName);
 
 // A logged commit told "nothing remains applied" (a commit failure) must
 // leave the files so: a reader that opens them without undoing anything,

@@ -1,0 +1,94 @@
+// Appending records with memos to a fixed-column text file, one change
+// after another on one open file and then closing it: every line reaches
+// the disk after the memo store's table that counts its memo. The plain
+// loop beside it writes the same lines and memo bytes to two files and one
+// table at the end, with no order between them: what the ordering costs.
+#include "kq/file/KqBlob.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/text/TXDFile.h"
+#include "tests/support/ScratchDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Line layout: key 0..3, memo's blob number and preview 4..11; CR LF.
+constexpr const char *kStructure =
+    "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=12\r\nUse CR=Y\r\nUse LF=Y\r\n"
+    "[Field1]\r\nFieldName=k\r\nType=A\r\nLength=4\r\nByteOffset=0\r\n"
+    "[Field2]\r\nFieldName=m\r\nType=B\r\nLength=8\r\nByteOffset=4\r\n";
+// A memo of a few lines of text.
+constexpr size_t kMemoBytes = 300;
+
+void BM_TXDFileAppendWithMemos(benchmark::State &state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    ScratchDir dir("bench-memo");
+    const std::string path = dir / "m.txd";
+    const std::string memo(kMemoBytes, 'm');
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(dir / "m.kqb");
+        dir.Write("m.kqs", kStructure);
+        dir.Write("m.txd", "");
+        state.ResumeTiming();
+        TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        for (int32_t n = 0; n < count; ++n) {
+            record->PutAlpha(0, std::to_string(n).c_str());
+            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+            record->PutBLOB(1, blob);
+            file.DataAppend(*record);
+        }
+        record.reset();
+        file.Close();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    // What the store takes on disk: its table and the memos' areas, and
+    // the free areas left where tables stood.
+    state.counters["store_bytes"] = static_cast<double>(std::filesystem::file_size(dir / "m.kqb"));
+}
+BENCHMARK(BM_TXDFileAppendWithMemos)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same lines and memos: each line and each memo written as it comes,
+// the table of the memos' places once at the end.
+void BM_PlainAppendWithMemos(benchmark::State &state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    ScratchDir dir("bench-memo-plain");
+    const std::string lines = dir / "m.txt";
+    const std::string memos = dir / "m.bin";
+    const std::string memo(kMemoBytes, 'm');
+    for (auto _ : state) {
+        std::FILE *text = std::fopen(lines.c_str(), "wb");
+        std::FILE *store = std::fopen(memos.c_str(), "wb");
+        std::vector<int32_t> table;
+        int32_t offset = 4;
+        std::fwrite(&offset, sizeof offset, 1, store);
+        for (int32_t n = 0; n < count; ++n) {
+            std::fwrite(memo.data(), 1, memo.size(), store);
+            std::fflush(store);
+            table.push_back(offset);
+            offset += static_cast<int32_t>(memo.size());
+            char line[32];
+            std::snprintf(line, sizeof line, "%-4d%8d\r\n", n % 10000, n + 1);
+            std::fwrite(line, 1, 14, text);
+            std::fflush(text);
+        }
+        std::fwrite(table.data(), sizeof(int32_t), table.size(), store);
+        std::fclose(store);
+        std::fclose(text);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["store_bytes"] = static_cast<double>(std::filesystem::file_size(memos));
+}
+BENCHMARK(BM_PlainAppendWithMemos)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -349,10 +349,12 @@ void ReportArea::FocusReport()
 
 AnsiString ReportArea::FocusedHelpTopic()
 {
-    // The report grid, or a report tab or sub-tab, has the focus.
+    // The report grid, a report tab or sub-tab, or a control of the panel
+    // below them (the notes and the shown report's own options) has the
+    // focus.
     bool InReports = false;
     for (TWinControl *C = TWinControl::FocusedControl(); C && !InReports; C = C->Parent())
-        InReports = C == tbcReports;
+        InReports = C == tbcReports || C == Panel1;
     if (!InReports)
         return AnsiString();
     switch (GetCurrentSlot()) {

@@ -103,9 +103,9 @@ public:
     void ArrangeNotes();
 
     ReportSlot GetCurrentSlot();
-    // The help page of the report shown while the report grid or one of
-    // the report tabs has the focus; empty otherwise, and for the
-    // cross-cohort summary.
+    // The help page of the report shown while a control of the area has
+    // the focus (the report tabs, the grid, the notes, the cross-cohort
+    // options, the age-conditional example); empty otherwise.
     AnsiString FocusedHelpTopic();
     // New results are read first: the report grid takes the focus, so
     // that the keys move in it and F1 opens the page of the report shown.
@@ -132,6 +132,9 @@ public:
     // 1); -1 when a list has no choice.
     int16_t CrossCohortStartIndex() const;
     int16_t CrossCohortEndIndex() const;
+    // What the cross-cohort summary shows as its radio buttons say:
+    // developing (kProbDeveloping) unless Dying is checked.
+    int16_t CrossCohortRiskType() const;
     // The output-format list: how many formats it offers, the one chosen
     // (an OutputFormatCode), choosing one without running the change (a
     // number outside the list is ignored), and running the change as the

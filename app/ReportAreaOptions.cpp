@@ -112,6 +112,11 @@ int16_t ReportArea::CrossCohortEndIndex() const
     return static_cast<int16_t>(cmbAgeEnd->ItemIndex());
 }
 
+int16_t ReportArea::CrossCohortRiskType() const
+{
+    return rdoDeveloping->Checked() ? kProbDeveloping : kProbDying;
+}
+
 void ReportArea::cmbAgeChange(TObject *)
 {
     try {

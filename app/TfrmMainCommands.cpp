@@ -12,6 +12,7 @@
 #include "database/TLMDatabase.h"
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
+#include "platform/vcl/TMemo.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TApplication.h"
@@ -83,7 +84,14 @@ void TfrmMain::actOptionsExecute(TObject *)
 AnsiString TfrmMain::FocusedHelpTopic()
 {
     const bool NotSensitivity = !FCurrentDb || FCurrentDb->GetDbType() != kDbSensitivityAnalysis;
-    if (!HaveResults() && (lbValues->Focused() || (NotSensitivity && lvVariables->Focused())))
+    // A workspace's cohorts and their notes, where its cohorts are picked.
+    if (!NotSensitivity &&
+        ((lbSACohorts && lbSACohorts->Focused()) || (memSANotes && memSANotes->Focused())))
+        return "Sensitivity_Analysis_Workspace_Dialog";
+    // The lists where values are picked, and the list of the computed
+    // combinations that takes their place (the page tells of both).
+    if ((!HaveResults() && (lbValues->Focused() || (NotSensitivity && lvVariables->Focused()))) ||
+        (lbCompletedReports && lbCompletedReports->Focused()))
         return "Choosing_Values";
     const AnsiString ReportTopic = Report->FocusedHelpTopic();
     return ReportTopic.empty() ? AnsiString("About_PERLIX") : ReportTopic;

@@ -245,9 +245,20 @@ void TfrmMain::CalculateAllCombinations(const RunSettings &Run)
             frmProgress->Close();
         }
     } catch (KqException &E) {
-        if (frmProgress)
-            frmProgress->Close();
-        ResetWindow(false);
+        // The window is back at choosing values before the progress window
+        // enables it again, so that the list the user was in takes the
+        // focus back.
+        {
+            struct CloseProgress
+            {
+                ~CloseProgress()
+                {
+                    if (frmProgress)
+                        frmProgress->Close();
+                }
+            } Closing;
+            ResetWindow(false);
+        }
         FMatrices.clear();
         E.AddToMessage("Error calculating risk estimates:\r\n", true);
         E.AddCallpath("CalculateAllCombinations()", ClassName);

@@ -252,18 +252,22 @@ ReportOutputHost TfrmMain::ReportHost()
 
 void TfrmMain::RestoreShownReport(int32_t Format)
 {
-    // The grid shows what it showed before: the format, the cohort and the
-    // cross-cohort ages of its own lists, which the walk through the
-    // chosen reports changed in the report manager.
+    // The grid shows what it showed before, as the window's own controls
+    // say: the format, the cohort, and the cross-cohort ages and risk (the
+    // radio buttons), all of which the walk through the chosen reports set
+    // in the report manager for each report it wrote.
     try {
         SetOutputFormatIndex(Format);
         FReportManager->SetOutputFormat(static_cast<int16_t>(Format));
+        // The cohort first: choosing a matrix sets every report to its whole
+        // span of ages.
+        Report->SetSelectedMatrix(-1);
         const int32_t Start = Report->CrossCohortStartIndex();
         const int32_t End = Report->CrossCohortEndIndex();
         if (Start >= 0 && Start <= End)
             FReportManager->SetCrossCohortAges(static_cast<int16_t>(Start),
                                                static_cast<int16_t>(End + 1));
-        Report->SetSelectedMatrix(-1);
+        FReportManager->SetRiskType(Report->CrossCohortRiskType());
         UpdateReport();
     } catch (const KqException &E) {
         ShowError(E, "RestoreShownReport()");

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -67,17 +68,50 @@ std::map<QWidget *, TForm *> &Forms()
     return M;
 }
 
+// The window a user sees in place of the form once it is hidden: a modal
+// window showing, else the visible form that owns it, else the main window;
+// null when none shows.
+QWidget *WindowUserSees(const TForm *Form)
+{
+    QWidget *Back = nullptr;
+    if (QWindow *Modal = QGuiApplication::modalWindow())
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (W->windowHandle() == Modal && W != Form->Widget() && W->isVisible())
+                Back = W;
+    for (TComponent *O = Form->Owner(); !Back && O; O = O->Owner())
+        if (auto *Over = dynamic_cast<TForm *>(O); Over && Over->Widget()->isVisible())
+            Back = Over->Widget();
+    if (!Back && Application && Application->MainForm() && Application->MainForm() != Form &&
+        Application->MainForm()->Widget()->isVisible())
+        Back = Application->MainForm()->Widget();
+    return Back && !Back->isMinimized() ? Back : nullptr;
+}
+
 // Gives the form of the window a key is typed in the first look at it.
 class DialogKeyFilter : public QObject
 {
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType())
+        const QEvent::Type Type = Event->type();
+        if ((Type != QEvent::KeyPress && Type != QEvent::KeyRelease) || !Watched->isWidgetType())
             return false;
         auto *Widget = static_cast<QWidget *>(Watched);
         auto It = Forms().find(Widget->window());
         if (It == Forms().end())
+            return false;
+        // The window system may still send the keys to a window that has
+        // gone (see GiveActivationBack): they go to the window the user sees.
+        if (!Widget->window()->isVisible() && !It->second->Parent()) {
+            if (QWidget *Back = WindowUserSees(It->second)) {
+                QWidget *Target = Back->focusWidget() ? Back->focusWidget() : Back;
+                std::unique_ptr<QEvent> Copy(Event->clone());
+                QCoreApplication::sendEvent(Target, Copy.get());
+                return true;
+            }
+            return false;
+        }
+        if (Type != QEvent::KeyPress)
             return false;
         // A control that draws itself asks for its keys, and hands the form
         // those it does not want, on its own.
@@ -524,6 +558,19 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
         if (!Event->spontaneous() && OnHide)
             OnHide(this);
         break;
+    case QEvent::WindowActivate:
+        // The window manager answers a window's show by giving it the
+        // focus, and the answer can come after the window has gone again:
+        // a progress window shown and closed within one piece of work,
+        // before any message ran. Taken as it is, the answer would make the
+        // hidden window the one the keys go to, while the window manager
+        // keeps the window the user sees as the active one, and every key
+        // would be lost. The activation goes back to that window instead.
+        if (!Parent() && !FWidget->isVisible())
+            QTimer::singleShot(0, FWidget, [this] { GiveActivationBack(); });
+        else
+            RestoreFocus();
+        break;
     case QEvent::Close: {
         // The window manager's close: the form decides, and hides itself.
         // A disabled form, such as the owner of a window that works, ignores
@@ -539,6 +586,34 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
         break;
     }
     return TWinControl::HandleWidgetEvent(Handed);
+}
+
+void TForm::GiveActivationBack()
+{
+    if (FWidget->isVisible() || QApplication::activeWindow() != FWidget)
+        return;
+    if (QWidget *Back = WindowUserSees(this)) {
+        QApplication::setActiveWindow(Back);
+        Back->activateWindow();
+    }
+}
+
+void TForm::CMEnabledChanged(TMessage &Message)
+{
+    TWinControl::CMEnabledChanged(Message);
+    if (Enabled())
+        RestoreFocus();
+}
+
+void TForm::RestoreFocus()
+{
+    // Disabling a window takes the focus from its control, and enabling it
+    // does not give it back: the keys then reach no control until a click
+    // puts the focus somewhere.
+    if (Parent() || !FWidget->isVisible() || !Enabled() || FWidget->focusWidget())
+        return;
+    if (FActiveControl && FActiveControl->CanFocus())
+        FActiveControl->SetFocus();
 }
 
 void TForm::DoShow()

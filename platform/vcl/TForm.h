@@ -120,9 +120,18 @@ protected:
     void CMDialogKey(TCMDialogKey &Message) override;
     virtual void DoShow();
     virtual void DoClose(TCloseAction &Action);
+    // A window disabled while another works loses the focus it had; enabled
+    // again, it gives it back.
+    void CMEnabledChanged(TMessage &Message) override;
 
 private:
     void ApplyWindowFlags();
+    // The window manager's activation that reached this window once it
+    // was hidden goes to the window the user sees.
+    void GiveActivationBack();
+    // A window of its own, shown and enabled, with no control holding the
+    // focus: the control that had it last takes it again when it can.
+    void RestoreFocus();
     void PlaceOnScreen();
     void FitDialogHeight();
     void PrepareWindowPicture();

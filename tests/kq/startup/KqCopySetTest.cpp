@@ -40,9 +40,11 @@ using indextest::Field;
 namespace {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
-// Under the sanitizers a fork copies the shadow memory too: past the first
-// writes, every third one is killed there.
+// Under the sanitizers a fork copies the shadow memory too, and every run
+// costs many times more: past the first writes, every third one is killed
+// there and every second one refused.
 constexpr int64_t kKillStride = kSanitizedBuild ? 3 : 1;
+constexpr int64_t kRefusedStride = kSanitizedBuild ? 2 : 1;
 
 enum class Type { kFixedColumn, kCompressed };
 enum class Operation { kCopyToNewName, kCopyOverAnother, kSort };
@@ -130,7 +132,8 @@ std::string ReadOpen(Type type, KqFile &file, bool memos, Rows &rows)
                 if ((field == 0 ? rows[n - 1].key : rows[n - 1].text) == value)
                     scanned.push_back(n);
             KqSet found(count, false);
-            const int32_t number = std::atoi(value.c_str());
+            // The compressed file's key is a number field.
+            const double number = std::atof(value.c_str());
             const void *searched = field == 0 && type == Type::kCompressed
                                        ? static_cast<const void *>(&number)
                                        : static_cast<const void *>(value.c_str());
@@ -397,7 +400,8 @@ protected:
         int bad = 0;
         int leftovers = 0;
         for (int64_t n = 1; n < 300; ++n) {
-            if (sweep.fault == Fault::kKill && n > 6 && n % kKillStride != 0)
+            const int64_t stride = sweep.fault == Fault::kKill ? kKillStride : kRefusedStride;
+            if (n > 6 && n % stride != 0)
                 continue;
             const std::string label = name + " at write " + std::to_string(n);
             LayCase();

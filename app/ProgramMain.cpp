@@ -4,12 +4,16 @@
 #include "app/WindowUtils.h"
 #include "database/AppFiles.h"
 #include "kq/startup/KqStartUp.h"
+#include "platform/os/Os.h"
 #include "platform/vcl/TApplication.h"
 
 #include <exception>
 
 int RunProgram(int argc, char **argv, const ProgramDriver &Driver)
 {
+    // Before any work: the first open of a database and the first search
+    // of a file run on the heap every later one has.
+    os::KeepFreedMemoryForReuse();
     KqStartUp();
     {
         // The windows go after the library, in the reverse of the order

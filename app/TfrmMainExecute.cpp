@@ -18,9 +18,6 @@
 
 #include <algorithm>
 #include <limits>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -75,21 +72,9 @@ void RefuseRunBeyondMemory(int64_t N, int64_t Combinations)
 // hands that memory back to the system after every matrix and takes it
 // again for the next, page by page, a fault for each, which costs a run of
 // short combinations a good share of its time (more on a busy machine).
-// The heap keeps up to 64 MB free at its top for the next matrix and serves
-// blocks of up to 32 MB itself; larger blocks are still mapped apart and
-// given back as soon as they are freed.
-void KeepWorkMemoryForTheNextMatrix()
-{
-#if defined(__GLIBC__)
-    static const bool Kept = [] {
-        constexpr int MB = 1024 * 1024;
-        mallopt(M_MMAP_THRESHOLD, 32 * MB);
-        mallopt(M_TRIM_THRESHOLD, 64 * MB);
-        return true;
-    }();
-    (void)Kept;
-#endif
-}
+// The program sets its heap to keep freed memory at its start; a window
+// made without that start (as the tests make them) has it set here.
+void KeepWorkMemoryForTheNextMatrix() { os::KeepFreedMemoryForReuse(); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "database/OpenDataFiles.h"
 #include "database/OutputFormat.h"
+#include "database/RawRowCheck.h"
 #include "database/TLMDatabase.h"
 #include "kq/core/KqIOInterface.h"
 
@@ -19,10 +20,6 @@ constexpr const char *kClassName = "DbMgr";
 constexpr const char *kNoAgeZero = kRawDataNoAgeZero;
 constexpr const char *kAgeTwice = kRawDataAgeTwice;
 constexpr const char *kFileMissing = kRawDataFileMissing;
-
-bool WithinUnit(double rate) { return rate >= 0.0 && rate <= 1.0; }
-
-[[noreturn]] void Invalid(const char *message) { KqGenerateException("%s", kClassName, message); }
 
 } // namespace
 
@@ -161,47 +158,9 @@ void DbMgr::CheckCohortRows(const KqVector<RawDataStruct> &rows, bool rates, boo
             }
         }
         ageZero = ageZero || row.age == 0.0;
-        if (rates) {
-            if (!WithinUnit(row.cancerMortalityRate) || !WithinUnit(row.allMortalityRate))
-                Invalid("Some of the mortality data is invalid (rate > 1 or rate < 0).  "
-                        "Double-check your data.");
-            if (!(row.allMortalityRate >= row.cancerMortalityRate))
-                Invalid("Some of the data is invalid (cancer mortality rate > all causes "
-                        "mortality rate).  Double-check your data.");
-            if (incidence && !WithinUnit(row.incidenceRate))
-                Invalid("Some of the incidence data is invalid (rate > 1 or rate < 0).  "
-                        "Double-check your data.");
-            continue;
-        }
-        if (row.cancerMortalityCount < 0)
-            Invalid("Some of the data is invalid (cancer mortality count < 0).  "
-                    "Double-check your data.");
-        if (row.allMortalityCount < 0)
-            Invalid("Some of the data is invalid (all causes mortality count < 0).  "
-                    "Double-check your data.");
-        if (row.mortalityPopulation < 1)
-            Invalid("Some of the data is invalid (mortality population <= 0).  "
-                    "Double-check your data.");
-        if (row.allMortalityCount < row.cancerMortalityCount)
-            Invalid("Some of the data is invalid (cancer mortality count > all causes "
-                    "mortality count).  Double-check your data.");
-        if (row.mortalityPopulation < row.cancerMortalityCount)
-            Invalid("Some of the data is invalid (cancer mortality count > mortality "
-                    "population).  Double-check your data.");
-        if (row.mortalityPopulation < row.allMortalityCount)
-            Invalid("Some of the data is invalid (all causes mortality count > mortality "
-                    "population).  Double-check your data.");
-        if (!incidence)
-            continue;
-        if (row.incidenceCount < 0)
-            Invalid("Some of the data is invalid (cancer count < 0).  Double-check your "
-                    "data.");
-        if (row.incidencePopulation < 1)
-            Invalid("Some of the data is invalid (incidence population <= 0).  "
-                    "Double-check your data.");
-        if (row.incidencePopulation < row.incidenceCount)
-            Invalid("Some of the data is invalid (cancer count > incidence population).  "
-                    "Double-check your data.");
+        const RawRowFault fault = FindRawRowFault(row, rates, true, incidence);
+        if (fault.Reason)
+            KqGenerateException("%s  Double-check your data.", kClassName, fault.Reason);
     }
     if (!ageZero)
         KqGenerateException("%s", "TLMDatabase", kNoAgeZero);

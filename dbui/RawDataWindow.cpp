@@ -7,6 +7,8 @@
 #include "grid/support/TSMask.h"
 #include "kq/core/KqException.h"
 #include "platform/vcl/FormBuilding.h"
+#include "grid/parts/TtsCol.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TListView.h"
@@ -14,6 +16,8 @@
 #include "platform/vcl/VirtualKeys.h"
 
 namespace {
+
+constexpr const char *kRateMask = "DoubleMask";
 
 void AddMask(TtsMaskDefs *Defs, const char *Name, const char *Picture)
 {
@@ -79,7 +83,7 @@ void TRawDataWindow::MakeDataGrid(int32_t Left, int32_t Top, int32_t Width, int3
     tsMaskDefs = new TtsMaskDefs(this);
     if (TakesCounts)
         AddMask(tsMaskDefs, "LongMask", "*#");
-    AddMask(tsMaskDefs, "DoubleMask", "#.*8#");
+    AddMask(tsMaskDefs, kRateMask, "#.*8#");
     tsData = MakeControl<TtsGrid>(this, this, Left, Top, Width, Height);
     tsData->SetStoreData(true);
     tsData->SetMaskDefs(tsMaskDefs);
@@ -90,6 +94,12 @@ void TRawDataWindow::MakeDataGrid(int32_t Left, int32_t Top, int32_t Width, int3
     // An undone row shows its old values again once the grid has put them
     // back; they are taken into the cohort's rows at the next step.
     tsData->OnUndoRowEdit = [this](TObject *, int32_t R, bool, bool &) { FUndoneRow = R; };
+    // A number the mask does not take stays in its cell, and the user
+    // learns which and why.
+    tsData->OnInvalidMaskValue = [this](TObject *, int32_t C, int32_t R, bool &Accept) {
+        Accept = false;
+        TellInvalidValue(C, R);
+    };
     tsData->OnRowChanged = [this](TObject *, int32_t, int32_t) { TakeBackUndoneRow(); };
 }
 
@@ -118,11 +128,25 @@ void TRawDataWindow::MakeButtons(int32_t Top, const int32_t (&Lefts)[4])
     btnHelp->OnClick = [this](TObject *) { ShowHelp(); };
 }
 
-void TRawDataWindow::FinishCellEdit()
+bool TRawDataWindow::FinishCellEdit()
 {
-    if (tsData->GridMode() == gmEdit)
-        tsData->EndEdit(false);
+    if (tsData->GridMode() == gmEdit && !tsData->EndEdit(false))
+        return false;
     TakeBackUndoneRow();
+    return true;
+}
+
+void TRawDataWindow::TellInvalidValue(int32_t Col, int32_t Row)
+{
+    const AnsiString Value = VarToStr(tsData->GetCellValue(Col, Row));
+    const AnsiString Age = VarToStr(tsData->GetCellValue(1, Row));
+    const bool Rate = tsData->Col(Col)->MaskName() == kRateMask;
+    AnsiString Text =
+        "\"" + Value + "\" (" + tsData->Col(Col)->GetHeading() + ", " + Age + ") is not ";
+    Text += Rate ? "a rate as the grid takes it: type one digit, a point and eight decimals, for "
+                   "example 0.00250000."
+                 : "a count: type a whole number, 0 or more.";
+    Application->MessageBox(Text, "Invalid Data", MB_OK | MB_ICONWARNING);
 }
 
 void TRawDataWindow::ShowError(const KqException &Failure, const char *Method)

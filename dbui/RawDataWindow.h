@@ -64,11 +64,15 @@ protected:
     void SizeDataColumns(bool FitWidth);
 
     // Ends the cell edit in progress, as leaving the cell would, and takes
-    // back a row an undo restored.
-    void FinishCellEdit();
+    // back a row an undo restored. False when the grid refused to end it
+    // (the user was told why): the step that asked does nothing then.
+    bool FinishCellEdit();
     // Takes the grid row an undo restored (FUndoneRow, from 1; 0 for none)
     // back into the cohort's rows and forgets it.
     virtual void TakeBackUndoneRow() = 0;
+    // Tells the user that the value of a cell (Col, Row) is not one its
+    // mask takes, naming the value, its column and its age.
+    void TellInvalidValue(int32_t Col, int32_t Row);
     void ShowError(const KqException &Failure, const char *Method);
     void ShowHelp();
     void HandleDialogKey(uint16_t &Key, TShiftState Shift) override;

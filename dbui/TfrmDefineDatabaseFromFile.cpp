@@ -13,6 +13,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
+#include "kq/core/KqIniLine.h"
 #include "kq/core/KqWriteBeside.h"
 #include "kq/text/TXDFile.h"
 #include "platform/vcl/FormBuilding.h"
@@ -1126,9 +1127,11 @@ void TfrmDefineDatabaseFromFile::btnOKClick()
             SetModalResult(mrCancel);
             return;
         }
-        // A letter picked in a cell is the cell's before it is checked.
+        // A letter picked in a cell is the cell's before it is checked; a
+        // cell that keeps its edit keeps the window as it is.
         for (TtsGrid *G : {tsRequiredVariables, tsCohortVariables})
-            G->EndEdit(false);
+            if (!G->EndEdit(false))
+                return;
         if (!VerifyFormInput())
             return;
         const bool Changed = GetHasChanged();
@@ -1174,6 +1177,18 @@ void TfrmDefineDatabaseFromFile::SetColumnTypes()
     FColumns.Names.clear();
     for (int16_t T : FColumns.Types)
         FColumns.Names.push_back(T == kUnassignedType ? std::string() : GetColumnTypeName(T));
+    // A line whose code has no label is one the database never reads.
+    FColumns.LabelledCodes.clear();
+    for (size_t C = 0; C < FColumns.Types.size(); ++C) {
+        const int16_t T = FColumns.Types[C];
+        if (T < kCohortType || T == kDummyType ||
+            static_cast<size_t>(T - kCohortType) >= FSections.size())
+            continue;
+        KqIniSection &Values = FSections[static_cast<size_t>(T - kCohortType)];
+        std::vector<std::string> &Codes = FColumns.LabelledCodes[static_cast<int32_t>(C)];
+        for (int32_t I = 0; I < Values.GetNumLines(); ++I)
+            Codes.push_back(Values.GetLine(I)->GetKey());
+    }
 }
 
 std::string TfrmDefineDatabaseFromFile::StructureFileText()
@@ -1317,6 +1332,16 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
             Files.push_back(Second);
         }
         const std::string Structure = StructureFileText();
+        const auto ReadFrom = [&](const std::string &Data) {
+            return Files.size() == 1 ? ColumnsRead::All
+                   : Data == Second  ? ColumnsRead::Incidence
+                                     : ColumnsRead::Mortality;
+        };
+        // The lines read through the new columns must be what the database
+        // opens, as a new definition's are: checked before anything changes.
+        for (const std::string &Data : Files)
+            ConvertUserFile(
+                Data, FColumns, [](void *, const std::string &) {}, nullptr, ReadFrom(Data));
         for (const std::string &Data : Files) {
             // The indexes were built over the old fields; without them the
             // next reader builds them anew, over whichever fields are in place.
@@ -1329,9 +1354,7 @@ void TfrmDefineDatabaseFromFile::UpdateDb()
         // database as it was, and OK may be pressed again.
         std::vector<KqFileToWrite> Set;
         for (const std::string &Data : Files) {
-            const ColumnsRead Read = Files.size() == 1 ? ColumnsRead::All
-                                     : Data == Second  ? ColumnsRead::Incidence
-                                                       : ColumnsRead::Mortality;
+            const ColumnsRead Read = ReadFrom(Data);
             // The dummy variable and a shared population's copy are columns
             // at the end of every line that the data lines do not have yet:
             // they are written anew with them, or no search would find a row.

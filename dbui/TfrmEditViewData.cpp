@@ -243,10 +243,15 @@ void TfrmEditViewData::ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly)
 void TfrmEditViewData::lbValuesClick(TObject *)
 {
     try {
-        // A number still being typed belongs to the cohort shown so far.
-        FinishCellEdit();
+        // A number still being typed belongs to the cohort shown so far;
+        // when it cannot end there, the list shows that cohort's value
+        // again and nothing changes.
         bool Found = true;
         const int32_t Variable = lvVariables->ItemIndex();
+        if (!FinishCellEdit()) {
+            lvVariablesSelectItem(nullptr);
+            return;
+        }
         if (Variable < 0)
             return;
         TListItem *Item = lvVariables->Item(Variable);
@@ -378,7 +383,7 @@ bool TfrmEditViewData::Save()
 void TfrmEditViewData::btnOKClick(TObject *)
 {
     // A cell still being typed in is ended first, as leaving it would.
-    if (tsData->GridMode() == gmEdit && !tsData->EndEdit(false))
+    if (!FinishCellEdit())
         return;
     if (!FChanged) {
         SetModalResult(mrCancel);
@@ -394,7 +399,7 @@ void TfrmEditViewData::btnOKClick(TObject *)
 
 void TfrmEditViewData::btnApplyClick(TObject *)
 {
-    if (tsData->GridMode() == gmEdit && !tsData->EndEdit(false))
+    if (!FinishCellEdit())
         return;
     try {
         Save();

@@ -291,7 +291,14 @@ void TfrmSAEditData::WriteNotes()
 void TfrmSAEditData::lbCohortsClick(TObject *)
 {
     try {
-        FinishCellEdit();
+        // The grid still shows the cohort picked before: a number being
+        // typed ends into that one, or the pick goes back to it.
+        const int32_t Wanted = lbCohorts->ItemIndex();
+        if (FNotesCohort >= 0 && FNotesCohort < lbCohorts->Count())
+            lbCohorts->SetItemIndex(FNotesCohort);
+        if (!FinishCellEdit())
+            return;
+        lbCohorts->SetItemIndex(Wanted);
         const bool Apply = btnApply->Enabled(), WasChanged = FDataChanged, WasUnsaved = FUnsaved;
         WriteNotes();
         FNotesCohort = Selected();
@@ -334,6 +341,8 @@ void TfrmSAEditData::FillGrid()
 void TfrmSAEditData::btnCohortNewClick(TObject *)
 {
     try {
+        if (!FinishCellEdit())
+            return;
         const AnsiString Name = FHost->AskCohortName("New Cohort", false, false, "");
         if (Name.empty())
             return;
@@ -353,6 +362,8 @@ void TfrmSAEditData::btnCohortNewClick(TObject *)
 void TfrmSAEditData::btnCohortCloneClick(TObject *)
 {
     try {
+        if (!FinishCellEdit())
+            return;
         const int16_t Source = Selected();
         if (Source < 0)
             return;
@@ -381,6 +392,8 @@ void TfrmSAEditData::btnCohortCloneClick(TObject *)
 void TfrmSAEditData::btnCohortRenameClick(TObject *)
 {
     try {
+        if (!FinishCellEdit())
+            return;
         const int16_t Cohort = Selected();
         if (Cohort < 0)
             return;
@@ -402,6 +415,8 @@ void TfrmSAEditData::btnCohortRenameClick(TObject *)
 void TfrmSAEditData::btnCohortDeleteClick(TObject *)
 {
     try {
+        if (!FinishCellEdit())
+            return;
         const int16_t Cohort = Selected();
         if (Cohort < 0)
             return;
@@ -503,7 +518,8 @@ void TfrmSAEditData::btnMultiplyClick(TObject *)
                                     "Invalid Selection", MB_OK | MB_ICONWARNING);
             return;
         }
-        FinishCellEdit();
+        if (!FinishCellEdit())
+            return;
         if (chkAutonotes->Checked())
             AddNoteLine(AnsiString("Multiplied ") + kColumnNames[Column - 2] + " column by " +
                         Text);
@@ -546,9 +562,8 @@ void TfrmSAEditData::btnDataZeroClick(TObject *)
 void TfrmSAEditData::btnDataImportClick(TObject *)
 {
     try {
-        if (!FImport || Selected() < 0)
+        if (!FImport || Selected() < 0 || !FinishCellEdit())
             return;
-        FinishCellEdit();
         FImport->SetWorkspace(this);
         if (FImport->Execute(kImportColumns) != mrOk)
             return;
@@ -682,7 +697,8 @@ bool TfrmSAEditData::ImportColumns(const KqVector<RawDataStruct> &Source, bool S
 bool TfrmSAEditData::SaveData()
 {
     return KqWithCallpath("SaveData()", kClassName, [&] {
-        FinishCellEdit();
+        if (!FinishCellEdit())
+            return false;
         lbCohortsClick(nullptr);
         for (size_t I = 0; I < FEdits.size(); ++I) {
             const TEditData &Edit = FEdits[I];
@@ -739,7 +755,13 @@ bool TfrmSAEditData::SaveData()
 void TfrmSAEditData::btnOKClick(TObject *)
 {
     try {
-        if (FDataChanged && SaveData()) {
+        // A number still being typed is a change too; a save that was
+        // refused or failed keeps the window open with what was typed.
+        if (!FinishCellEdit())
+            return;
+        if (FDataChanged) {
+            if (!SaveData())
+                return;
             FHost->InitNewDatabase();
             FCancelHandled = true;
             DeleteBackup();

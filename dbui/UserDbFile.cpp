@@ -1,5 +1,7 @@
 #include "dbui/UserDbFile.h"
 
+#include "database/RawRowCheck.h"
+
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqIniFile.h"
@@ -14,7 +16,9 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -321,20 +325,145 @@ const char *ValueRule(Expected Kind, const char *Fault)
     }
 }
 
+// "column E (Mortality Population)": a column as the user knows it, by
+// its variable or by the value it holds (a shared population holds two).
+std::string ColumnName(const UserColumns &Columns, size_t Column, const char *Value = nullptr)
+{
+    std::string Name = "column " + std::string(1, static_cast<char>('A' + Column));
+    if (Value)
+        Name += std::string(" (") + Value + ")";
+    else if (Column < Columns.Names.size() && !Columns.Names[Column].empty())
+        Name += " (" + Columns.Names[Column] + ")";
+    return Name;
+}
+
 [[noreturn]] void RefuseValue(const std::string &Path, int32_t Line, const UserColumns &Columns,
                               size_t Column, std::string_view Value, const char *Fault,
                               Expected Kind)
 {
-    std::string Where = "Line " + std::to_string(Line) + " of \"" + Path + "\", column " +
-                        std::string(1, static_cast<char>('A' + Column));
-    if (Column < Columns.Names.size() && !Columns.Names[Column].empty())
-        Where += " (" + Columns.Names[Column] + ")";
+    const std::string Where =
+        "Line " + std::to_string(Line) + " of \"" + Path + "\", " + ColumnName(Columns, Column);
     const std::string Found =
         Value.empty() ? std::string(Fault) : "holds \"" + std::string(Value) + "\", which " + Fault;
     KqGenerateException("%s", kClassName,
                         (Where + ", " + Found + ".\r\n\r\n" + ValueRule(Kind, Fault) +
                          "  Correct the file, and define your database again.")
                             .c_str());
+}
+
+// The number a value that passed ValueFault stands for: a count written
+// 11.0 is 11, a sign may lead.
+double NumberOf(std::string_view V)
+{
+    if (!V.empty() && V.front() == '+')
+        V.remove_prefix(1);
+    // Most are plain digits, which fit: a count or a population.
+    if (!V.empty() && V.size() < 10 &&
+        std::all_of(V.begin(), V.end(), [](char C) { return C >= '0' && C <= '9'; })) {
+        int32_t Whole = 0;
+        for (const char C : V)
+            Whole = Whole * 10 + (C - '0');
+        return Whole;
+    }
+    double Value = 0;
+    std::from_chars(V.data(), V.data() + V.size(), Value);
+    return Value + 0.0;
+}
+
+// A cohort variable's value as the database tells its cohorts apart: by the
+// code it reads, so that "01" and "+1" are the cohort of "1". A value that
+// is no code stays as it is written.
+std::string CohortCode(std::string_view V)
+{
+    int16_t Code = 0;
+    const std::string_view Digits = V.substr(!V.empty() && V.front() == '+' ? 1 : 0);
+    const auto [End, Error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Code);
+    if (Error == std::errc() && End == Digits.data() + Digits.size() && !Digits.empty())
+        return std::to_string(Code);
+    return std::string(V);
+}
+
+// What each column holds of an age group, for the checks the database makes
+// when it is opened: found by the variables' names, which are the data
+// file's field names. The column of a shared population holds both.
+struct RowColumns
+{
+    // The column of each value; -1 for none read.
+    int32_t Of[static_cast<size_t>(RawField::AllMortalityRate) + 1];
+    bool Mortality = false;
+    bool Incidence = false;
+
+    int32_t Column(RawField F) const { return Of[static_cast<size_t>(F)]; }
+
+    RowColumns(const UserColumns &Columns, const std::vector<Expected> &Kinds)
+    {
+        std::fill(std::begin(Of), std::end(Of), -1);
+        for (size_t C = 0; C < Kinds.size() && C < Columns.Names.size(); ++C) {
+            if (Kinds[C] != Expected::Whole && Kinds[C] != Expected::Number)
+                continue;
+            for (size_t F = 1; F < std::size(Of); ++F)
+                if (Columns.Names[C] == RawFieldName(static_cast<RawField>(F)))
+                    Of[F] = static_cast<int32_t>(C);
+        }
+        const int32_t Shared = Columns.SharedColumn;
+        if (Shared >= 0 && Shared < static_cast<int32_t>(Kinds.size()))
+            for (const RawField F : {RawField::IncidencePopulation, RawField::MortalityPopulation})
+                if (Column(F) < 0 && (Column(RawField::IncidencePopulation) == Shared ||
+                                      Column(RawField::MortalityPopulation) == Shared))
+                    Of[static_cast<size_t>(F)] = Shared;
+        const auto All = [&](std::initializer_list<RawField> Fields) {
+            return std::all_of(Fields.begin(), Fields.end(),
+                               [&](RawField F) { return Column(F) >= 0; });
+        };
+        using F = RawField;
+        Mortality =
+            Columns.Rates
+                ? All({F::CancerMortalityRate, F::AllMortalityRate})
+                : All({F::CancerMortalityCount, F::AllMortalityCount, F::MortalityPopulation});
+        Incidence = Columns.Rates ? All({F::IncidenceRate})
+                                  : All({F::IncidenceCount, F::IncidencePopulation});
+    }
+
+    // The age group of a line, from the values of its columns.
+    template <typename ValueAt> RawDataStruct Row(const ValueAt &Value) const
+    {
+        RawDataStruct R;
+        const auto Get = [&](RawField F) {
+            return Column(F) < 0 ? 0.0 : NumberOf(Value(static_cast<size_t>(Column(F))));
+        };
+        const auto Whole = [&](RawField F) { return static_cast<int32_t>(Get(F)); };
+        R.incidenceCount = Whole(RawField::IncidenceCount);
+        R.incidencePopulation = Whole(RawField::IncidencePopulation);
+        R.cancerMortalityCount = Whole(RawField::CancerMortalityCount);
+        R.allMortalityCount = Whole(RawField::AllMortalityCount);
+        R.mortalityPopulation = Whole(RawField::MortalityPopulation);
+        R.incidenceRate = Get(RawField::IncidenceRate);
+        R.cancerMortalityRate = Get(RawField::CancerMortalityRate);
+        R.allMortalityRate = Get(RawField::AllMortalityRate);
+        return R;
+    }
+};
+
+// Refuses a line whose age group the database would refuse when opened,
+// naming the values at fault.
+template <typename ValueAt>
+void RefuseRow(const std::string &Path, int32_t Line, const UserColumns &Columns,
+               const RowColumns &Roles, const RawRowFault &Fault, const ValueAt &Value)
+{
+    std::string Text = "Line " + std::to_string(Line) + " of \"" + Path + "\", ";
+    bool First = true;
+    for (const RawField F : {Fault.First, Fault.Second}) {
+        if (F == RawField::None)
+            continue;
+        const size_t C = static_cast<size_t>(Roles.Column(F));
+        Text += (First ? "" : " and ") + ColumnName(Columns, C, RawFieldName(F)) + " holds \"" +
+                std::string(Value(C)) + "\"";
+        First = false;
+    }
+    KqGenerateException(
+        "%s", kClassName,
+        (Text + ".\r\n\r\n" + Fault.Reason + "  Correct the file, and define your database again.")
+            .c_str());
 }
 
 // A line of words without a single number: column headings.
@@ -539,6 +668,55 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
             return !AgeText.empty() && !IsNumber(AgeText);
         };
         bool AgeZero = false;
+        // The database checks each age group, and wants each cohort to
+        // begin at age zero, when it is opened: what it would refuse is
+        // refused here, where the line can be named.
+        const RowColumns Roles(Columns, Kinds);
+        std::vector<size_t> CohortColumns;
+        // The labelled codes of each, by its place in CohortColumns, and
+        // whether it takes every code.
+        std::vector<std::set<std::string>> Codes;
+        std::vector<bool> AllCodes;
+        for (size_t C = 0; C < Kinds.size(); ++C) {
+            if (Kinds[C] != Expected::Text)
+                continue;
+            CohortColumns.push_back(C);
+            const auto Labelled = Columns.LabelledCodes.find(static_cast<int32_t>(C));
+            AllCodes.push_back(Labelled == Columns.LabelledCodes.end());
+            Codes.emplace_back();
+            if (!AllCodes.back())
+                for (const std::string &Code : Labelled->second)
+                    Codes.back().insert(CohortCode(TrimView(Code)));
+        }
+        // Each cohort's first line, and whether it holds age zero.
+        std::unordered_map<std::string, std::pair<int32_t, bool>> Cohorts;
+        std::pair<int32_t, bool> *Last = nullptr;
+        std::string Key, LastKey;
+        const auto CheckLine = [&](int32_t Number, std::string_view AgeText, const auto &Value) {
+            // A line of no cohort the database selects is never read.
+            Key.clear();
+            for (size_t I = 0; I < CohortColumns.size(); ++I) {
+                const std::string Code = CohortCode(Value(CohortColumns[I]));
+                if (!AllCodes[I] && Codes[I].count(Code) == 0)
+                    return;
+                Key += Code;
+                Key += '\0';
+            }
+            if (Roles.Mortality || Roles.Incidence) {
+                const RawRowFault Fault = FindRawRowFault(Roles.Row(Value), Columns.Rates,
+                                                          Roles.Mortality, Roles.Incidence);
+                if (Fault.Reason)
+                    RefuseRow(Input, Number, Columns, Roles, Fault, Value);
+            }
+            if (!HasAge)
+                return;
+            // The lines of a cohort mostly follow each other.
+            if (!Last || Key != LastKey) {
+                Last = &Cohorts.try_emplace(Key, Number, false).first->second;
+                LastKey = Key;
+            }
+            Last->second = Last->second || IsAgeZero(AgeText);
+        };
         LineReader In(Input);
         std::string Out;
         std::vector<std::string_view> Fields;
@@ -577,6 +755,9 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                     Out.append(static_cast<size_t>(Width) - Field.size(), ' ');
                     Out += Field;
                 }
+                CheckLine(Number, AgeText, [&](size_t C) {
+                    return C < Fields.size() ? Fields[C] : std::string_view();
+                });
             } else {
                 const std::string_view Line = TrimRightView(Raw);
                 if (HasAge)
@@ -595,6 +776,7 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                     if (const char *Fault = ValueFault(Value, Kinds[K]))
                         RefuseValue(Input, Number, Columns, K, Value, Fault, Kinds[K]);
                 }
+                CheckLine(Number, AgeText, [&](size_t C) { return FixedValue(Line, C); });
                 Out.assign(Line);
                 Out.resize(static_cast<size_t>(FileLength), ' ');
             }
@@ -619,6 +801,32 @@ void ConvertUserFile(const std::string &Input, const UserColumns &Columns,
                  "estimates.  Add data for the age group beginning at age zero, and define "
                  "your database again.")
                     .c_str());
+        // The cohort without it that comes first in the file.
+        auto Missing = Cohorts.end();
+        for (auto It = Cohorts.begin(); It != Cohorts.end(); ++It)
+            if (!It->second.second &&
+                (Missing == Cohorts.end() || It->second.first < Missing->second.first))
+                Missing = It;
+        if (Missing == Cohorts.end())
+            return;
+        // The values of the cohort, as the database reads them.
+        std::string Which;
+        size_t At = 0;
+        for (size_t I = 0; I < CohortColumns.size(); ++I) {
+            const size_t End = Missing->first.find('\0', At);
+            Which += (I == 0 ? " whose " : " and ") + ColumnName(Columns, CohortColumns[I]) +
+                     " holds " + Missing->first.substr(At, End - At);
+            At = End + 1;
+        }
+        KqGenerateException(
+            "%s", kClassName,
+            ("The lines of \"" + Input + "\"" + Which + ", from line " +
+             std::to_string(Missing->second.first) +
+             " on, do not have data defined for the age group beginning at age zero: each "
+             "cohort needs it.\r\n\r\nThis data is required for Perlix to calculate accurate "
+             "risk estimates.  Add data for the age group beginning at age zero, and define "
+             "your database again.")
+                .c_str());
     });
 }
 
@@ -671,7 +879,7 @@ AgeTwice FindAgeDefinedTwice(const std::string &Input, const UserColumns &Column
                             AgeText.data() + AgeText.size(), AgeValue);
             Key.clear();
             for (const size_t C : Cohort) {
-                Key += Value(C);
+                Key += CohortCode(Value(C));
                 Key += '\0';
             }
             const auto [At, New] = Seen.emplace(std::make_pair(Key, AgeValue + 0.0), Number);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct UserColumns
     // The variable of each column, to name it when a value is refused;
     // may be shorter than the columns.
     std::vector<std::string> Names;
+    // The codes each cohort variable's column has labels for, by column: a
+    // line holding a code without one is in no cohort the database selects,
+    // and its age group is checked only for the form of its values. A
+    // column not here takes every code.
+    std::map<int32_t, std::vector<std::string>> LabelledCodes;
 
     // The columns of the user's file, without the dummy.
     int32_t FileColumns() const;
@@ -76,8 +82,10 @@ std::string StructureText(const UserColumns &Columns, const std::vector<std::str
 // is a line of headings and is left out. Raises, naming the line, the column
 // and the text, when a value is blank or is not what its variable holds (an
 // age and a rate a number, a count or population a whole number that fits);
-// when a line has too many or too wide fields; when no line holds the
-// age-zero group.
+// when a line has too many or too wide fields; when an age group of a
+// cohort holds what the database refuses when it is opened (a count larger
+// than its population, a population of none, ...); when no line, or no line
+// of one cohort, holds the age-zero group.
 //
 // Read names the variables a reader takes from the file: all of them from
 // a user's file; a database imported from an export keeps its mortality and

@@ -3,7 +3,10 @@
 # it short on one seed). Usage:
 #   scripts/grid-random-runs.sh [BUILD_DIR] [FIRST_SEED] [SEEDS] [STEPS] [JOBS]
 # defaults: build/dev, 1, 12, 100000, 4. Prints one line per seed and ends
-# with "N passed, N failed". The long runs go through both builds:
+# with "N passed, N failed"; a failing seed is run again by hand with
+# PERLIX_GRID_RANDOM_TRAIL=30 to name its last 30 steps, each with the grid's
+# state and the current cell's buffer, store and edit box after it. The long
+# runs go through both builds:
 #   scripts/grid-random-runs.sh build/dev
 #   scripts/grid-random-runs.sh build/sanitize
 # the second with AddressSanitizer and UndefinedBehaviorSanitizer (the

@@ -5,10 +5,14 @@
 // file whose bytes the system already caches. Then the first search of a
 // file with no index files yet, which builds its four indexes, at 10^4,
 // 10^5 and 10^6 records: its time for ten times the records should be
-// about ten times.
+// about ten times. The program's side runs on the heap as the program has
+// it: its own settings, made as the process starts (bench/ProgramHeap.h),
+// and no memory freed by a fixture (which writes its file a block at a
+// time) kept for it.
 #if __has_include("kq/text/KqSearch.h")
 
 #include "bench/CohortLines.h"
+#include "bench/ProgramHeap.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
@@ -50,9 +54,8 @@ class IndexedFile
 public:
     IndexedFile() : m_directory("bench-first-search")
     {
-        const std::string data = CohortFileLines(kRecords);
         m_directory.Write("cohort.kqs", kStructure);
-        m_directory.Write("cohort.txd", data);
+        WriteCohortFile(Path(), kRecords, false);
         // The first search builds the index files; every later open finds them.
         TXDFile file(Path().c_str(), KQIO_READ);
         KqSearchFile(file, kStatement, false, KqGlobalNullProgress);
@@ -119,8 +122,7 @@ public:
     UnindexedFile(int32_t records, bool spread) : m_directory("bench-first-build")
     {
         m_directory.Write("cohort.kqs", kStructure);
-        m_directory.Write("cohort.txd",
-                          spread ? SpreadCohortFileLines(records) : CohortFileLines(records));
+        WriteCohortFile(Path(), records, spread);
     }
     std::string Path() const { return m_directory / "cohort.txd"; }
     void DropIndexFiles() const

@@ -12,6 +12,7 @@
 #if __has_include("kq/text/KqSearch.h")
 
 #include "bench/CohortLines.h"
+#include "bench/ProgramHeap.h"
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 
@@ -153,10 +154,13 @@ constexpr size_t kUserLine = 52 + 2;
 
 // The counts and populations of a line: repeating a few values (kFew), or
 // spread as a registry's are (kSpread): cancer deaths 2..501, all deaths
-// 600..5,599, incidence 5..904, each population its own number.
+// 600..5,599, incidence 5..904, each population its own number; and the
+// same spread values right-aligned in their columns (kSpreadRight), as the
+// define window writes a user's file.
 enum class Values {
     kFew,
     kSpread,
+    kSpreadRight,
 };
 
 class UserDatabase
@@ -170,8 +174,10 @@ public:
     {
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
-        std::string data;
-        data.reserve(static_cast<size_t>(Records()) * kUserLine);
+        // Written a line at a time: a whole file's string freed before the
+        // timing would leave the C library keeping megabytes free that the
+        // program's heap does not keep.
+        std::FILE *data = std::fopen((m_dir / "ud000.txd").c_str(), "wb");
         char line[80];
         std::mt19937 random(7);
         int population = 6000;
@@ -186,14 +192,17 @@ public:
                         const auto cancer = static_cast<int>(2 + random() % 500);
                         const auto all = static_cast<int>(600 + random() % 5000);
                         const auto incidence = static_cast<int>(5 + random() % 900);
-                        std::snprintf(line, sizeof line, "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n",
+                        std::snprintf(line, sizeof line,
+                                      values == Values::kSpread
+                                          ? "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n"
+                                          : "%2d%5d%5d%8d%8d%8d%8d%8d\r\n",
                                       sex, group, age * 5, cancer, all, population, incidence,
                                       population + 1);
                         population += 2;
                     }
-                    data += line;
+                    std::fputs(line, data);
                 }
-        Write("ud000.txd", data);
+        std::fclose(data);
         Write("ud000.kqs", CountsDatabaseStructure());
         Write("user.des", CountsDatabaseDescriptor("Open", groups));
     }
@@ -231,7 +240,7 @@ private:
 };
 
 // The database of state's arguments: groups, and the values (0 few, 1
-// spread).
+// spread, 2 spread and right-aligned).
 UserDatabase &UserDatabaseOf(const benchmark::State &state)
 {
     static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<UserDatabase>> databases;
@@ -266,7 +275,7 @@ void OpenUserDatabase(benchmark::State &state, bool first)
 void BM_OpenUserDatabaseFirst(benchmark::State &state) { OpenUserDatabase(state, true); }
 void BM_OpenUserDatabaseSecond(benchmark::State &state) { OpenUserDatabase(state, false); }
 
-// A number of a fixed-width, left-aligned field.
+// A number of a fixed-width field, left- or right-aligned.
 template <typename T> T Field(const char *line, int offset, int length)
 {
     T value{};
@@ -336,11 +345,16 @@ void BM_PlainOpenPass(benchmark::State &state)
 BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 // The open of a user database and the plain pass over the same records, at
 // 1,800, 18,000 and 180,000 records (2 × 50, 2 × 500, 2 × 5,000 values),
-// with few values (0) and spread values (1).
+// with few values (0), spread values (1) and spread values right-aligned (2).
+// Each is warmed up first, untimed: the first open of a process also takes
+// its heap's pages from the system for the first time (some 6,000 page
+// faults at 180,000 records), a cost of the process's start that would fall
+// on whichever repetition ran first.
 void OpenSizes(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->ArgNames({"groups", "spread"})
-        ->ArgsProduct({{50, 500, 5000}, {0, 1}})
+        ->ArgsProduct({{50, 500, 5000}, {0, 1, 2}})
+        ->MinWarmUpTime(0.2)
         ->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_OpenUserDatabaseFirst)->Apply(OpenSizes);

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,16 +37,31 @@ struct Fixture
         std::filesystem::create_directories(Dir);
         Input = (Dir / "counts.csv").string();
         std::ofstream Out(Input, std::ios::binary);
-        // Sex, site, start age and five counts.
+        // Sex, site, start age and five counts, the deaths from all causes
+        // at least the cancer deaths.
         for (int L = 0; L < kLines; ++L)
             Out << (L % 2 + 1) << ',' << (L / 2 % 50 + 1) << ',' << (L / 100 % 19 * 5) << ','
-                << L % 997 << ',' << 700000 + L % 1000 << ',' << L % 89 << ',' << L % 1009 << ','
-                << 700000 + L % 1000 << "\r\n";
+                << L % 997 << ',' << 700000 + L % 1000 << ',' << L % 89 << ',' << L % 89 + L % 1009
+                << ',' << 700000 + L % 1000 << "\r\n";
         Out.close();
         Widths = CalculateColumnWidths(Input, true, ',');
     }
     ~Fixture() { std::filesystem::remove_all(Dir); }
 };
+
+// The variables' names, by which the age groups are checked as the
+// database checks them when it is opened.
+std::vector<std::string> Names()
+{
+    return {"Sex",
+            "Site",
+            "Age",
+            "Cancer Incidence Count",
+            "Incidence Population",
+            "Cancer Mortality Count",
+            "All Causes Mortality Count",
+            "Mortality Population"};
+}
 
 Fixture &Shared()
 {
@@ -62,6 +78,7 @@ void BM_CreateTxd(benchmark::State &State)
         Columns.Delimiter = ',';
         Columns.Widths = F.Widths;
         Columns.Types = {10, 11, 0, 1, 2, 3, 4, 5};
+        Columns.Names = Names();
         KqWriteBeside((F.Dir / "ud000.txd").c_str(), [&](KqIO &Out) {
             ConvertUserFile(
                 F.Input, Columns,
@@ -120,8 +137,9 @@ BENCHMARK(BM_PlainConvertLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The pair below does the same work on both sides, as OK in the define
 // window after showing its preview does: every line's fields measured, then
 // every line split, each count and population checked as a whole number
-// that fits, each age as a number, each value right-aligned in its column
-// and the line written. One side goes through the program's functions
+// that fits, each age as a number, the counts against each other and their
+// populations, each cohort for its age zero, each value right-aligned in
+// its column and the line written. One side goes through the program's functions
 // (the measuring, the conversion, the write beside and rename), the other
 // is a plain loop over std::getline, std::from_chars and a std::ofstream.
 void BM_DefineChecked(benchmark::State &State)
@@ -133,6 +151,7 @@ void BM_DefineChecked(benchmark::State &State)
         Columns.Delimiter = ',';
         Columns.Widths = CalculateColumnWidths(F.Input, true, ',');
         Columns.Types = {10, 11, 0, 1, 2, 3, 4, 5};
+        Columns.Names = Names();
         KqWriteBeside((F.Dir / "ud001.txd").c_str(), [&](KqIO &Out) {
             ConvertUserFile(
                 F.Input, Columns,
@@ -161,6 +180,8 @@ void BM_PlainDefineCheckedLoop(benchmark::State &State)
         std::vector<std::string_view> Fields;
         std::string Line, Record;
         std::vector<size_t> Widths;
+        // Each cohort, and whether it has its age zero.
+        std::map<std::string, bool> Cohorts;
         {
             std::ifstream In(F.Input, std::ios::binary);
             while (std::getline(In, Line)) {
@@ -181,15 +202,16 @@ void BM_PlainDefineCheckedLoop(benchmark::State &State)
             if (Fields.size() != Widths.size())
                 State.SkipWithError("a line with another number of fields");
             Record.clear();
+            int32_t Counts[8] = {};
+            double Age = 0;
             for (size_t C = 0; C < Fields.size(); ++C) {
                 const std::string_view V = Fields[C];
                 if (C == 2) {
-                    double Age = 0;
                     if (V.empty() || std::from_chars(V.data(), V.data() + V.size(), Age).ptr !=
                                          V.data() + V.size())
                         State.SkipWithError("an age that is no number");
                 } else if (C > 2) {
-                    int32_t Count = 0;
+                    int32_t &Count = Counts[C];
                     const auto [End, Error] = std::from_chars(V.data(), V.data() + V.size(), Count);
                     if (V.empty() || Error != std::errc() || End != V.data() + V.size() ||
                         Count < 0)
@@ -200,9 +222,16 @@ void BM_PlainDefineCheckedLoop(benchmark::State &State)
                 Record.append(Widths[C] - V.size(), ' ');
                 Record += V;
             }
+            if (Counts[4] < 1 || Counts[3] > Counts[4] || Counts[7] < 1 || Counts[5] > Counts[6] ||
+                Counts[6] > Counts[7])
+                State.SkipWithError("counts beyond their populations");
+            Cohorts[std::string(Fields[0]) + ',' + std::string(Fields[1])] |= Age == 0;
             Record += "\r\n";
             Out.write(Record.data(), static_cast<std::streamsize>(Record.size()));
         }
+        for (const auto &[Cohort, AgeZero] : Cohorts)
+            if (!AgeZero)
+                State.SkipWithError("a cohort without its age zero");
         benchmark::DoNotOptimize(Record.data());
     }
     State.SetItemsProcessed(State.iterations() * kLines);

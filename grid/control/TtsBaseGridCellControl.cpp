@@ -484,8 +484,8 @@ void TtsBaseGrid::DoExit()
     if (A && A->Focused())
         return;
     if (!CanEndCellEdit(true)) {
-        if (CanFocus())
-            TWinControl::SetFocus();
+        // The click or key that moved the focus away is spent with it.
+        KeepFocus();
         return;
     }
     TCustomGrid_ts::DoExit();

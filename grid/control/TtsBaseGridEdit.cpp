@@ -136,6 +136,14 @@ void TtsBaseGridHosts::StoreTypedValue(int32_t DataCol, int32_t DataRow, const V
         grid.SetDataValue(DataCol, DataRow, grid.CurCellControlType(), Value);
 }
 
+bool TtsBaseGridHosts::StoredText(int32_t DataCol, int32_t DataRow, Variant &Value)
+{
+    if (!grid.StoreData())
+        return false;
+    Value = grid.GetDataValue(DataCol, DataRow, ctText);
+    return true;
+}
+
 TtsMaskItem *TtsBaseGridHosts::CurrentCellMask()
 {
     if (grid.CurCellControlType() != ctText)

@@ -117,6 +117,7 @@ public:
     bool CurrentCellEditable() override;
     bool EditsCells() const override;
     void StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value) override;
+    bool StoredText(int32_t DataCol, int32_t DataRow, Variant &Value) override;
     TtsMaskItem *CurrentCellMask() override;
     void AskInvalidMaskValue(bool &Accept) override;
     void BackupEditedRow(int32_t DataRow) override;

@@ -32,6 +32,9 @@ public:
     // Writes a value typed into a cell to the grid's own store, when the
     // grid stores its data.
     virtual void StoreTypedValue(int32_t DataCol, int32_t DataRow, const Variant &Value) = 0;
+    // The value a text cell holds in the grid's own store; false when the
+    // grid keeps no store (the application holds the values).
+    virtual bool StoredText(int32_t DataCol, int32_t DataRow, Variant &Value) = 0;
     // The mask a text current cell checks its value with; none for other
     // cells and for cells without a known mask.
     virtual TtsMaskItem *CurrentCellMask() = 0;

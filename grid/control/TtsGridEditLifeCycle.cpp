@@ -22,7 +22,15 @@ bool TtsGridEditLifeCycle::StartCellEdit()
         return true;
     bool Cancel = false;
     FGrid.DoStartCellEdit(FGrid.CurrentDataCol(), Variant(FGrid.CurrentDataRow()), Cancel);
+    if (!Cancel)
+        KeepCellBefore();
     return !Cancel;
+}
+
+void TtsGridEditLifeCycle::KeepCellBefore()
+{
+    FCellBeforeKept = FGrid.CurCellControlType() == ctText &&
+                      FGrid.StoredText(FGrid.CurrentDataCol(), FGrid.CurrentDataRow(), FCellBefore);
 }
 
 bool TtsGridEditLifeCycle::StartRowEdit()
@@ -246,6 +254,7 @@ bool TtsGridEditLifeCycle::CanEndCellEdit(bool)
     if (!FGrid.CheckMaskValue() || !FGrid.EndCellEdit())
         return false;
     ResetCellEdit();
+    FCellBeforeKept = false;
     // The value kept is what the control's next undo goes back to, not the
     // one from before the edit just ended.
     if (FActiveControl)
@@ -369,6 +378,20 @@ bool TtsGridEditLifeCycle::UndoEdit(bool EndAll, bool ByUser, bool &WasEditing, 
     // cell: it shows that cell's stored value, not the undone text.
     const bool Moved = FGrid.CurrentDataCol() != DataCol || FGrid.CurrentDataRow() != DataRow;
     bool Reload = Moved || (Cell && !ByUser) || (RowUndo && !Cell);
+    // Where the grid stores the values, the store is put back (the row from
+    // its copy, the cell to what it held as its edit began) and the cell
+    // shows it again. The edit box's own memory of its text before is not
+    // relied on: a box shown anew over the cell during the edit has none,
+    // and one whose last edit ended under another control an older one.
+    Variant Stored;
+    if (!Moved && FGrid.StoredText(DataCol, DataRow, Stored)) {
+        if (!RowUndo && FCellBeforeKept && FGrid.CurCellControlType() == ctText) {
+            FGrid.StoreTypedValue(DataCol, DataRow, FCellBefore);
+            Reload = true;
+        }
+        Reload = Reload || RowUndo;
+    }
+    FCellBeforeKept = false;
     if (Reload) {
         // The cell shows the stored value again.
         FGrid.DropTypedValue();

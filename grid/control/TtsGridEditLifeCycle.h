@@ -229,7 +229,15 @@ public:
     [[nodiscard]] FlagScope WhilePlacingAfterPaint() { return FlagScope(FPlacingAfterPaint); }
 
 private:
+    // Keeps what a text cell holds in the store as its edit begins, for an
+    // undo of that edit alone.
+    void KeepCellBefore();
+
     TtsGridEditHost &FGrid;
+    // The value the cell being edited held as its edit began, kept until
+    // the edit ends or is undone.
+    Variant FCellBefore;
+    bool FCellBeforeKept = false;
     bool FCellEditing = false;
     bool FRowEditing = false;
     bool FCellEditEnded = false;

@@ -721,9 +721,17 @@ void CBFFile::Lock(int mode)
         WriteAppends();
         ForgetBlock();
         const bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
-        m_io.Lock(mode, 0, 0);
-        if (first)
+        if (first) {
+            TakeFirstLock(
+                [&] {
+                    m_io.Lock(mode, 0, 0);
+                    return true;
+                },
+                [&] { m_io.UnLock(mode, 0, 0); });
             TakeChangesOfOthers();
+        } else {
+            m_io.Lock(mode, 0, 0);
+        }
         KqFile::Lock(mode);
     });
 }
@@ -734,7 +742,9 @@ bool CBFFile::TryLock(int mode)
         WriteAppends();
         ForgetBlock();
         const bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
-        bool locked = m_io.TryLock(mode, 0, 0);
+        bool locked = !first ? m_io.TryLock(mode, 0, 0)
+                             : TakeFirstLock([&] { return m_io.TryLock(mode, 0, 0); },
+                                             [&] { m_io.UnLock(mode, 0, 0); });
         if (locked && first)
             TakeChangesOfOthers();
         if (locked)

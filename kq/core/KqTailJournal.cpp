@@ -67,6 +67,12 @@ KqTailJournal::KqTailJournal(KqIO &data, nativeint from) : m_data(data)
             KqIOInterface::CopyBlockToFile(data, m_journal, kHeaderSize, from, size - from,
                                            KqGlobalNullProgress);
             m_journal.Sync();
+            // Another writer's journal is what puts its bytes back: never
+            // replaced.
+            if (KqIOInterface::Exists(m_name))
+                KqThrowException("A change to \"%s\" was cut short and waits to be undone from "
+                                 "\"%s\"; no other change moves its bytes before.",
+                                 kClassName, data.GetFileName(), m_name.GetCString());
             KqIOInterface::PutInPlace(m_name, written);
             m_open = true;
         } catch (...) {
@@ -215,6 +221,14 @@ void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
         if (removeAbandoned)
             KqIOInterface::RemoveAbandonedFiles(location.GetLocation(),
                                                 WritingPrefix(dataFileName));
+    });
+}
+
+bool KqTailJournal::IsAbandoned(const char *dataFileName)
+{
+    return KqWithCallpath("IsAbandoned()", kClassName, [&] {
+        KqIO journal;
+        return HoldAbandoned(journal, NameFor(dataFileName));
     });
 }
 

@@ -11,9 +11,10 @@
 // process ever finds a journal of a living writer unlocked.
 //
 // A failed change is undone at once from the journal; one cut short by a
-// crash is undone by the next open of the file (Recover), which puts the
-// saved bytes back and the file at its old size, under the data file's
-// write lock.
+// crash is undone by the next open of the file, or by the first lock any
+// process takes on it, whenever it opened (Recover): the saved bytes go
+// back and the file to its old size, under the data file's write lock. A
+// journal found in place is never replaced by another.
 #pragma once
 
 #include "kq/core/KqIO.h"
@@ -62,6 +63,10 @@ public:
     // `removeAbandoned` the caller removes the journals left unfinished
     // (WritingPrefix) itself, with its own look at the folder.
     static void Recover(const char *dataFileName, bool removeAbandoned = true);
+    // Whether a journal of the data file waits to be put back: there is one
+    // and no living writer holds it. For a process that holds a lock of the
+    // data file, so that no writer is between making and removing it.
+    static bool IsAbandoned(const char *dataFileName);
 
 private:
     static void PutBack(KqIO &journal, KqIO &data);

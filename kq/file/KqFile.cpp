@@ -9,6 +9,7 @@
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqSubProgress.h"
+#include "kq/core/KqTailJournal.h"
 #include "kq/core/KqWriteBeside.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFieldNotFoundException.h"
@@ -165,6 +166,14 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
                 KqThrowFileOpenFailed(GetFileName(), "opening");
             m_transactionLog = std::make_unique<KqFileTransactionLog>(*this);
             m_transactionLog->RecoverUnfinishedCommit();
+        } else if (KqFileTransactionLog::ShowsAbandonedCommit(GetFileName())) {
+            // A reader counts the records as the open finds them: never
+            // those of a commit that did not end. Where the undo cannot be
+            // made here, the first lock tries again and says why.
+            try {
+                KqFileTransactionLog(*this).RecoverUnfinishedCommit();
+            } catch (KqException &) {
+            }
         }
     });
 }
@@ -204,6 +213,49 @@ void KqFile::RecordsChangedElsewhere(int32_t numRecords)
         m_selectedCount = static_cast<uint32_t>(m_systemSet.GetCount());
         m_cachedPosition = 0;
     });
+}
+
+bool KqFile::TakeFirstLock(const std::function<bool()> &take, const std::function<void()> &release)
+{
+    return KqWithCallpath("TakeFirstLock()", kClassName, [&] {
+        // Each undo removes what it finds; another writer that dies
+        // meanwhile leaves more, but not without end.
+        constexpr int kAttempts = 20;
+        for (int attempt = 0;; ++attempt) {
+            if (!take())
+                return false;
+            // Under the lock no writer is between making and removing its
+            // journal or copy: one found free was left by a writer gone.
+            const bool abandoned = KqTailJournal::IsAbandoned(GetFileName()) ||
+                                   KqFileTransactionLog::ShowsAbandonedCommit(GetFileName());
+            if (!abandoned)
+                return true;
+            release();
+            if (attempt + 1 == kAttempts)
+                KqThrowFileException("The work a writer that died left on the file cannot be "
+                                     "undone",
+                                     kClassName, GetFileName());
+            UndoAbandonedWork();
+        }
+    });
+}
+
+void KqFile::UndoAbandonedWork()
+{
+    // Records being moved are put back first, then a commit that was being
+    // made is undone from its copy, as an open does.
+    KqTailJournal::Recover(GetFileName(), false);
+    if (KqFileTransactionLog::ShowsAbandonedCommit(GetFileName())) {
+        if (m_transactionLog != nullptr)
+            m_transactionLog->RecoverUnfinishedCommit();
+        else
+            KqFileTransactionLog(*this).RecoverUnfinishedCommit();
+        // The store may have been put back from its copy.
+        if (m_blobFile != nullptr)
+            m_blobFile->Reload();
+    }
+    // What this object loaded of the records is read again.
+    RecordsChangedElsewhere(GetNumRecords());
 }
 
 void KqFile::ResetRecordSets(int32_t numRecords)

@@ -264,6 +264,14 @@ protected:
     // changed the file: the record sets take the new count (records that
     // arrived are added as new records are) and loaded indexes are dropped.
     void RecordsChangedElsewhere(int32_t numRecords);
+    // For a format's first lock, whenever the file was opened: `take` takes
+    // the lock on the format's own handle (false when a try finds it held
+    // by another), `release` lets it go. Work a writer that died left on
+    // the file (records it was moving, a commit it was making) is undone
+    // before the lock is kept, so that nothing is read or written over it;
+    // the undo takes the file's write lock on a handle of its own, so the
+    // format's lock is let go meanwhile.
+    bool TakeFirstLock(const std::function<bool()> &take, const std::function<void()> &release);
     // Reads the structure from a named structure file.
     void ReadStructureFrom(const char *structureFileName);
     // The keys and sections that WriteStructure puts in the ini file, without
@@ -282,6 +290,8 @@ protected:
 
 private:
     void ResetRecordSets(int32_t numRecords);
+    // TakeFirstLock's undo, with none of this object's locks held.
+    void UndoAbandonedWork();
     // Ends the running transaction without writing: deletes an old-style
     // one, gives up its lock, tells the listeners, then raises failure.
     void FinishTransaction(std::exception_ptr failure);

@@ -318,6 +318,11 @@ void CopyBeside(const char *source, const char *dataFileName, const KqString &co
         KqIOInterface::CopyBlockToFile(from, image, 0, 0, from.GetFileSize64(),
                                        KqGlobalNullProgress);
         image.Sync();
+        // Another commit's copy is what undoes it: never replaced.
+        if (KqIOInterface::Exists(copy))
+            KqThrowException("A commit to \"%s\" that did not finish waits to be undone from "
+                             "\"%s\"; no other commit is made before.",
+                             kClassName, dataFileName, copy.GetCString());
         KqIOInterface::PutInPlace(copy, written);
     } catch (...) {
         try {
@@ -331,6 +336,22 @@ void CopyBeside(const char *source, const char *dataFileName, const KqString &co
         }
         throw;
     }
+}
+
+// Whether the copy exists and no commit at work holds it.
+bool Unheld(const KqString &name)
+{
+    if (!KqIOInterface::Exists(name))
+        return false;
+    KqIO copy;
+    try {
+        copy.Open(name, KQIO_READ | KQIO_WRITE);
+    } catch (KqException &) {
+        // Gone meanwhile, or not to be opened here: the undo says which.
+        return KqIOInterface::Exists(name);
+    }
+    // A commit that ended removed its copy before letting it go.
+    return copy.TryLock(KQLOCK_WRITE, 0, 0) && copy.IsStillNamed();
 }
 
 // A copy is removed while still locked, so that no look at the folder finds
@@ -521,6 +542,13 @@ void KqFileTransactionLog::RecoverUnfinishedCommit()
         }
         Locked([&] { RecoverLocked(guard); });
         guard.Close();
+    });
+}
+
+bool KqFileTransactionLog::ShowsAbandonedCommit(const char *dataFileName)
+{
+    return KqWithCallpath("ShowsAbandonedCommit()", kClassName, [&] {
+        return Unheld(ImageName(dataFileName)) || Unheld(BlobImageName(dataFileName));
     });
 }
 

@@ -57,7 +57,8 @@ public:
     // A commit is made safe from a crash by a copy of the data file beside
     // it (the data file's name + "~commit"), taken before the transaction
     // is marked Committing and removed once it is Committed or undone. The
-    // copy is write locked while its commit runs.
+    // copy is write locked while its commit runs; a copy found in place is
+    // another commit's, never replaced.
     static KqString ImageName(const char *dataFileName);
     // A data file with a blob store has the store copied beside it too (the
     // store's name + "~commit"), before the data file's copy, and put back
@@ -81,11 +82,15 @@ public:
     // For a commit whose actions were all undone in place: the blob store
     // is put back from its copy, byte for byte, and read again.
     void PutBackBlobStore();
-    // For an open: a transaction left Committing by a writer that died is
+    // For an open, and a first lock that finds a copy no commit holds: a
+    // transaction left Committing by a writer that died is
     // rolled back by putting the copy back in the data file's place (the
     // data file then counts as changed now, so that index files are built
     // again); without the copy the open is refused, naming the log.
     void RecoverUnfinishedCommit();
+    // Whether a copy of a commit lies beside the data file that no commit
+    // at work holds: its writer died or gave the undo up to the next open.
+    static bool ShowsAbandonedCommit(const char *dataFileName);
 
     // The action list of a transaction, by the offset of its head block.
     void AppendAction(nativeint head, KqRecordActionListWrapper &action);

@@ -14,6 +14,7 @@
 #include "kq/file/KqField.h"
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/index/KqByteStringSlot.h"
 #include "kq/index/KqIndexBuildCanceled.h"
 #include "kq/index/KqIndexFileDamaged.h"
 #include "kq/index/KqIndexKey.h"
@@ -30,7 +31,6 @@
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -120,92 +120,6 @@ uint64_t PackedBytes(const char *bytes, int32_t length)
         return low | static_cast<uint64_t>(high) << (8 * (length - 2));
     }
     return length == 1 ? static_cast<unsigned char>(bytes[0]) : 0;
-}
-
-// One record's value during a build: its comparable encoding (in a shared
-// byte array) and its record number.
-struct BuildEntry
-{
-    uint32_t offset;
-    int32_t record;
-};
-} // namespace
-
-namespace {
-// Orders the entries by their encodings, entries of one encoding in the
-// order given (as a stable sort would): the distinct encodings are found
-// first, through a table and the last one seen, for a file holds far fewer
-// values than records and often the same value in a row; only they are
-// sorted, and the entries are then placed by their encoding's rank.
-// The entries placed by their groups: group[e] is entry e's group, whose
-// encoding stands at firstOffset[group].
-void SortByGroups(std::vector<BuildEntry> &entries, const unsigned char *codes, uint32_t width,
-                  const std::vector<uint32_t> &group, const std::vector<uint32_t> &firstOffset);
-
-void SortByCode(std::vector<BuildEntry> &entries, const unsigned char *codes, uint32_t width)
-{
-    const size_t count = entries.size();
-    if (count < 2)
-        return;
-    std::vector<uint32_t> group(count);
-    std::vector<uint32_t> firstOffset;
-    auto numberGroups = [&](auto keyOf) {
-        std::unordered_map<decltype(keyOf(0u)), uint32_t> known;
-        auto last = keyOf(entries[0].offset);
-        uint32_t lastGroup = 0;
-        firstOffset.push_back(entries[0].offset);
-        known.emplace(last, 0);
-        for (size_t e = 1; e < count; ++e) {
-            auto key = keyOf(entries[e].offset);
-            if (!(key == last)) {
-                auto [place, added] =
-                    known.try_emplace(key, static_cast<uint32_t>(firstOffset.size()));
-                if (added)
-                    firstOffset.push_back(entries[e].offset);
-                last = key;
-                lastGroup = place->second;
-            }
-            group[e] = lastGroup;
-        }
-    };
-    if (width <= 8) {
-        numberGroups([&](uint32_t offset) {
-            uint64_t key = 0;
-            std::memcpy(&key, codes + offset, width);
-            return key;
-        });
-    } else {
-        numberGroups([&](uint32_t offset) {
-            return std::string_view(reinterpret_cast<const char *>(codes + offset), width);
-        });
-    }
-    SortByGroups(entries, codes, width, group, firstOffset);
-}
-
-void SortByGroups(std::vector<BuildEntry> &entries, const unsigned char *codes, uint32_t width,
-                  const std::vector<uint32_t> &group, const std::vector<uint32_t> &firstOffset)
-{
-    const size_t count = entries.size();
-    const size_t groups = firstOffset.size();
-    std::vector<uint32_t> order(groups);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return std::memcmp(codes + firstOffset[a], codes + firstOffset[b], width) < 0;
-    });
-    std::vector<size_t> start(groups + 1, 0);
-    for (size_t e = 0; e < count; ++e)
-        ++start[group[e] + 1];
-    // The groups' first places, in the order of their encodings.
-    std::vector<size_t> place(groups);
-    size_t at = 0;
-    for (uint32_t g : order) {
-        place[g] = at;
-        at += start[g + 1];
-    }
-    std::vector<BuildEntry> sorted(count);
-    for (size_t e = 0; e < count; ++e)
-        sorted[place[group[e]]++] = entries[e];
-    entries.swap(sorted);
 }
 } // namespace
 
@@ -302,6 +216,108 @@ template <class Entry, class T> void SortByNumber(std::vector<T> &entries)
     if (from != &entries)
         entries.swap(other);
 }
+} // namespace
+
+namespace {
+// Encodings wider than 8 bytes, one a record, record r's at (r - 1) × width,
+// ordered by their bytes, the records of one encoding in file order: each
+// record's 8 bytes from the first place at which the encodings differ are
+// sorted as numbers in linear passes; then each run of records whose 8
+// bytes are the same is ordered by the bytes after them, the same way when
+// it is long, by comparing them when it is short.
+class WideCodeOrder
+{
+public:
+    WideCodeOrder(const unsigned char *codes, uint32_t width) : m_codes(codes), m_width(width) {}
+
+    // The count records' (number, record) entries in the order of their
+    // encodings: the numbers of equal encodings are equal.
+    std::vector<std::pair<uint64_t, int32_t>> Sort(size_t count)
+    {
+        std::vector<Entry> entries(count);
+        for (size_t r = 0; r < count; ++r)
+            entries[r] = {0, static_cast<int32_t>(r + 1)};
+        if (count > 0)
+            SortFrom(entries, SharedBytes(count));
+        return entries;
+    }
+    // Whether two entries next to each other in the order hold the same
+    // encoding.
+    bool Same(const std::pair<uint64_t, int32_t> &a, const std::pair<uint64_t, int32_t> &b) const
+    {
+        return a.first == b.first && std::memcmp(CodeOf(a.second), CodeOf(b.second), m_width) == 0;
+    }
+    const unsigned char *CodeOf(int32_t record) const
+    {
+        return m_codes + static_cast<size_t>(record - 1) * m_width;
+    }
+
+private:
+    using Entry = std::pair<uint64_t, int32_t>;
+    // Runs this short are ordered by comparing their bytes.
+    static constexpr size_t kComparedRun = 64;
+
+    // The bytes at the start that every encoding shares.
+    uint32_t SharedBytes(size_t count) const
+    {
+        uint32_t shared = m_width;
+        for (size_t r = 1; r < count && shared > 0; ++r) {
+            const unsigned char *code = m_codes + r * m_width;
+            uint32_t b = 0;
+            while (b < shared && code[b] == m_codes[b])
+                ++b;
+            shared = b;
+        }
+        return shared;
+    }
+    // Bytes from..from + 7 of record's encoding, most significant first;
+    // bytes past its end read as 0.
+    uint64_t NumberAt(int32_t record, uint32_t from) const
+    {
+        const unsigned char *code = CodeOf(record);
+        uint64_t number = 0;
+        for (uint32_t b = from; b < from + 8; ++b)
+            number = number << 8 | (b < m_width ? code[b] : 0u);
+        return number;
+    }
+    // Orders entries, in file order and alike in their bytes before from.
+    void SortFrom(std::vector<Entry> &entries, uint32_t from)
+    {
+        if (from >= m_width)
+            return;
+        if (entries.size() <= kComparedRun) {
+            std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+                const int order =
+                    std::memcmp(CodeOf(a.second) + from, CodeOf(b.second) + from, m_width - from);
+                return order != 0 ? order < 0 : a.second < b.second;
+            });
+            return;
+        }
+        for (Entry &entry : entries)
+            entry.first = NumberAt(entry.second, from);
+        SortByNumber<WideEntry>(entries);
+        if (from + 8 >= m_width)
+            return;
+        std::vector<Entry> run;
+        for (size_t start = 0; start < entries.size();) {
+            size_t end = start + 1;
+            while (end < entries.size() && entries[end].first == entries[start].first)
+                ++end;
+            if (end - start > 1) {
+                const uint64_t number = entries[start].first;
+                run.assign(entries.begin() + static_cast<ptrdiff_t>(start),
+                           entries.begin() + static_cast<ptrdiff_t>(end));
+                SortFrom(run, from + 8);
+                for (size_t e = start; e < end; ++e)
+                    entries[e] = {number, run[e - start].second};
+            }
+            start = end;
+        }
+    }
+
+    const unsigned char *m_codes;
+    uint32_t m_width;
+};
 } // namespace
 
 // ---- Construction --------------------------------------------------------------
@@ -499,7 +515,7 @@ private:
         else
             m_pairs.push_back(WideEntry::Make(number, record));
     }
-    std::vector<BuildEntry> m_entries;
+    // Record r's encoding at (r - 1) × width.
     std::vector<unsigned char> m_codes;
     // Starts the sorted build: room for every record's encoding.
     void StartSorting();
@@ -603,7 +619,6 @@ void KqIndex::Builder::StartSorting()
         m_pairs.reserve(static_cast<size_t>(m_numRecords));
     } else {
         m_codes.resize(static_cast<size_t>(m_width) * m_numRecords);
-        m_entries.resize(static_cast<size_t>(m_numRecords));
     }
 }
 
@@ -638,9 +653,7 @@ void KqIndex::Builder::Encode(KqFileRecord &record, unsigned char *code)
 KqIndex::Builder::Remembered &KqIndex::Builder::SlotOf(uint64_t key, int32_t length)
 {
     const size_t mask = m_remembered.size() - 1;
-    size_t at = static_cast<size_t>(
-                    ((key ^ static_cast<uint64_t>(length) << 59) * 0x9E3779B97F4A7C15ull) >> 32) &
-                mask;
+    size_t at = KqByteStringSlot(key, length, mask);
     while (m_remembered[at].length != -1 &&
            (m_remembered[at].bytes != key || m_remembered[at].length != length))
         at = (at + 1) & mask;
@@ -658,9 +671,7 @@ void KqIndex::Builder::StopGrouping(int32_t i)
             TakePacked(Packed(code, m_width), static_cast<int32_t>(e + 1));
             continue;
         }
-        const uint32_t offset = static_cast<uint32_t>(e) * m_width;
-        std::memcpy(m_codes.data() + offset, code, m_width);
-        m_entries[e] = {offset, static_cast<int32_t>(e + 1)};
+        std::memcpy(m_codes.data() + e * m_width, code, m_width);
     }
     KqVector<int32_t>().swap(m_group);
     std::vector<Remembered>().swap(m_remembered);
@@ -706,12 +717,11 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
             TakePacked(m_lastCode, i);
             return;
         }
-        uint32_t offset = static_cast<uint32_t>(i - 1) * m_width;
+        const size_t offset = static_cast<size_t>(i - 1) * m_width;
         if (same)
             std::memcpy(m_codes.data() + offset, m_codes.data() + offset - m_width, m_width);
         else
             Encode(record, m_codes.data() + offset);
-        m_entries[static_cast<size_t>(i - 1)] = {offset, i};
         return;
     }
     const uint64_t key = PackedBytes(bytes, length);
@@ -807,8 +817,7 @@ void KqIndex::Builder::AddPendingKey(const std::vector<int32_t> &records, const 
     PendingKeys &pending = *m_index.m_pending;
     if (asSet)
         pending.sets.push_back(static_cast<uint32_t>(pending.ends.size()));
-    for (uint32_t b = 0; b < m_width; ++b)
-        pending.codes.push_back(code[b]);
+    pending.codes.insert(pending.codes.end(), code, code + m_width);
     if (records.size() == 1)
         pending.records.push_back(records.front());
     else
@@ -889,6 +898,12 @@ void KqIndex::Builder::Finish()
         std::vector<int32_t> keyOfGroup(groups, -1);
         const unsigned char *codes = m_groupCodes.data();
         std::vector<uint32_t> order = OrderOfCodes(codes, width, groups);
+        // At most a key a group, and every record once: room taken once,
+        // not grown by doubling through memory touched for the first time.
+        PendingKeys &pending = *m_index.m_pending;
+        pending.ends.reserve(groups);
+        pending.codes.reserve(groups * width);
+        pending.records.reserve(numRecords);
         for (size_t k = 0; k < groups;) {
             value.SetComparableKey(codes + size_t{order[k]} * width);
             size_t end = k + 1;
@@ -991,35 +1006,42 @@ void KqIndex::Builder::FinishCodes()
     const uint32_t width = m_width;
     KqRecordKey &value = m_index.m_template->GetValue();
     std::unique_ptr<KqRecordKey> other(m_probe.Clone());
+    WideCodeOrder order(m_codes.data(), width);
+    const std::vector<std::pair<uint64_t, int32_t>> entries =
+        order.Sort(static_cast<size_t>(m_numRecords));
+    size_t distinct = 0;
+    for (size_t e = 0; e < entries.size(); ++e)
+        distinct += e == 0 || !order.Same(entries[e - 1], entries[e]);
+    PendingKeys &pending = *m_index.m_pending;
+    pending.ends.reserve(distinct);
+    pending.codes.reserve(distinct * width);
+    pending.records.reserve(entries.size());
     std::vector<int32_t> records;
-    std::vector<BuildEntry> &entries = m_entries;
-    const unsigned char *codes = m_codes.data();
-    SortByCode(entries, codes, width);
     size_t run = 0;
     while (run < entries.size()) {
         // A run of equal values; doubles of -0.0 and +0.0 are equal values
         // with neighbouring encodings. The key takes the value of the run's
         // first record in file order, as the record-by-record build would.
-        size_t end = run;
-        BuildEntry first = entries[run];
-        value.SetComparableKey(codes + first.offset);
-        while (end < entries.size()) {
-            // The same encoding as the entry before is the same value.
-            const bool same = end > run && std::memcmp(codes + entries[end].offset,
-                                                       codes + entries[end - 1].offset, width) == 0;
-            if (!same) {
-                other->SetComparableKey(codes + entries[end].offset);
+        int32_t first = entries[run].second;
+        size_t end = run + 1;
+        while (end < entries.size() && order.Same(entries[end - 1], entries[end]))
+            ++end;
+        if (m_encodingsMayBeEqual) {
+            value.SetComparableKey(order.CodeOf(first));
+            while (end < entries.size()) {
+                other->SetComparableKey(order.CodeOf(entries[end].second));
                 if (!other->IsEqualTo(value))
                     break;
+                first = std::min(first, entries[end].second);
+                ++end;
+                while (end < entries.size() && order.Same(entries[end - 1], entries[end]))
+                    ++end;
             }
-            if (entries[end].record < first.record)
-                first = entries[end];
-            ++end;
         }
         records.clear();
         for (size_t e = run; e < end; ++e)
-            records.push_back(entries[e].record);
-        AddKey(records, codes + first.offset);
+            records.push_back(entries[e].second);
+        AddKey(records, order.CodeOf(first));
         run = end;
     }
 }

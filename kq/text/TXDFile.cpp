@@ -924,11 +924,18 @@ void TXDFile::Lock(int mode)
 {
     KqWithCallpath("Lock()", kClassName, [&] {
         bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
-        m_io.Lock(mode, 0, 0);
         if (first) {
-            while (OpenAgainIfReplaced())
-                m_io.Lock(mode, 0, 0);
+            TakeFirstLock(
+                [&] {
+                    m_io.Lock(mode, 0, 0);
+                    while (OpenAgainIfReplaced())
+                        m_io.Lock(mode, 0, 0);
+                    return true;
+                },
+                [&] { m_io.UnLock(mode, 0, 0); });
             TakeChangesOfOthers();
+        } else {
+            m_io.Lock(mode, 0, 0);
         }
         KqFile::Lock(mode);
     });
@@ -938,9 +945,15 @@ bool TXDFile::TryLock(int mode)
 {
     return KqWithCallpath("TryLock()", kClassName, [&] {
         bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
-        bool locked = m_io.TryLock(mode, 0, 0);
-        while (locked && first && OpenAgainIfReplaced())
-            locked = m_io.TryLock(mode, 0, 0);
+        bool locked = !first ? m_io.TryLock(mode, 0, 0)
+                             : TakeFirstLock(
+                                   [&] {
+                                       bool held = m_io.TryLock(mode, 0, 0);
+                                       while (held && OpenAgainIfReplaced())
+                                           held = m_io.TryLock(mode, 0, 0);
+                                       return held;
+                                   },
+                                   [&] { m_io.UnLock(mode, 0, 0); });
         if (locked && first)
             TakeChangesOfOthers();
         if (locked)

@@ -43,13 +43,19 @@ bool TXDLineField::WordDigits(const char *line, long long &value) const
     // next: the high bit of each byte tells the byte's kind.
     const uint64_t digit = (word + 0x5050505050505050ULL) & ~(word + 0x4646464646464646ULL) & kHigh;
     const uint64_t blank = ~((word ^ kBlanks) + 0x7F7F7F7F7F7F7F7FULL) & kHigh;
-    const int count = std::countr_zero(~digit & kHigh) / 8;
-    if (count == 0 || (digit | blank) != kHigh ||
-        (count < kWordBytes && (digit >> (8 * count)) != 0))
+    if ((digit | blank) != kHigh || digit == 0)
+        return false;
+    // The blanks before the digits (a number written right-aligned), the
+    // digits, and only blanks after them.
+    const int lead = std::countr_zero(digit) / 8;
+    const uint64_t fromDigits = digit >> (8 * lead);
+    const int count =
+        std::min(std::countr_zero(~fromDigits & (kHigh >> (8 * lead))) / 8, kWordBytes - lead);
+    if (lead + count < kWordBytes && (fromDigits >> (8 * count)) != 0)
         return false;
     // The digits moved to the word's top, zero bytes below them, then
     // summed in pairs, fours and eights.
-    uint64_t digits = word << (8 * (kWordBytes - count));
+    uint64_t digits = (word >> (8 * lead)) << (8 * (kWordBytes - count));
     digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
     digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
     value = static_cast<long long>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
@@ -114,8 +120,7 @@ double TXDLineField::Number(const char *line) const
 
 bool TXDLineField::WholeNumber(const char *line, long long &value) const
 {
-    // The common count: 1 to 8 digits from the field's first byte, blanks
-    // after them.
+    // The common count: 1 to 8 digits, left- or right-aligned.
     if (m_word && WordDigits(line, value))
         return true;
     constexpr long long kHeld = 1LL << 40;

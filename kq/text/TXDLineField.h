@@ -27,7 +27,7 @@ public:
     // blanks. Its value (held at 2^40 when larger) goes into value.
     bool WholeNumber(const char *line, long long &value) const;
     // Whether the field holds the common text of a number, 1 to 15 digits
-    // from its first byte and blanks after them; its value, the one Number
+    // with only blanks before and after them; its value, the one Number
     // gives, goes into value.
     bool PlainWhole(const char *line, long long &value) const
     {
@@ -42,11 +42,11 @@ private:
     // The field's text, trailing blanks removed, into text; false when the
     // field is too wide for it.
     bool Text(const char *line, char *text) const;
-    // The value of the common text of 1 to 15 digits and nothing else,
+    // The value of the common text of 1 to 15 digits and blanks about them,
     // read without a copy; false for any other text.
     bool PlainDigits(const char *line, long long &value) const;
     // The value of the field read as one word when it holds 1 to 8 digits
-    // from its first byte and blanks after them; false for any other bytes.
+    // with only blanks before and after them; false for any other bytes.
     bool WordDigits(const char *line, long long &value) const;
 
     TXDRec &m_record;

@@ -1,7 +1,7 @@
 // The numbers that the text of a fixed-column field holds, as every reader of
 // such fields takes them: the field's text, trailing blanks removed, gives a
 // number through the C library, except that the common text of 1 to 15
-// decimal digits and nothing else is taken directly.
+// decimal digits, left- or right-aligned, is taken directly.
 #pragma once
 
 #include <cstdint>
@@ -32,19 +32,23 @@ inline bool PlainDigits(const char *text, long long &value)
 }
 
 // The same value read in place from a field's bytes, of which the line holds
-// avail: 1 to 15 digits from the first byte and only blanks after them, the
-// text PlainDigits takes once the trailing blanks are gone; false for any
-// other bytes.
+// avail: 1 to 15 digits, with only blanks before and after them, the text
+// PlainDigits takes once the trailing blanks are gone, or that the C
+// library reads past its leading blanks (a number written right-aligned);
+// false for any other bytes.
 inline bool PlainDigitsInPlace(const char *bytes, int32_t avail, long long &value)
 {
+    int32_t first = 0;
+    while (first < avail && bytes[first] == ' ')
+        ++first;
     long long result = 0;
-    int32_t n = 0;
+    int32_t n = first;
     for (; n < avail && bytes[n] >= '0' && bytes[n] <= '9'; ++n) {
-        if (n == 15)
+        if (n - first == 15)
             return false;
         result = result * 10 + (bytes[n] - '0');
     }
-    if (n == 0)
+    if (n == first)
         return false;
     for (int32_t blank = n; blank < avail; ++blank)
         if (bytes[blank] != ' ')

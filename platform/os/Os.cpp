@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 #include <vector>
 
@@ -96,4 +99,17 @@ int64_t os::AvailableMemory()
     if (Pages < 0 || PageSize <= 0)
         return -1;
     return static_cast<int64_t>(Pages) * PageSize;
+}
+
+void os::KeepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    static const bool Kept = [] {
+        constexpr int MB = 1024 * 1024;
+        mallopt(M_MMAP_THRESHOLD, 32 * MB);
+        mallopt(M_TRIM_THRESHOLD, 64 * MB);
+        return true;
+    }();
+    (void)Kept;
+#endif
 }

@@ -32,4 +32,13 @@ std::string ExecutableDirectory();
 // free physical memory; -1 when the system does not tell.
 int64_t AvailableMemory();
 
+// Sets the C library's heap to keep the memory the program's work frees for
+// the work that follows: up to 64 MB free at its top, and blocks of up to
+// 32 MB served from it rather than mapped apart. Left to its defaults, the
+// heap moves these limits with the largest block freed so far, so that the
+// same work costs the page faults of giving its memory back and taking it
+// again, or none, by what ran before it. Called once, at the program's
+// start; later calls change nothing.
+void KeepFreedMemoryForReuse();
+
 } // namespace os

@@ -1,4 +1,5 @@
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/private/FocusTrack.h"
 #include "platform/vcl/private/QtBridge.h"
 
 #include "platform/vcl/TApplication.h"
@@ -201,6 +202,7 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
     FWidget->setAutoFillBackground(true);
     Forms()[FWidget] = this;
     InstallDialogKeyFilter();
+    InstallRefusedGestureFilter();
     ApplyWindowFlags();
 }
 

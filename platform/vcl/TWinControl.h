@@ -65,6 +65,11 @@ public:
     bool CanFocus() const;
     bool Focused() const;
     virtual void SetFocus();
+    // For a control that refuses to give up the focus (an edit that does not
+    // end): takes it back, and the gesture that asked for it elsewhere (the
+    // click, its release and double click, a button's accelerator) does
+    // nothing more there.
+    void KeepFocus();
 
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;

@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dbuitest {
@@ -273,6 +275,17 @@ inline void TypeInto(TForm *Form, TtsGrid *Grid, int32_t Col, int32_t Row, const
         SimulatedInput::Key(Form, VK_BACK, '\b');
     SimulatedInput::Text(Form, Text);
     SimulatedInput::Key(Form, VK_RETURN, '\r');
+}
+
+// Lets window messages run for a while: a button pressed by its Alt key
+// shows itself down a moment before it clicks.
+inline void SettleAWhile()
+{
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (std::chrono::steady_clock::now() < Until) {
+        SimulatedInput::Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 inline std::string CellText(TtsGrid *Grid, int32_t Col, int32_t Row)

@@ -365,3 +365,113 @@ TEST_F(Workspace, TypedMultipliedAndZeroedRatesAreSaved)
     EXPECT_EQ(CohortFile(0), Saved);
     EXPECT_FALSE(BackupLeft());
 }
+
+// OK over data its check refuses keeps the window open on what was typed:
+// the refusal is final for that OK, which neither asks to throw the changes
+// away nor closes the window.
+TEST_F(Workspace, OKOverRefusedDataKeepsTheWindowAndTheEdits)
+{
+    const std::string Before = CohortFile(0);
+    const int32_t Result = Run(1, [&](TfrmSAEditData &W) {
+        QueueImport(0, 0);
+        W.btnDataImport->Press();
+        TypeInto(&W, W.tsData, 3, 1, "2");
+        DialogScript::ClearMessages();
+        W.btnOK->Press();
+        EXPECT_EQ(W.ModalResult(), 0);
+        const std::vector<std::string> Told = ShownMessages();
+        ASSERT_FALSE(Told.empty());
+        EXPECT_EQ(Told.front().rfind("Invalid Data: Some rates", 0), 0u) << Told.front();
+        for (const std::string &M : Told)
+            EXPECT_EQ(M.find("lose all changes"), std::string::npos) << M;
+        EXPECT_EQ(CellText(W.tsData, 3, 1), "2.00000000");
+        EXPECT_EQ(CohortFile(0), Before);
+        TypeInto(&W, W.tsData, 3, 1, "0.01");
+        W.btnOK->Press();
+    });
+    EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(ShownMessages());
+    EXPECT_NE(CohortFile(0).find("0.01000000"), std::string::npos) << CohortFile(0);
+}
+
+// A rate being typed when the user leaves the cell for another control ends
+// in the cohort it was typed for, whatever the way out: the workspace takes
+// every rate (rounding it to eight decimals, an empty one as 0), so nothing
+// is refused here, and nothing of the typed rate reaches another cohort or
+// is lost. Each case runs in a workspace of its own with the cohorts
+// "First" (imported data) and "Second" (new, zero rates).
+TEST(WorkspaceLeavingAnEdit, TheTypedRateEndsInItsOwnCohort)
+{
+    struct Fresh : Workspace
+    {
+        void TestBody() override {}
+    };
+    struct Way
+    {
+        const char *Name;
+        std::function<void(TfrmSAEditData &)> Act;
+        // OK saves and closes; the others leave the window open.
+        bool Closes = false;
+    };
+    const std::vector<Way> Ways{
+        {"a click on the other cohort",
+         [](TfrmSAEditData &W) { SimulatedInput::SystemClickItem(W.lbCohorts, 1); }},
+        {"a click on Multiply",
+         [](TfrmSAEditData &W) { SimulatedInput::SystemClick(W.btnMultiply); }},
+        {"a click on the notes",
+         [](TfrmSAEditData &W) { SimulatedInput::SystemClick(W.memNotes); }},
+        {"a click on Apply", [](TfrmSAEditData &W) { SimulatedInput::SystemClick(W.btnApply); }},
+        {"Alt+E (Clone, its name refused)",
+         [](TfrmSAEditData &W) {
+             SimulatedInput::KeyWith(&W, TShiftState(ssAlt), 'E', 'e');
+             SettleAWhile();
+         }},
+        {"Tab", [](TfrmSAEditData &W) { SimulatedInput::Key(&W, VK_TAB, '\t'); }},
+        {"a click on OK", [](TfrmSAEditData &W) { SimulatedInput::SystemClick(W.btnOK); }, true},
+    };
+    // Every way with a rate typed; an empty cell with the first and last.
+    std::vector<std::pair<const Way *, std::pair<const char *, const char *>>> Table;
+    for (const Way &Out : Ways)
+        Table.push_back({&Out, {"0.01", "0.01000000"}});
+    Table.push_back({&Ways.front(), {"", "0.00000000"}});
+    Table.push_back({&Ways.back(), {"", "0.00000000"}});
+    int Cases = 0;
+    for (const auto &[OutP, Entry] : Table) {
+        const Way &Out = *OutP;
+        const char *Text = Entry.first;
+        const char *Kept = Entry.second;
+        SCOPED_TRACE(std::string(Out.Name) + ", \"" + Text + "\"");
+        Fresh T;
+        const int32_t Result = T.Run(1, [&](TfrmSAEditData &W) {
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(&W));
+            T.QueueImport(0, 0);
+            W.btnDataImport->Press();
+            T.Host.CohortNames.push_back("Second");
+            W.btnCohortNew->Press();
+            SimulatedInput::ClickItem(W.lbCohorts, 0);
+            ClickCell(W.tsData, 3, 1);
+            SimulatedInput::Key(&W, VK_END);
+            for (int I = 0; I < 10; ++I)
+                SimulatedInput::Key(&W, VK_BACK, '\b');
+            SimulatedInput::Text(&W, Text);
+            ASSERT_TRUE(W.tsData->CellEditing());
+            Out.Act(W);
+            SimulatedInput::Settle();
+            if (Out.Closes)
+                return;
+            EXPECT_FALSE(W.tsData->CellEditing());
+            // Back on First: the rate is there; Second keeps its zeros.
+            SimulatedInput::SystemClickItem(W.lbCohorts, 1);
+            EXPECT_EQ(CellText(W.tsData, 3, 1), "0.00000000");
+            SimulatedInput::SystemClickItem(W.lbCohorts, 0);
+            EXPECT_EQ(CellText(W.tsData, 3, 1), AnsiString(Kept));
+            W.btnOK->Press();
+        });
+        EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(ShownMessages());
+        EXPECT_EQ(T.CohortFile(0).substr(0, 34).substr(13, 10), Kept) << T.CohortFile(0);
+        EXPECT_EQ(T.CohortFile(1).find(Kept == std::string("0.01000000") ? Kept : "x"),
+                  std::string::npos)
+            << T.CohortFile(1);
+        ++Cases;
+    }
+    EXPECT_EQ(Cases, 9);
+}

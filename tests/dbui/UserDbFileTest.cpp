@@ -365,6 +365,11 @@ TEST(UserFileConversion, RandomFilesReadBackFieldForField)
             Names.push_back("F" + std::to_string(C));
         }
         ASSERT_EQ(Columns.Types[0], 0);
+        // Only the first line's codes have labels: the lines of other codes
+        // are in no cohort, and need no age zero of their own.
+        for (int C = 1; C < Cols; ++C)
+            if (Columns.Types[static_cast<size_t>(C)] != kUnassignedType)
+                Columns.LabelledCodes[C] = {Model[0][static_cast<size_t>(C)]};
         const std::string Data = Scratch / "ud000.txd";
         WriteWholeFile(Scratch / "ud000.kqs", StructureText(Columns, Names));
         WriteWholeFile(Data, Converted(Input, Columns));
@@ -516,7 +521,9 @@ TEST(UserFileConversion, EveryValueIsTakenWhollyOrRefusedByItsPlaceWhereItIsRead
                      std::to_string(static_cast<int>(C.Read)));
         std::vector<std::string> Line = Sound;
         Line[C.Column] = C.Value;
-        std::string Text = "1,0,10,1000,3,20,1000\n";
+        // The line of age zero is of the cohort of the line checked.
+        const bool OwnCohort = C.Column == 0 && *C.Fault == '\0';
+        std::string Text = (OwnCohort ? C.Value : "1") + std::string(",0,10,1000,3,20,1000\n");
         for (size_t K = 0; K < Line.size(); ++K)
             Text += (K == 0 ? "" : ",") + Line[K];
         const std::string Path = Scratch.Write("in.csv", Text + "\n");

@@ -4,7 +4,10 @@
 // reading, key objects and record sets cost. Then a column whose values are
 // all distinct, as a registry's counts and populations nearly are, beside a
 // plain build that reads the file a block at a time, sorts its (value,
-// record) pairs and groups them.
+// record) pairs and groups them; and a text column wider than 8 bytes whose
+// values are all distinct (identifiers), beside the same plain build of
+// its (text, record) pairs.
+#include "bench/ProgramHeap.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/index/KqIndex.h"
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,13 +37,19 @@ constexpr int kSearches = 10000;
 constexpr uint32_t kDistinct = 50000;
 // A line of the column: the code and CR LF.
 constexpr size_t kLine = 10;
+// The wide column's identifiers: "ID" and 10 digits.
+constexpr size_t kWide = 12;
 
 // The values a column holds: codes drawn from 50,000, or every record's code
+// its own (a shuffled numbering), or every record's identifier of 12 bytes
 // its own (a shuffled numbering).
 enum class Spread {
     kFiftyThousand,
     kAllDistinct,
+    kWideDistinct,
 };
+
+size_t WidthOf(Spread spread) { return spread == Spread::kWideDistinct ? kWide : 8; }
 
 class CodeColumn
 {
@@ -50,20 +60,24 @@ public:
                        "-" + std::to_string(static_cast<int>(spread))))
     {
         std::filesystem::create_directories(m_directory);
+        const std::string width = std::to_string(WidthOf(spread));
         std::ofstream(m_directory / "codes.kqs", std::ios::binary)
-            << "[FileInfo]\r\nNumberOfFields=1\r\nRecordLength=8\r\nUse CR=Y\r\nUse LF=Y\r\n"
-               "[Field1]\r\nFieldName=Code\r\nType=A\r\nLength=8\r\nByteOffset=0\r\nIndex=1\r\n";
+            << "[FileInfo]\r\nNumberOfFields=1\r\nRecordLength=" << width
+            << "\r\nUse CR=Y\r\nUse LF=Y\r\n[Field1]\r\nFieldName=Code\r\nType=A\r\nLength="
+            << width << "\r\nByteOffset=0\r\nIndex=1\r\n";
         std::mt19937 random(11);
         std::vector<uint32_t> numbers(static_cast<size_t>(records));
         std::iota(numbers.begin(), numbers.end(), 0u);
-        if (spread == Spread::kAllDistinct)
+        if (spread != Spread::kFiftyThousand)
             std::shuffle(numbers.begin(), numbers.end(), random);
         std::ofstream data(m_directory / "codes.txd", std::ios::binary);
         char code[16];
         for (int32_t i = 0; i < records; ++i) {
-            const uint32_t number = spread == Spread::kAllDistinct ? numbers[static_cast<size_t>(i)]
-                                                                   : random() % kDistinct;
-            std::snprintf(code, sizeof code, "C%07u", static_cast<unsigned>(number));
+            const uint32_t number = spread != Spread::kFiftyThousand
+                                        ? numbers[static_cast<size_t>(i)]
+                                        : random() % kDistinct;
+            std::snprintf(code, sizeof code, spread == Spread::kWideDistinct ? "ID%010u" : "C%07u",
+                          static_cast<unsigned>(number));
             values.push_back(code);
             data << code << "\r\n";
         }
@@ -107,9 +121,10 @@ void BM_IndexBuild(benchmark::State &state)
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 
 // The growth of the build from 10^4 to 10^5 to 10^6 records, with codes
-// drawn from 50,000 (spread 0) and with every code distinct (spread 1): the
-// time for ten times the records should be about ten times, however many
-// distinct values the records hold.
+// drawn from 50,000 (spread 0), with every code distinct (spread 1) and
+// with every 12-byte identifier distinct (spread 2): the time for ten times
+// the records should be about ten times, however many distinct values the
+// records hold.
 void BM_IndexBuildGrowth(benchmark::State &state)
 {
     CodeColumn &column = ColumnOf(state.range(0), state.range(1));
@@ -122,16 +137,71 @@ void BM_IndexBuildGrowth(benchmark::State &state)
 }
 BENCHMARK(BM_IndexBuildGrowth)
     ->ArgNames({"records", "spread"})
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 // The plain build of the same column: the file read a block at a time, each
 // line's code and record number taken as a pair, the pairs sorted, and each
 // run of one code made a key with its records.
+// One identifier of the wide column with its record, ordered by its bytes,
+// then by its record.
+struct WideEntry
+{
+    std::array<char, kWide> code;
+    int32_t record;
+    bool operator<(const WideEntry &other) const
+    {
+        const int order = std::memcmp(code.data(), other.code.data(), kWide);
+        return order != 0 ? order < 0 : record < other.record;
+    }
+};
+
+// The plain build of the wide column: as below, the entries the
+// identifiers themselves, 16 bytes each, sorted in place.
+void PlainWideSortBuild(benchmark::State &state, const std::string &path)
+{
+    constexpr size_t kWideLine = kWide + 2;
+    std::vector<char> buffer(kWideLine * 8192);
+    for (auto _ : state) {
+        std::vector<WideEntry> entries;
+        std::FILE *in = std::fopen(path.c_str(), "rb");
+        int32_t record = 0;
+        size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kWideLine) {
+            for (size_t at = 0; at + kWideLine <= got; at += kWideLine) {
+                WideEntry entry{};
+                std::memcpy(entry.code.data(), buffer.data() + at, kWide);
+                entry.record = ++record;
+                entries.push_back(entry);
+            }
+        }
+        std::fclose(in);
+        std::sort(entries.begin(), entries.end());
+        std::vector<std::array<char, kWide>> keys;
+        std::vector<size_t> firsts;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            if (e == 0 || entries[e].code != entries[e - 1].code) {
+                keys.push_back(entries[e].code);
+                firsts.push_back(e);
+            }
+        }
+        std::vector<int32_t> records(entries.size());
+        for (size_t e = 0; e < entries.size(); ++e)
+            records[e] = entries[e].record;
+        benchmark::DoNotOptimize(keys.data());
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_PlainSortBuild(benchmark::State &state)
 {
     CodeColumn &column = ColumnOf(state.range(0), state.range(1));
     const std::string path = column.Path();
+    if (static_cast<Spread>(state.range(1)) == Spread::kWideDistinct) {
+        PlainWideSortBuild(state, path);
+        return;
+    }
     std::vector<char> buffer(kLine * 8192);
     for (auto _ : state) {
         std::vector<std::pair<uint64_t, int32_t>> pairs;
@@ -166,7 +236,7 @@ void BM_PlainSortBuild(benchmark::State &state)
 }
 BENCHMARK(BM_PlainSortBuild)
     ->ArgNames({"records", "spread"})
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_MapBuild(benchmark::State &state)

@@ -18,3 +18,7 @@ TWinControl *ControlOf(QWidget *W);
 // asked to activate: the window system refuses it, and Qt says so on the
 // error stream.
 void ActivateWindowOf(QWidget *W);
+// Makes a gesture whose focus change a control refused (TWinControl::
+// KeepFocus) do nothing more; installed once, before the first form's
+// controls can take the focus.
+void InstallRefusedGestureFilter();

@@ -512,6 +512,50 @@ void SystemMouseUp(TControl *Control, int32_t X, int32_t Y)
     SendSystemMouse(Control, QEvent::MouseButtonRelease, X, Y, Qt::LeftButton, Qt::NoButton);
 }
 
+namespace {
+void CheckIndex(int32_t Index, int32_t Count)
+{
+    if (Index < 0 || Index >= Count)
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+} // namespace
+
+void SystemClick(TControl *Control)
+{
+    const QWidget *W = Control->Widget();
+    SystemMouseDown(Control, W->width() / 2, W->height() / 2);
+    SystemMouseUp(Control, W->width() / 2, W->height() / 2);
+}
+
+namespace {
+
+// A click in the middle of an item of a list's view, its rectangle given
+// in the view's viewport.
+void SystemClickViewItem(TControl *Control, QAbstractItemView *View, const QRect &Item)
+{
+    const QPoint At = View->viewport()->mapTo(Control->Widget(), Item.center());
+    SystemMouseDown(Control, At.x(), At.y());
+    SystemMouseUp(Control, At.x(), At.y());
+}
+
+} // namespace
+
+void SystemClickItem(TListBox *List, int32_t Index)
+{
+    CheckIndex(Index, List->Count());
+    auto *L = List->Inner()->As<QListWidget>();
+    L->scrollToItem(L->item(Index));
+    SystemClickViewItem(List, L, L->visualItemRect(L->item(Index)));
+}
+
+void SystemClickItem(TListView *View, int32_t Index)
+{
+    CheckIndex(Index, View->ItemCount());
+    auto *T = View->Inner()->As<QTreeWidget>();
+    T->scrollToItem(T->topLevelItem(Index));
+    SystemClickViewItem(View, T, T->visualItemRect(T->topLevelItem(Index)));
+}
+
 void CloseBox(TForm *Form) { Form->Widget()->close(); }
 
 bool HasFocus(const TControl *Control)
@@ -544,14 +588,6 @@ bool ScreenShowsCurrentState(TControl *Control, const AnsiString &Path)
     const QImage Now = W->grab().toImage().convertToFormat(QImage::Format_RGB32);
     return Shown.size() == Now.size() && Shown == Now;
 }
-
-namespace {
-void CheckIndex(int32_t Index, int32_t Count)
-{
-    if (Index < 0 || Index >= Count)
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-}
-} // namespace
 
 void ClickItem(TListBox *List, int32_t Index, TShiftState Shift)
 {

@@ -89,6 +89,12 @@ void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right = false, TShift
 void SystemMouseDown(TControl *Control, int32_t X, int32_t Y);
 void SystemMouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown);
 void SystemMouseUp(TControl *Control, int32_t X, int32_t Y);
+// A click in the middle of the control, an item of a list box or of a list
+// view, as the window system hands it to Qt (see SystemMouseDown): the
+// control under the mouse takes the focus first, as a real click moves it.
+void SystemClick(TControl *Control);
+void SystemClickItem(TListBox *List, int32_t Index);
+void SystemClickItem(TListView *View, int32_t Index);
 // The mouse moved to (X, Y) of the client area of the window a user's keys
 // reach now (see KeyToActiveWindow) and its left button clicked there, as
 // the window system hands them to Qt: the window under the point hears

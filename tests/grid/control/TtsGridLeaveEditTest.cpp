@@ -9,17 +9,22 @@
 #include "grid/control/TtsComboGrid.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
+#include "grid/support/TSMask.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/testing/SimulatedInput.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -46,6 +51,15 @@ protected:
     }
 };
 
+// The drop-down list of a combo cell: two fruits.
+void FillFruitList(TObject *, TtsComboGrid *List, int32_t, int32_t)
+{
+    List->SetStoreData(true);
+    List->SetRows(2);
+    List->SetCellValue(1, 1, Variant("Apple"));
+    List->SetCellValue(1, 2, Variant("Banana"));
+}
+
 enum Column : int32_t { TextCol = 1, ComboCol, DateCol, CheckCol };
 
 // A form with a grid of a text, a combo, a date and a check-box column, an
@@ -69,12 +83,7 @@ struct LeaveEdit
         Grid->Col(CheckCol)->SetControlType(ctCheck);
         Grid->SetDateTimeDef(&Def);
         Grid->SetCellValue(CheckCol, 1, Variant(int32_t{0}));
-        Grid->OnComboDropDown = [](TObject *, TtsComboGrid *Combo, int32_t, int32_t) {
-            Combo->SetStoreData(true);
-            Combo->SetRows(2);
-            Combo->SetCellValue(1, 1, Variant("Apple"));
-            Combo->SetCellValue(1, 2, Variant("Banana"));
-        };
+        Grid->OnComboDropDown = FillFruitList;
         Grid->OnEndCellEdit = [this](TObject *, int32_t C, int32_t R, bool &Cancel) {
             Log.push_back("end cell " + std::to_string(C) + "," + std::to_string(R));
             Cancel = RefuseEnd;
@@ -282,4 +291,183 @@ TEST(LeaveEdit, TheEditsOwnWindowsAndAModalDialogLeaveItOpen)
         EXPECT_FALSE(T.Grid->CellEditing()) << C.Name;
         EXPECT_EQ(T.Log.size(), 2u) << C.Name;
     }
+}
+
+namespace {
+
+// A grid with a cell of every kind a user edits, beside a button, a list
+// box and a list view that each note what they do.
+struct RefusedLeave
+{
+    enum : int32_t { Text = 1, Masked, Combo, ComboList, Date, Check, Spin, Kinds = Spin };
+
+    RefusedLeave()
+    {
+        KeyStates::Reset();
+        Screen->SetWorkAreaRect(TRect{});
+        Form.SetBounds(100, 100, 760, 300);
+        TtsMask *Mask = Masks.Masks().Add();
+        Mask->SetName("Digits");
+        Mask->SetPicture("*#");
+        Grid->SetParent(&Form);
+        Grid->SetBounds(0, 0, 480, 120);
+        Grid->SetStoreData(true);
+        Grid->SetMaskDefs(&Masks);
+        Grid->SetCols(Kinds);
+        Grid->SetRows(3);
+        for (int32_t C = 1; C <= Kinds; ++C)
+            Grid->Col(C)->SetWidth(64);
+        Grid->Col(Masked)->SetMaskName("Digits");
+        Grid->Col(Combo)->SetButtonType(btCombo);
+        Grid->Col(Combo)->SetDropDownStyle(ddDropDown);
+        Grid->Col(ComboList)->SetButtonType(btCombo);
+        Grid->Col(ComboList)->SetDropDownStyle(ddDropDownList);
+        Grid->Col(Date)->SetButtonType(btDateTimeDropDown);
+        Grid->Col(Check)->SetControlType(ctCheck);
+        Grid->Col(Spin)->SetButtonType(btVertSpin);
+        Grid->SetDateTimeDef(&Def);
+        Grid->SetCellValue(Check, 1, Variant(int32_t{0}));
+        Grid->OnComboDropDown = FillFruitList;
+        Grid->OnEndCellEdit = [this](TObject *, int32_t, int32_t, bool &Cancel) {
+            ++Refusals;
+            Cancel = true;
+        };
+        Button.SetParent(&Form);
+        Button.SetBounds(490, 10, 100, 24);
+        Button.SetCaption("&OK");
+        Button.OnClick = [this](TObject *) { Acts.push_back("button clicked"); };
+        List.SetParent(&Form);
+        List.SetBounds(490, 40, 120, 60);
+        List.Add("One");
+        List.Add("Two");
+        List.SetItemIndex(0);
+        List.OnClick = [this](TObject *) { Acts.push_back("list box chose"); };
+        View.SetParent(&Form);
+        View.SetBounds(490, 110, 200, 100);
+        View.AddColumn("Name", 120);
+        View.AddItem()->Caption = "One";
+        View.AddItem()->Caption = "Two";
+        View.ItemChanged(0);
+        View.ItemChanged(1);
+        View.SetItemIndex(0);
+        View.OnSelectItem = [this](TObject *) { Acts.push_back("list view chose"); };
+        Form.Show();
+        SimulatedInput::ActivateAndWait(&Form);
+    }
+    ~RefusedLeave()
+    {
+        Grid->SetMaskDefs(nullptr);
+        Grid.reset();
+        KeyStates::Reset();
+    }
+
+    void Edit(int32_t Col)
+    {
+        TRect R = Grid->CellRect(Col, 1);
+        if (Col == ComboList) {
+            PickFromList(R);
+            return;
+        }
+        SimulatedInput::ClickAt(Grid.get(), R.Left + 10, (R.Top + R.Bottom) / 2);
+        SimulatedInput::Settle();
+        if (Col == Check)
+            SimulatedInput::Key(&Form, VK_SPACE, ' ');
+        else if (Col == Masked || Col == Spin)
+            SimulatedInput::Text(&Form, "12");
+        else
+            SimulatedInput::Text(&Form, "Pear");
+        SimulatedInput::Settle();
+    }
+
+    // A drop-down list's cell takes a line of its list: the list dropped
+    // with the cell's button and the line clicked.
+    void PickFromList(const TRect &R)
+    {
+        const int32_t Y = (R.Top + R.Bottom) / 2;
+        SimulatedInput::MouseDown(Grid.get(), R.Right - 3, Y);
+        SimulatedInput::MouseUp(Grid.get(), R.Right - 3, Y);
+        SimulatedInput::Settle();
+        ASSERT_TRUE(Grid->ComboVisible());
+        TtsComboGrid *Drop = Grid->GetCombo()->GetGrid();
+        const TRect L = Drop->CellRect(1, Drop->GetDisplayRownr(2));
+        const int32_t X = (L.Left + L.Right) / 2, LY = (L.Top + L.Bottom) / 2;
+        SimulatedInput::MouseMove(Drop, X, LY, false);
+        SimulatedInput::MouseDown(Drop, X, LY);
+        SimulatedInput::MouseUp(Drop, X, LY);
+        SimulatedInput::Settle();
+    }
+
+    TForm Form{nullptr};
+    TtsMaskDefs Masks{nullptr};
+    TestPicker Def{nullptr};
+    std::unique_ptr<TtsGrid> Grid = std::make_unique<TtsGrid>(nullptr);
+    TButton Button{nullptr};
+    TListBox List{nullptr};
+    TListView View{nullptr};
+    std::vector<std::string> Acts;
+    int Refusals = 0;
+};
+
+} // namespace
+
+// A refused end of a cell edit is final for the gesture that asked for the
+// focus: the button's click, the list box's or list view's choice, the
+// button's accelerator do nothing, whatever kind of cell was being edited.
+TEST(LeaveEdit, ARefusedEndSpendsTheClickOrAcceleratorThatAskedForTheFocus)
+{
+    struct Way
+    {
+        const char *Name;
+        std::function<void(RefusedLeave &)> Act;
+    };
+    const std::vector<Way> Ways{
+        {"a click on the button", [](RefusedLeave &T) { SimulatedInput::SystemClick(&T.Button); }},
+        {"a double click on the button",
+         [](RefusedLeave &T) {
+             SimulatedInput::SystemClick(&T.Button);
+             SimulatedInput::SystemClick(&T.Button);
+         }},
+        {"a click on the list box's other line",
+         [](RefusedLeave &T) { SimulatedInput::SystemClickItem(&T.List, 1); }},
+        {"a click on the list view's other item",
+         [](RefusedLeave &T) { SimulatedInput::SystemClickItem(&T.View, 1); }},
+        {"the button's accelerator",
+         [](RefusedLeave &T) {
+             SimulatedInput::KeyWith(&T.Form, TShiftState(ssAlt), 'O', 'o');
+             // The button shows itself pressed a moment before it clicks.
+             const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+             while (std::chrono::steady_clock::now() < Until) {
+                 SimulatedInput::Settle();
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             }
+         }},
+    };
+    int Checked = 0;
+    for (const Way &W : Ways)
+        for (int32_t Col = RefusedLeave::Text; Col <= RefusedLeave::Kinds; ++Col) {
+            const std::string Name = std::string(W.Name) + ", column " + std::to_string(Col);
+            RefusedLeave T;
+            T.Edit(Col);
+            ASSERT_TRUE(T.Grid->CellEditing()) << Name;
+            const AnsiString Typed = VarToStr(T.Grid->GetCellValue(Col, 1));
+            W.Act(T);
+            SimulatedInput::Settle();
+            EXPECT_GE(T.Refusals, 1) << Name;
+            EXPECT_EQ(T.Acts, std::vector<std::string>{}) << Name;
+            EXPECT_EQ(T.List.ItemIndex(), 0) << Name;
+            EXPECT_EQ(T.View.ItemIndex(), 0) << Name;
+            EXPECT_TRUE(SimulatedInput::HasFocus(T.Grid.get())) << Name;
+            EXPECT_TRUE(T.Grid->CellEditing()) << Name;
+            EXPECT_EQ(VarToStr(T.Grid->GetCellValue(Col, 1)), Typed) << Name;
+            if (Col == RefusedLeave::Text && &W == &Ways.front())
+                SimulatedInput::SaveScreenshot(&T.Form, "grid_refused_leave.png");
+            // Once the edit may end, the same click acts.
+            T.Grid->OnEndCellEdit = nullptr;
+            W.Act(T);
+            SimulatedInput::Settle();
+            EXPECT_FALSE(T.Grid->CellEditing()) << Name;
+            EXPECT_FALSE(T.Acts.empty()) << Name;
+            ++Checked;
+        }
+    EXPECT_EQ(Checked, 35);
 }

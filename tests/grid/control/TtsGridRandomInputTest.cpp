@@ -15,8 +15,11 @@
 //
 // The run is short and on a fixed seed; PERLIX_GRID_RANDOM_STEPS and
 // PERLIX_GRID_RANDOM_SEED run it longer or on other seeds by hand, as
-// scripts/grid-random-runs.sh does for many seeds at once.
+// scripts/grid-random-runs.sh does for many seeds at once, and
+// PERLIX_GRID_RANDOM_TRAIL names more of the steps before a failure.
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCustomGridControl.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsVisibleItems.h"
 #include "platform/vcl/KeyStates.h"
@@ -26,6 +29,7 @@
 #include "grid/support/TtsSelection.h"
 
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -42,8 +46,34 @@ uint32_t FromEnv(const char *Name, uint32_t Default)
     return Text && *Text ? static_cast<uint32_t>(std::strtoul(Text, nullptr, 10)) : Default;
 }
 
-// What is wrong with the grid's state, empty when nothing is.
-std::string Fault(TtsGrid &G)
+// Where the current text cell shows other than the store holds, empty
+// when it shows the same: the grid's buffer of the cell, and the edit box
+// standing over it. Typing goes to the store as it is typed, and an undo
+// puts the store back, so the two agree at every step, edit open or not.
+std::string ShownFault(TtsGrid &G)
+{
+    const int32_t C = G.GetCurrentDataCol();
+    const int32_t R = G.GetCurrentDataRow();
+    if (!G.StoreData() || G.GridStatus() != grNormal || C < 1 || C > G.Cols() || R < 1 ||
+        R > G.Rows() || G.CurCellControlType() != ctText)
+        return "";
+    const std::string Stored = VarToStr(G.GetDataValue(C, R, ctText));
+    const std::string Where = " at " + std::to_string(C) + "," + std::to_string(R);
+    TtsCurrentCell *Cell = G.CurrentCell();
+    if (Cell->ValueSet(C, R) && VarToStr(Cell->BufferValue()) != Stored)
+        return "the buffer holds '" + VarToStr(Cell->BufferValue()) + "' and the store '" + Stored +
+               "'" + Where;
+    TtsCustomGridControl *Box = G.ActiveControl();
+    if (G.ControlShown() && Box && Box->IsEditControl() && Box->GetVisible() &&
+        VarToStr(Box->GetValue()) != Stored)
+        return "the edit box shows '" + VarToStr(Box->GetValue()) + "' and the store holds '" +
+               Stored + "'" + Where;
+    return "";
+}
+
+// What is wrong with the grid's state, empty when nothing is; Shown adds
+// whether the current cell shows what the store holds.
+std::string Fault(TtsGrid &G, bool Shown = true)
 {
     auto Say = [](const std::string &What, int32_t A, int32_t B = 0) {
         return What + " (" + std::to_string(A) + ", " + std::to_string(B) + ")";
@@ -115,7 +145,7 @@ std::string Fault(TtsGrid &G)
         return Say("a mouse status without a button held", G.MouseStatus());
     if (G.MouseCapture())
         return "the mouse held without a button";
-    return "";
+    return Shown ? ShownFault(G) : "";
 }
 
 class RandomInput : public ::testing::Test
@@ -146,6 +176,9 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
 {
     const uint32_t Seed = FromEnv("PERLIX_GRID_RANDOM_SEED", 27);
     const uint32_t Steps = FromEnv("PERLIX_GRID_RANDOM_STEPS", 250);
+    // How many steps a failure names, each with the state after it when
+    // more than 8 are asked for.
+    const size_t TrailLength = FromEnv("PERLIX_GRID_RANDOM_TRAIL", 8);
     std::mt19937 Random(Seed);
     auto Pick = [&](int32_t Low, int32_t High) {
         return std::uniform_int_distribution<int32_t>(Low, High)(Random);
@@ -167,25 +200,45 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
                                        TShiftState(ssShift) + TShiftState(ssCtrl)};
         return Choices[Pick(0, 3)];
     };
-    const uint16_t KeySet[] = {VK_UP,   VK_DOWN,  VK_LEFT,   VK_RIGHT,  VK_HOME,
-                               VK_END,  VK_TAB,   VK_RETURN, VK_ESCAPE, VK_DELETE,
-                               VK_BACK, VK_PRIOR, VK_NEXT,   VK_SPACE,  VK_F2};
+    const uint16_t KeySet[] = {VK_UP,   VK_DOWN,   VK_LEFT,   VK_RIGHT,  VK_HOME, VK_END,
+                               VK_TAB,  VK_RETURN, VK_ESCAPE, VK_DELETE, VK_BACK, VK_PRIOR,
+                               VK_NEXT, VK_SPACE,  VK_F2,     'Z'};
     const TtsGridMode Modes[] = {gmListBox, gmEdit, gmEditInsert, gmBrowse};
     const TtsRowSelectMode RowModes[] = {rsNone, rsSingle, rsMulti};
     const TtsControlType ControlTypes[] = {ctNone, ctText, ctCheck, ctPicture, ctDefault};
     const TtsReadOnly CellReadOnly[] = {roOn, roOff, roDefault};
 
+    bool StoreSwitched = false;
+    // Whether the last key was an undo (Escape, Ctrl+Z), and the value the
+    // current cell held as its open cell edit began.
+    bool UndoKey = false;
+    struct
+    {
+        bool Open = false;
+        std::string Value;
+    } EditStart;
+    auto StoredAt = [&](int32_t C, int32_t R) {
+        return Grid.StoreData() && C >= 1 && C <= Grid.Cols() && R >= 1 && R <= Grid.Rows()
+                   ? VarToStr(Grid.GetDataValue(C, R, ctText))
+                   : std::string();
+    };
     std::vector<std::pair<std::string, std::function<void()>>> Actions{
         {"key",
          [&] {
-             const uint16_t Key = KeySet[Pick(0, 14)];
+             const uint16_t Key = KeySet[Pick(0, 15)];
              // Now and then with Shift, Ctrl or both held.
              const TShiftState Held = Pick(0, 2) == 0 ? Keys() : TShiftState{};
              Detail = "key " + std::to_string(Key) + (Held.Contains(ssShift) ? " shift" : "") +
                       (Held.Contains(ssCtrl) ? " ctrl" : "");
+             UndoKey = (Key == VK_ESCAPE && Held == TShiftState{}) ||
+                       (Key == 'Z' && Held == TShiftState(ssCtrl));
              SimulatedInput::KeyWith(&Form, Held, Key);
          }},
-        {"typing", [&] { SimulatedInput::Text(&Form, Pick(0, 1) ? "a" : "7"); }},
+        {"typing",
+         [&] {
+             Detail = Pick(0, 1) ? "a" : "7";
+             SimulatedInput::Text(&Form, Detail);
+         }},
         {"click",
          [&] {
              const TPoint P = Point();
@@ -352,6 +405,10 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
          }},
         {"store data",
          [&] {
+             // The store goes from under the grid's buffer of the current
+             // cell: the two agree again once the buffer is dropped.
+             StoreSwitched = true;
+             EditStart.Open = false;
              Grid.SetStoreData(false);
              if (Pick(0, 2) == 0)
                  return;
@@ -378,7 +435,20 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
                std::to_string(Grid.CurDisplayCol()) + " x " + std::to_string(Grid.CurDisplayRow()) +
                ", status " + std::to_string(Grid.GridStatus()) + ", selected " +
                std::to_string(Grid.ColSelection().Count()) + " x " +
-               std::to_string(Grid.RowSelection().Count());
+               std::to_string(Grid.RowSelection().Count()) +
+               (Grid.CellEditing() ? ", cell edit" : "") + (Grid.RowEditing() ? ", row edit" : "");
+    };
+    // The current cell's text in the buffer, the store and the edit box.
+    auto Shown = [&] {
+        const int32_t C = Grid.GetCurrentDataCol(), R = Grid.GetCurrentDataRow();
+        if (C < 1 || C > Grid.Cols() || R < 1 || R > Grid.Rows() || !Grid.StoreData())
+            return std::string();
+        TtsCustomGridControl *Box = Grid.ActiveControl();
+        return ", at " + std::to_string(C) + "," + std::to_string(R) + " buffer '" +
+               (Grid.CurrentCell()->ValueSet(C, R) ? VarToStr(Grid.CurrentCell()->BufferValue())
+                                                   : std::string("-")) +
+               "' store '" + VarToStr(Grid.GetDataValue(C, R, ctText)) + "' box '" +
+               (Box && Box->IsEditControl() ? VarToStr(Box->GetValue()) : std::string("-")) + "'";
     };
     std::vector<std::string> Done;
     for (uint32_t Step = 0; Step < Steps; ++Step) {
@@ -386,18 +456,44 @@ TEST_F(RandomInput, EveryStepLeavesTheGridSound)
         const size_t Which =
             Pick(0, 9) < 6 ? static_cast<size_t>(Pick(0, 5))
                            : static_cast<size_t>(Pick(6, static_cast<int32_t>(Actions.size()) - 1));
-        Done.push_back(Actions[Which].first);
         const std::string Before = State();
+        const bool WasCellEditing = Grid.CellEditing();
+        const int32_t Col = Grid.GetCurrentDataCol(), Row = Grid.GetCurrentDataRow();
+        const std::string StoredBefore = StoredAt(Col, Row);
         Detail.clear();
-        Actions[Which].second();
+        UndoKey = false;
+        std::string Thrown;
+        try {
+            Actions[Which].second();
+        } catch (const std::exception &E) {
+            Thrown = std::string("an exception: ") + E.what();
+        }
+        Done.push_back(Actions[Which].first + (Detail.empty() ? "" : " (" + Detail + ")") +
+                       (TrailLength > 8 ? " -> " + State() + Shown() : ""));
         // Painting returns whatever the extents.
         Grid.Invalidate();
         Grid.Update();
-        const std::string Wrong = Fault(Grid);
+        if (StoreSwitched &&
+            !Grid.CurrentCell()->ValueSet(Grid.GetCurrentDataCol(), Grid.GetCurrentDataRow()))
+            StoreSwitched = false;
+        std::string Wrong = Thrown.empty() ? Fault(Grid, !StoreSwitched) : Thrown;
+        // An undo of a text cell's edit alone, in a row edit that goes on,
+        // gives the cell back the value it held as that edit began.
+        const bool Same = Grid.GetCurrentDataCol() == Col && Grid.GetCurrentDataRow() == Row;
+        if (Wrong.empty() && EditStart.Open && WasCellEditing && UndoKey && Same &&
+            !Grid.CellEditing() && Grid.RowEditing() && Grid.CurCellControlType() == ctText &&
+            StoredAt(Col, Row) != EditStart.Value)
+            Wrong = "an undo gave back '" + StoredAt(Col, Row) + "', the cell held '" +
+                    EditStart.Value + "' as its edit began";
+        if (!WasCellEditing && Grid.CellEditing() && Same)
+            EditStart = {true, StoredBefore};
+        if (!Grid.CellEditing() || !Same || Grid.CurCellControlType() != ctText)
+            EditStart.Open = false;
         if (!Wrong.empty()) {
             std::string Trail;
-            for (size_t I = Done.size() > 8 ? Done.size() - 8 : 0; I < Done.size(); ++I)
-                Trail += Done[I] + "; ";
+            for (size_t I = Done.size() > TrailLength ? Done.size() - TrailLength : 0;
+                 I < Done.size(); ++I)
+                Trail += Done[I] + (TrailLength > 8 ? "\n" : "; ");
             FAIL() << "seed " << Seed << " step " << Step << ": " << Wrong << " after " << Trail
                    << Detail << "\nbefore: " << Before << "\nafter: " << State();
         }
@@ -564,5 +660,103 @@ TEST_F(RandomInput, TakingAwayTheLastColumnOrRowEndsTheOpenEdit)
             else
                 G.SetRows(0);
             EXPECT_EQ(Fault(G), "") << Name;
+        }
+}
+
+// An undo shows what the store holds again, however the in-cell edit box
+// came to the cell during the edit: before, a box shown anew over the cell
+// (scrolled back into view, its control type set again, a column hidden
+// beside it) had forgotten the text to go back to, and Escape or Ctrl+Z
+// put the store back while the box kept the typed text; and an undo after
+// an earlier edit of the cell that had ended brought back the value from
+// before that one.
+TEST_F(RandomInput, AnUndoShowsTheStoredValueHoweverTheEditBoxCameBack)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TForm &, TtsGrid &)> During;
+        const char *Before;
+    };
+    const std::vector<Case> Cases{
+        {"nothing", [](TForm &, TtsGrid &) {}, "x"},
+        {"scrolled out of view and back",
+         [](TForm &, TtsGrid &G) {
+             G.SetTopRow(9);
+             G.Update();
+             G.SetTopRow(1);
+             G.Update();
+         },
+         "x"},
+        {"its control type set again",
+         [](TForm &, TtsGrid &G) {
+             G.SetCellControlType(1, 2, ctText);
+             G.Update();
+         },
+         "x"},
+        {"rows inserted above it and the columns grown",
+         [](TForm &, TtsGrid &G) {
+             G.InsertRow(1);
+             G.InsertCol(5);
+             G.SetCols(6);
+             G.Update();
+         },
+         "x"},
+        {"a column beside it hidden and shown",
+         [](TForm &, TtsGrid &G) {
+             G.Col(3)->SetVisible(false);
+             G.Update();
+             G.Col(3)->SetVisible(true);
+             G.Update();
+         },
+         "x"},
+        {"an earlier edit of the cell ended in the row",
+         [](TForm &F, TtsGrid &G) {
+             SimulatedInput::Key(&F, VK_TAB);
+             SimulatedInput::KeyWith(&F, TShiftState(ssShift), VK_TAB);
+             G.Update();
+             SimulatedInput::Key(&F, VK_F2);
+             SimulatedInput::Text(&F, "b");
+         },
+         "q7"},
+        {"an earlier edit of the cell ended under a check box",
+         [](TForm &F, TtsGrid &G) {
+             G.SetCellControlType(1, 2, ctCheck);
+             G.EndEdit(false);
+             G.SetCellControlType(1, 2, ctText);
+             G.Update();
+             SimulatedInput::Text(&F, "b");
+         },
+         "q7"},
+    };
+    for (const Case &C : Cases)
+        for (const bool CtrlZ : {false, true}) {
+            SCOPED_TRACE(std::string(C.Name) + (CtrlZ ? ", Ctrl+Z" : ", Escape"));
+            TForm Window(nullptr);
+            Window.SetBounds(0, 0, 420, 260);
+            TtsGrid G(nullptr);
+            G.SetParent(&Window);
+            G.SetBounds(0, 0, 300, 100);
+            G.SetStoreData(true);
+            G.SetGridMode(gmEdit);
+            G.SetCols(4);
+            G.SetRows(12);
+            G.SetCellValue(1, 2, Variant(AnsiString("x")));
+            Window.Show();
+            G.SetFocus();
+            SimulatedInput::Settle();
+            G.SetCurrentCell(1, 2);
+            G.Update();
+            SimulatedInput::Text(&Window, "q7");
+            ASSERT_TRUE(G.CellEditing());
+            C.During(Window, G);
+            ASSERT_EQ(Fault(G), "") << "before the undo";
+            if (CtrlZ)
+                SimulatedInput::KeyWith(&Window, TShiftState(ssCtrl), 'Z');
+            else
+                SimulatedInput::Key(&Window, VK_ESCAPE);
+            G.Update();
+            EXPECT_EQ(Fault(G), "");
+            EXPECT_EQ(VarToStr(G.GetDataValue(1, G.GetCurrentDataRow(), ctText)), C.Before);
         }
 }

@@ -11,8 +11,10 @@
 #include "tests/support/ScratchDir.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,7 +81,7 @@ inline std::unique_ptr<TXDFile> OpenForWriting(const std::string &path)
 
 // Runs body inside an old-style transaction of the file, which ends
 // whether the body finishes or raises.
-inline void InOldTransaction(TXDFile &file, const std::function<void(KqTransaction &)> &body)
+inline void InOldTransaction(KqFile &file, const std::function<void(KqTransaction &)> &body)
 {
     KqTransactionOld *transaction = file.BeginTransaction(true);
     try {
@@ -89,6 +91,18 @@ inline void InOldTransaction(TXDFile &file, const std::function<void(KqTransacti
         throw;
     }
     file.EndTransaction(transaction);
+}
+
+// The work files in a folder (a "~" in their names): those left behind.
+inline std::set<std::string> WorkFilesIn(const std::string &folder)
+{
+    std::set<std::string> found;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.find('~') != std::string::npos)
+            found.insert(name);
+    }
+    return found;
 }
 
 } // namespace indextest

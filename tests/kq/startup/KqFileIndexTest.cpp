@@ -258,6 +258,13 @@ struct Column
     std::string (*text)(int32_t);
 };
 
+// A number right-aligned in a field of that width, as the define window
+// writes a user's values.
+std::string RightAligned(const std::string &text, size_t width)
+{
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
 std::string Trimmed(std::string text)
 {
     text.erase(0, text.find_first_not_of(' '));
@@ -343,6 +350,40 @@ TEST(IndexesBuiltTogetherTest, WriteTheFilesARecordByRecordIndexWrites)
         {{"Cases", 'U', 6}, [](int32_t i) { return std::to_string(i * 11 % 70001); }},
         {{"People", 'I', 10}, [](int32_t i) { return std::to_string(i * 7919 % 3000017); }},
         {{"Total", 'W', 10}, [](int32_t i) { return std::to_string(4294967000u + i % 500); }},
+        // Right-aligned numbers: counts of a few hundred values, which
+        // differ only in an 8-byte field's last bytes, populations each
+        // their own, ages, rates, and numbers that fill their field.
+        {{"Deaths", 'I', 8},
+         [](int32_t i) { return RightAligned(std::to_string(2 + i * 7919 % 500), 8); }},
+        {{"Population", 'I', 8},
+         [](int32_t i) { return RightAligned(std::to_string(6000 + 2 * i), 8); }},
+        {{"Start", 'S', 5}, [](int32_t i) { return RightAligned(std::to_string(i % 18 * 5), 5); }},
+        {{"Share", 'N', 8},
+         [](int32_t i) {
+             return RightAligned(
+                 i % 5 == 0 ? std::to_string(i % 7) + ".25" : std::to_string(i * 37 % 20011), 8);
+         }},
+        {{"Full", 'U', 4}, [](int32_t i) { return RightAligned(std::to_string(i % 9999), 4); }},
+        {{"Sign", 'I', 6},
+         [](int32_t i) { return RightAligned(std::to_string(i * 13 % 401 - 200), 6); }},
+        // Texts wider than 8 bytes, every one its own, some twice, and of
+        // both cases.
+        {{"Id", 'A', 12},
+         [](int32_t i) {
+             char id[16];
+             std::snprintf(id, sizeof id, "ID%010d", i * 7919 % 1000003);
+             return std::string(id);
+         }},
+        {{"Person", 'A', 20},
+         [](int32_t i) {
+             return (i % 2 == 0 ? "person " : "Person ") + std::to_string(i * 31 % 40009 / 2);
+         }},
+        {{"Short id", 'A', 9}, [](int32_t i) { return "s" + std::to_string(100000 + i % 30011); }},
+        // Texts that differ in their first byte and again only 20 bytes on.
+        {{"Remark", 'A', 30},
+         [](int32_t i) {
+             return (i % 3 == 0 ? "a" : "b") + std::string(20, 'x') + std::to_string(i * 7 % 901);
+         }},
     };
     std::vector<Field> fields;
     for (const Column &column : columns)

@@ -1,4 +1,5 @@
 #include "kq/index/KqIndex.h"
+#include "kq/index/KqByteStringSlot.h"
 
 #include "IndexTestFiles.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
@@ -530,6 +532,42 @@ TEST_F(IndexFileTest, BuiltIndexWritesTheFileARecordByRecordIndexWrites)
         for (auto [low, high] :
              {std::pair{"m1", "M2"}, std::pair{"M4", "m41"}, std::pair{"C", "e"}})
             EXPECT_EQ(Find(*built, low, high, true), Find(byRecord, low, high, true));
+    }
+}
+
+// A build groups a field's records by their bytes in a table of 1,024
+// slots to start with: counts that differ only in their last bytes, as
+// right-aligned numbers do, spread over it as left-aligned ones do, and so
+// do numbers that differ in any one byte of eight.
+TEST(ByteStringSlot, EveryByteOfTheFieldSpreadsTheSlots)
+{
+    auto packed = [](const std::string &bytes) {
+        uint64_t key = 0;
+        for (size_t b = 0; b < bytes.size(); ++b)
+            key |= uint64_t{static_cast<unsigned char>(bytes[b])} << (8 * b);
+        return key;
+    };
+    constexpr size_t kMask = 1023;
+    for (const char *format : {"%-8d", "%8d", "%08d"}) {
+        SCOPED_TRACE(format);
+        std::set<size_t> slots;
+        for (int count = 2; count <= 501; ++count) {
+            char text[16];
+            std::snprintf(text, sizeof text, format, count);
+            slots.insert(KqByteStringSlot(packed(text), 8, kMask));
+        }
+        // 500 values at random would leave about 396 of the slots taken.
+        EXPECT_GE(slots.size(), 350u);
+    }
+    for (int position = 0; position < 8; ++position) {
+        SCOPED_TRACE(position);
+        std::set<size_t> slots;
+        std::string bytes = "AAAAAAAA";
+        for (int value = 0; value < 256; ++value) {
+            bytes[static_cast<size_t>(position)] = static_cast<char>(value);
+            slots.insert(KqByteStringSlot(packed(bytes), 8, kMask));
+        }
+        EXPECT_GE(slots.size(), 180u);
     }
 }
 

@@ -153,13 +153,7 @@ protected:
     // What else lies in the folder: work files left behind.
     static std::set<std::string> Strays(const std::string &folder)
     {
-        std::set<std::string> strays;
-        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-            std::string name = entry.path().filename().string();
-            if (name.find('~') != std::string::npos)
-                strays.insert(name);
-        }
-        return strays;
+        return indextest::WorkFilesIn(folder);
     }
 
     std::unique_ptr<ScratchDir> scratch = SweepScratchDir();

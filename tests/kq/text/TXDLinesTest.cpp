@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using texttest::AddFields;
@@ -53,6 +55,36 @@ bool WholeNumberOf(const char *bytes, int32_t avail, long long &value)
     return true;
 }
 
+// The number a field's text gives as the record has always read it: its
+// bytes, blanks for those the line lacks, trailing blanks dropped, read by
+// the C library (which skips leading white space); a blank field gives the
+// blank value.
+template <class T> T RecordReading(const char *bytes, int32_t avail, T blank)
+{
+    std::string text(bytes, static_cast<size_t>(avail));
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (text.empty() || text.front() == '\0')
+        return blank;
+    if constexpr (std::is_same_v<T, double>)
+        return std::strtod(text.c_str(), nullptr);
+    else
+        return static_cast<T>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
+// Whether bytes are 1 to 15 digits with only blanks about them: the text
+// read in place, without the C library.
+bool IsPlainDigits(const char *bytes, int32_t avail)
+{
+    const std::string text(bytes, static_cast<size_t>(avail));
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return false;
+    const size_t end = text.find_first_not_of("0123456789", first);
+    const size_t digits = (end == std::string::npos ? text.size() : end) - first;
+    return digits >= 1 && digits <= 15 &&
+           (end == std::string::npos || text.find_first_not_of(' ', end) == std::string::npos);
+}
+
 // Every kind of text a number field may hold reads in place as the record's
 // getters read it: in a field the line holds whole, in one it holds in part
 // and in one past its end. A whole number, the plain digits read without
@@ -70,58 +102,24 @@ TEST(TXDLineField, ReadsWhatTheRecordReads)
     const int32_t lineLength = 27; // 25 bytes of data: "across" holds 3 of its 6
     TXDRec reference(fields, nullptr, lineLength, TXDRec::kEolCRLF);
     TXDRec spare(fields, nullptr, lineLength, TXDRec::kEolCRLF);
-    const std::string texts[] = {"",
-                                 "0",
-                                 "42",
-                                 "0042",
-                                 " 42",
-                                 "-7",
-                                 "+7",
-                                 "12ab",
-                                 "12 3",
-                                 "ab",
-                                 "2.5",
-                                 "2.5e3",
-                                 "1e999",
-                                 "nan",
-                                 "inf",
-                                 "123456789012345",
-                                 "1234567890123456",
-                                 "99999999999",
-                                 "4294967296",
-                                 std::string("12\0 9", 5),
-                                 std::string("\0 1", 3),
-                                 "7  ",
-                                 "  ",
-                                 "  42  ",
-                                 "11.0",
-                                 "11.",
-                                 "11.50",
-                                 "-0",
-                                 "-.0",
-                                 ".",
-                                 "+",
-                                 "- 1",
-                                 "12abc",
-                                 "1e3x",
-                                 "1e3",
-                                 "999999999999",
-                                 "1099511627775",
-                                 "1099511627776",
-                                 "1099511627777",
-                                 "-2147483649",
-                                 "99999999999999999999",
-                                 "12345678",
-                                 "1234567 ",
-                                 "00000009",
-                                 "1234 678",
-                                 "98765x",
-                                 "9:",
-                                 "/9",
-                                 "\x80"
-                                 "1",
-                                 "1\xff",
-                                 std::string("5\0", 2)};
+    const std::string texts[] = {
+        "", "0", "42", "0042", " 42", "-7", "+7", "12ab", "12 3", "ab", "2.5", "2.5e3", "1e999",
+        "nan", "inf", "123456789012345", "1234567890123456", "99999999999", "4294967296",
+        std::string("12\0 9", 5), std::string("\0 1", 3), "7  ", "  ", "  42  ", "11.0", "11.",
+        "11.50", "-0", "-.0", ".", "+", "- 1", "12abc", "1e3x", "1e3", "999999999999",
+        "1099511627775", "1099511627776", "1099511627777", "-2147483649", "99999999999999999999",
+        "12345678", "1234567 ", "00000009", "1234 678", "98765x", "9:", "/9",
+        "\x80"
+        "1",
+        "1\xff", std::string("5\0", 2),
+        // Leading blanks: numbers right-aligned
+        // in their columns, and what is not one.
+        " 12", "      12", "   12", "     501", "    5599", "   366001", "  -3", "     -3", " +7",
+        " 1 2", "   12 3", "  12x", "    ab", "  .", "   2.5", "   11.0", "   1e3", "  0042",
+        " 123456789012345", "  1234567890123456", "       ", "        9", "\t12", " \t12", "12\t",
+        "  \x80"
+        "1",
+        std::string("  \0 1", 5), std::string("   7\0", 5)};
     for (const std::string &text : texts) {
         std::string line(static_cast<size_t>(reference.GetDataLength()), ' ');
         line.replace(0, text.size(), text);
@@ -130,19 +128,31 @@ TEST(TXDLineField, ReadsWhatTheRecordReads)
         for (uint16_t n = 0; n < 5; ++n) {
             const TXDLineField field(spare, n);
             SCOPED_TRACE("field " + std::to_string(n) + " text \"" + text + "\"");
-            EXPECT_EQ(field.IsBlank(line.data()), reference.GetIsBlank(n));
-            EXPECT_EQ(field.Long(line.data()), reference.GetLong(n));
-            EXPECT_EQ(Bits(field.Number(line.data())), Bits(reference.GetNumber(n)));
             const char *bytes = nullptr;
             int32_t avail = 0;
             ASSERT_TRUE(reference.PeekAlpha(n, bytes, avail));
+            EXPECT_EQ(field.IsBlank(line.data()), reference.GetIsBlank(n));
+            EXPECT_EQ(field.Long(line.data()), reference.GetLong(n));
+            EXPECT_EQ(Bits(field.Number(line.data())), Bits(reference.GetNumber(n)));
+            // The record's own getters read as they always have.
+            EXPECT_EQ(reference.GetLong(n),
+                      RecordReading<int32_t>(bytes, avail, TXDRec::kBlankLong));
+            EXPECT_EQ(reference.GetShort(n),
+                      RecordReading<int16_t>(bytes, avail, TXDRec::kBlankShort));
+            EXPECT_EQ(Bits(reference.GetNumber(n)),
+                      Bits(RecordReading<double>(bytes, avail, TXDRec::kBlankNumber)));
             long long value = -1, expected = -1;
             EXPECT_EQ(field.WholeNumber(line.data(), value), WholeNumberOf(bytes, avail, expected));
             EXPECT_EQ(value, expected);
+            // Plain digits, left- or right-aligned, are read in place, and
+            // read as the record reads them.
             long long plain = -1;
+            EXPECT_EQ(field.PlainWhole(line.data(), plain), IsPlainDigits(bytes, avail));
             if (field.PlainWhole(line.data(), plain)) {
                 EXPECT_EQ(Bits(static_cast<double>(plain)), Bits(reference.GetNumber(n)));
             }
+            long long peeked = -1;
+            EXPECT_EQ(reference.PeekPlainNumber(n, peeked), IsPlainDigits(bytes, avail));
             std::string trimmed(bytes, static_cast<size_t>(avail));
             trimmed.erase(0, std::min(trimmed.find_first_not_of(' '), trimmed.size()));
             trimmed.erase(trimmed.find_last_not_of(' ') + 1);

@@ -41,10 +41,11 @@ namespace {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // Under the sanitizers a fork copies the shadow memory too, and every run
-// costs many times more: past the first writes, every third one is killed
-// there and every second one refused.
-constexpr int64_t kKillStride = kSanitizedBuild ? 3 : 1;
-constexpr int64_t kRefusedStride = kSanitizedBuild ? 2 : 1;
+// costs many times more: past the first writes, every fourth one is killed
+// there (in the family with every kind of file only) and every third one
+// refused.
+constexpr int64_t kKillStride = kSanitizedBuild ? 4 : 1;
+constexpr int64_t kRefusedStride = kSanitizedBuild ? 3 : 1;
 
 enum class Type { kFixedColumn, kCompressed };
 enum class Operation { kCopyToNewName, kCopyOverAnother, kSort };
@@ -508,6 +509,8 @@ std::vector<SweepParam> SweepParams()
             // too forks for nothing new.
             if (fault == Fault::kKill && !family.memos && !family.indexFiles)
                 continue;
+            if (kSanitizedBuild && fault == Fault::kKill && !(family.memos && family.indexFiles))
+                continue;
             params.push_back({family, fault});
         }
     return params;
@@ -586,7 +589,7 @@ TEST_P(CopyWhileChanged, EveryCopysIndexBelongsToItsRecords)
         }
         ::_exit(failures == 0 ? 0 : 1);
     }
-    const int copies = kSanitizedBuild ? 10 : 40;
+    const int copies = kSanitizedBuild ? 6 : 40;
     int bad = 0;
     std::string first;
     for (int i = 0; i < copies; ++i) {

@@ -419,19 +419,8 @@ void PADFileBase::Create(const char *name, KqPointerVector<KqField> &fields,
 
 void PADFileBase::Copy(const char *target, const char *source, int32_t, bool structure, bool data)
 {
-    KqWithCallpath("Copy()", kClassName, [&] {
-        if (structure)
-            KqIOInterface::Copy(CompanionName(target, kStructureExtension),
-                                CompanionName(source, kStructureExtension), KqGlobalNullProgress);
-        if (data) {
-            KqIOInterface::Copy(CompanionName(target, GetFileTypeExtension()),
-                                CompanionName(source, GetFileTypeExtension()),
-                                KqGlobalNullProgress);
-            KqIOInterface::Copy(CompanionName(target, kIndexExtension),
-                                CompanionName(source, kIndexExtension), KqGlobalNullProgress);
-            CopyIndexes(target, source);
-            // The records' blob numbers mean nothing without their store.
-            CopyBlobFile(target, source);
-        }
-    });
+    // The records' blob numbers mean nothing without their store, and the
+    // primary index nothing without its records: all go together.
+    KqWithCallpath("Copy()", kClassName,
+                   [&] { CopyFamily(target, source, structure, data, false, kIndexExtension); });
 }

@@ -233,6 +233,10 @@ void WriteAll(const std::vector<KqFileToWrite> &files)
     }
     os::BesideOptions options;
     options.prefix = kSavingPrefix;
+    options.placed = [&holds] {
+        for (Hold &hold : holds)
+            hold.Release();
+    };
     try {
         for (int attempt = 1;; ++attempt) {
             taken = false;

@@ -32,12 +32,15 @@
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqModifyAction.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/OsWriteBeside.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <string>
 #include <vector>
 #include <memory>
 #include <strings.h>
@@ -103,6 +106,26 @@ KqFile::~KqFile()
 
 // ---- Opening and closing ----------------------------------------------------
 
+namespace {
+// Most folders hold no work of a save: one look at their names tells, and
+// only a folder that holds some is cleared.
+void RemoveAbandonedSavesBeside(const char *folder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator names(folder, error);
+    if (error)
+        return;
+    for (const std::filesystem::directory_entry &entry : names) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kSavingPrefix, 0) == 0 || name.rfind(os::kSetJournalPrefix, 0) == 0 ||
+            name.rfind(os::kSetUndoPrefix, 0) == 0 || name.rfind(os::kSetPointerPrefix, 0) == 0) {
+            KqRemoveAbandonedSaves(folder);
+            return;
+        }
+    }
+}
+} // namespace
+
 void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStructure,
                        KqIniFile *ini)
 {
@@ -115,6 +138,10 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         m_password = password;
         m_fileName.Set(name);
         m_fileName.ConvertToAbsolutePath();
+        // A copy of a family cut short by a kill while it put its files in
+        // place is finished or undone, and what it wrote beside them goes,
+        // before any of them is read.
+        RemoveAbandonedSavesBeside(m_fileName.GetLocation());
         while (GetNumCategories() > 0)
             RemoveCategory(0);
         m_currentRecord.reset();
@@ -1715,29 +1742,139 @@ constexpr int32_t kIndexNumbers = 1000;
 constexpr int32_t kUnknownFieldCount = 500;
 } // namespace
 
+namespace {
+// A source family is read under its data file's read lock, the lock its
+// writers take to change records, indexes and memos: none of them changes
+// while the copy reads them. A sort that put a new data file in place while
+// this waited is followed to it.
+class FamilyReadLock
+{
+public:
+    FamilyReadLock(const KqString &data, bool held)
+    {
+        if (held || !KqIOInterface::Exists(data))
+            return;
+        for (;;) {
+            m_io.Open(data, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+            m_io.Lock(KQLOCK_READ, 0, 0);
+            if (m_io.IsStillNamed())
+                return;
+            m_io.UnLock(KQLOCK_READ, 0, 0);
+            m_io.Close();
+        }
+    }
+    ~FamilyReadLock()
+    {
+        try {
+            if (m_io.GetIsOpen()) {
+                m_io.UnLock(KQLOCK_READ, 0, 0);
+                m_io.Close();
+            }
+        } catch (KqException &) {
+        }
+    }
+    FamilyReadLock(const FamilyReadLock &) = delete;
+    FamilyReadLock &operator=(const FamilyReadLock &) = delete;
+
+private:
+    KqIO m_io;
+};
+
+// A member of the set that is a copy of a source file's bytes.
+KqFileToWrite CopyOf(const KqString &target, const KqString &source)
+{
+    return {target,
+            [source](KqIO &out) {
+                KqIO in(source, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+                KqIOInterface::CopyBlockToFile(in, out, 0, 0, in.GetFileSize64(),
+                                               KqGlobalNullProgress);
+                in.Close();
+            },
+            KqString()};
+}
+} // namespace
+
 void KqFile::Copy(const char *target, const char *source, int32_t, bool structure, bool data)
 {
-    KqWithCallpath("Copy()", kClassName, [&] {
-        if (structure) {
-            KqString copied = Member(target, kStructureExtension);
-            KqIOInterface::Copy(copied, Member(source, kStructureExtension), KqGlobalNullProgress);
-            KqIniFile ini(copied, true, false, kStructureOpenFlags);
-            if (HasSection(ini, kFileInfo)) {
-                KqIniSection &info = *ini.GetSection(kFileInfo);
-                if (info.FindKey("FileName") >= 0) {
-                    KqFileName name(Member(target, GetFileTypeExtension()));
-                    info.SetString("FileName", name.GetCompleteFileName());
-                }
+    KqWithCallpath("Copy()", kClassName,
+                   [&] { CopyFamily(target, source, structure, data, true, nullptr); });
+}
+
+void KqFile::CopyFamily(const char *target, const char *source, bool structure, bool data,
+                        bool nameInStructure, const char *companion)
+{
+    const KqString sourceData = Member(source, GetFileTypeExtension());
+    const KqString targetData = Member(target, GetFileTypeExtension());
+    const KqString sourceStructure = Member(source, kStructureExtension);
+    if (os::SameFile(targetData.GetCString(), sourceData.GetCString()))
+        KqThrowException("Cannot copy file \"%s\" onto itself (\"%s\")", kClassName,
+                         sourceData.GetCString(), targetData.GetCString());
+    // A caller that holds the source locked through this object already
+    // keeps its writers out; a lock of its own would wait on that one.
+    const bool held = (GetWriteLockCount() > 0 || GetSharedLockCount() > 0) &&
+                      os::SameFile(GetFileName(), sourceData.GetCString());
+    FamilyReadLock lock(sourceData, held);
+    // The data first and its structure, then the index files and the memo
+    // store: an index file is current only when written after the data.
+    std::vector<KqFileToWrite> set;
+    if (data)
+        set.push_back(CopyOf(targetData, sourceData));
+    KqIniFile ini;
+    if (structure && !nameInStructure)
+        set.push_back(CopyOf(Member(target, kStructureExtension), sourceStructure));
+    if (structure && nameInStructure) {
+        ini.SetName(sourceStructure, false, kStructureOpenFlags);
+        ini.LoadSectionNames(true);
+        if (HasSection(ini, kFileInfo)) {
+            KqIniSection &info = *ini.GetSection(kFileInfo);
+            if (info.FindKey("FileName") >= 0) {
+                KqFileName name(targetData);
+                info.SetString("FileName", name.GetCompleteFileName());
             }
-            ini.Write(true, kStructureOpenFlags);
         }
-        if (data) {
-            KqIOInterface::Copy(Member(target, GetFileTypeExtension()),
-                                Member(source, GetFileTypeExtension()), KqGlobalNullProgress);
-            CopyIndexes(target, source);
-            CopyBlobFile(target, source);
+        set.push_back({Member(target, kStructureExtension),
+                       [&ini](KqIO &out) {
+                           for (int32_t i = 0; i < ini.GetNumSections(); ++i)
+                               ini.GetSection(i)->Write(out);
+                       },
+                       KqString()});
+    }
+    if (data && companion != nullptr && KqIOInterface::Exists(Member(source, companion)))
+        set.push_back(CopyOf(Member(target, companion), Member(source, companion)));
+    std::vector<KqString> staleIndexes;
+    if (data) {
+        // An index file no newer than the source's records describes other
+        // records: it is not copied, and the target's own goes, so that the
+        // copy's index is built from its records.
+        const int64_t changed = std::max(os::PathModificationTime(sourceData.GetCString()),
+                                         os::PathModificationTime(sourceStructure.GetCString()));
+        for (int32_t n = 0; n < static_cast<int32_t>(m_fields.size()); ++n) {
+            KqString from = IndexMember(source, n);
+            KqString to = IndexMember(target, n);
+            if (os::PathModificationTime(from.GetCString()) > changed)
+                set.push_back(CopyOf(to, from));
+            else if (KqIOInterface::Exists(to))
+                staleIndexes.push_back(to);
         }
-    });
+        // The records' memo numbers mean nothing beside another store: a
+        // source without one leaves the target an empty one.
+        KqString blobs = Member(source, kBlobExtension);
+        KqString targetBlobs = Member(target, kBlobExtension);
+        if (KqIOInterface::Exists(blobs))
+            set.push_back(CopyOf(targetBlobs, blobs));
+        else if (KqIOInterface::Exists(targetBlobs))
+            set.push_back({targetBlobs, [](KqIO &) {}, KqString()});
+    }
+    if (set.empty())
+        return;
+    KqWriteAllBeside(set);
+    // Older than the copied records, they would be built anew all the same.
+    for (const KqString &stale : staleIndexes) {
+        try {
+            KqIOInterface::Delete(stale);
+        } catch (KqException &) {
+        }
+    }
 }
 
 void KqFile::CopyIndexes(const char *target, const char *source)

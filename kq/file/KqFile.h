@@ -80,7 +80,7 @@ public:
     virtual KqTransactionOld *BeginTransaction(bool lock);
     virtual void Close();
     // Copies the structure file and/or the data file with its index files
-    // and blob store.
+    // and blob store, all or none.
     virtual void Copy(const char *target, const char *source, int32_t, bool structure, bool data);
     void CopyIndexes(const char *target, const char *source);
     void CopyBlobFile(const char *target, const char *source);
@@ -279,6 +279,14 @@ protected:
     void WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields);
     // Moves the index files and the blob store of a renamed data file.
     void RenameCompanions(const char *newName, const char *oldName);
+    // Copies a family as one set, read under the source data file's read
+    // lock: the data file, the structure file (its FileName key naming the
+    // target where nameInStructure is set), the companion file of that
+    // extension where there is one, the index files current for the
+    // source's records and the blob store. A failure or a kill leaves the
+    // target's old family or the new one whole.
+    void CopyFamily(const char *target, const char *source, bool structure, bool data,
+                    bool nameInStructure, const char *companion);
 
 private:
     void ResetRecordSets(int32_t numRecords);

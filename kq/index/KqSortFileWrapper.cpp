@@ -22,13 +22,19 @@ KqSortFileWrapper::KqSortFileWrapper(KqFile &file, const KqVector<uint16_t> &key
         try {
             m_file.SetIndexingState(false);
             m_file.DeactivateListeners(true);
-            m_file.ClearIndexes(true);
             // A record written back may drop the last reference to a blob
             // that a record not yet written back still names.
             m_file.DelayExternalUpdates();
             m_transaction = m_file.BeginTransaction(true);
+            // The index files go under the transaction's write lock, which
+            // a copy of the file reads them under: none vanishes from under
+            // a copy.
+            m_file.ClearIndexes(true);
         } catch (KqException &) {
             try {
+                if (m_transaction != nullptr)
+                    m_file.EndTransaction(m_transaction);
+                m_transaction = nullptr;
                 m_file.PerformExternalUpdates();
                 m_file.ActivateListeners(true);
                 m_file.SetIndexingState(true);

@@ -517,6 +517,10 @@ private:
             if (!Place(file))
                 return Fail(BesideStep::Place, i);
         }
+        // The journal, held until the end, covers the set from here.
+        LetGo();
+        if (m_options.placed)
+            m_options.placed();
         bool clean = true;
         for (Pending &file : m_files)
             clean = Removed(file.backup) && clean;

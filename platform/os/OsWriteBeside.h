@@ -71,6 +71,11 @@ struct BesideOptions
     // Whether each file is flushed to the device before it is renamed.
     // Files that are rebuilt when found missing or damaged may skip it.
     bool sync = true;
+    // In a set: called once every file has taken its name, before the old
+    // files kept aside are removed. A saver that holds its written files
+    // locked lets them go there: they are the set's files now, and a reader
+    // of them need not wait for the clean-up.
+    std::function<void()> placed = nullptr;
 };
 
 // The folder of a path being saved, ending in '/', or "" for a bare name.

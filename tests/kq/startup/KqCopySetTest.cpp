@@ -1,0 +1,627 @@
+// Operations over a data file's family of files (its data, structure, index
+// files and memo store) under every fault: a copy onto a new name and onto
+// another family, and a sort that rebuilds the indexes, with the device
+// refusing a write once or the process killed at every write in turn. The
+// family afterwards is wholly old or wholly new (records, memos, and index
+// answers that match a scan of the records), a caller told of a failure
+// finds the old one, nothing left by the dead process breaks the next open
+// or copy, and a copy made while another process sorts or appends the
+// source has indexes that belong to its records.
+#include "IndexTestFiles.h"
+
+#include "kq/clustered/CBFFile.h"
+#include "kq/core/KqNullProgress.h"
+#include "kq/core/KqSet.h"
+#include "kq/file/KqBlob.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/index/KqTransactionOld.h"
+#include "platform/os/testing/OsFault.h"
+#include "tests/support/FaultSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using indextest::Field;
+
+namespace {
+
+constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
+// Under the sanitizers a fork copies the shadow memory too, and every run
+// costs many times more: past the first writes, every fourth one is killed
+// there (in the family with every kind of file only) and every third one
+// refused.
+constexpr int64_t kKillStride = kSanitizedBuild ? 4 : 1;
+constexpr int64_t kRefusedStride = kSanitizedBuild ? 3 : 1;
+
+enum class Type { kFixedColumn, kCompressed };
+enum class Operation { kCopyToNewName, kCopyOverAnother, kSort };
+enum class Fault { kRefusedOnce, kKill };
+
+struct Row
+{
+    std::string key;
+    std::string text;
+    std::string memo;
+    bool operator==(const Row &) const = default;
+};
+using Rows = std::vector<Row>;
+
+std::string Memo(char letter, size_t size)
+{
+    std::string memo(size, letter);
+    memo[0] = '<';
+    memo[size - 1] = '>';
+    return memo;
+}
+
+// The fields: key and text, both indexed, and on the fixed-column file with
+// memos a memo.
+std::vector<Field> TextFields(bool memos)
+{
+    std::vector<Field> fields = {{"k", 'A', 4, true}, {"v", 'A', 6, true}};
+    if (memos)
+        fields.push_back({"m", 'B', 8, false});
+    return fields;
+}
+constexpr const char *kCompressedStructure =
+    "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=10\r\n"
+    "[Field1]\r\nFieldName=Id\r\nType=3\r\nLength=4\r\nByteOffset=0\r\nNumberOfBits=32\r\n"
+    "Index=1\r\n"
+    "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=6\r\nByteOffset=4\r\nNumberOfBits=48\r\n"
+    "Index=1\r\n";
+
+const char *Extension(Type type) { return type == Type::kCompressed ? ".cbf" : ".txd"; }
+
+std::unique_ptr<KqFile> OpenFile(Type type, const std::string &path, int flags)
+{
+    if (type == Type::kCompressed)
+        return std::make_unique<CBFFile>(path.c_str(), flags);
+    return std::make_unique<TXDFile>(path.c_str(), flags);
+}
+
+Row RowOf(Type type, KqFileRecord &record, bool memos)
+{
+    Row row;
+    char text[16] = {};
+    if (type == Type::kCompressed) {
+        row.key = std::to_string(record.GetLong(0));
+    } else {
+        record.GetAlpha(0, text, sizeof text, true);
+        row.key = text;
+    }
+    record.GetAlpha(1, text, sizeof text, true);
+    row.text = text;
+    if (memos && !record.GetIsBlank(2)) {
+        KqBlob blob;
+        record.GetBLOB(2, blob);
+        row.memo.assign(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength());
+    }
+    return row;
+}
+
+// The records of an open file, and what its indexes answer where they
+// differ from a scan of the records ("" when they agree).
+std::string ReadOpen(Type type, KqFile &file, bool memos, Rows &rows)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    const int32_t count = file.GetNumRecords();
+    rows.clear();
+    for (int32_t n = 1; n <= count; ++n) {
+        file.GotoRecord(n, record.get());
+        rows.push_back(RowOf(type, *record, memos));
+    }
+    std::string problems;
+    for (uint16_t field : {uint16_t{0}, uint16_t{1}}) {
+        for (const Row &wanted : rows) {
+            const std::string &value = field == 0 ? wanted.key : wanted.text;
+            std::vector<int32_t> scanned;
+            for (int32_t n = 1; n <= count; ++n)
+                if ((field == 0 ? rows[n - 1].key : rows[n - 1].text) == value)
+                    scanned.push_back(n);
+            KqSet found(count, false);
+            // The compressed file's key is a number field.
+            const double number = std::atof(value.c_str());
+            const void *searched = field == 0 && type == Type::kCompressed
+                                       ? static_cast<const void *>(&number)
+                                       : static_cast<const void *>(value.c_str());
+            file.Search(field, searched, nullptr, found, 0, false);
+            std::vector<int32_t> answered;
+            for (int32_t n = found.GetNextInSet(0); n > 0; n = found.GetNextInSet(n))
+                answered.push_back(n);
+            if (answered != scanned)
+                problems += "field " + std::to_string(field) + " value " + value +
+                            ": the index answers other records; ";
+        }
+    }
+    return problems;
+}
+
+// A family as the next user finds it: absent (neither data nor structure
+// file), or its records; `problem` tells what an open or a search refused
+// or answered wrongly.
+struct State
+{
+    bool present = false;
+    Rows rows;
+    std::string problem;
+};
+
+State ReadFamily(Type type, const std::string &path, bool memos, int flags)
+{
+    State state;
+    const std::string structure = std::filesystem::path(path).replace_extension(".kqs").string();
+    state.present = std::filesystem::exists(path) || std::filesystem::exists(structure);
+    if (!state.present)
+        return state;
+    state.problem = MessageOf([&] {
+        std::unique_ptr<KqFile> file = OpenFile(type, path, flags);
+        state.problem = ReadOpen(type, *file, memos, state.rows);
+        file->Close();
+    });
+    if (state.problem == "(nothing raised)")
+        state.problem.clear();
+    return state;
+}
+
+// The files of a laid family: suffix to bytes, the index files apart so
+// that they are laid after (and newer than) the data they describe.
+struct Laid
+{
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> indexes;
+    Rows rows;
+};
+
+struct Family
+{
+    Type type;
+    bool memos;
+    bool indexFiles;
+};
+
+std::string FamilyName(const Family &family)
+{
+    return std::string(family.type == Type::kCompressed ? "compressed" : "fixed-column") +
+           (family.memos ? ", memos" : "") +
+           (family.indexFiles ? ", index files" : ", no index files");
+}
+
+class FamilyFixtures
+{
+public:
+    explicit FamilyFixtures(const std::filesystem::path &work) : m_work(work) {}
+
+    // The records of family "s" (the source, six records out of the text's
+    // order) or "t" (the old target, three others with other memos), made
+    // through the library once and kept as bytes.
+    const Laid &Get(const Family &family, const std::string &name)
+    {
+        const std::string id = FamilyName(family) + "/" + name;
+        auto found = m_laid.find(id);
+        if (found != m_laid.end())
+            return found->second;
+        std::filesystem::remove_all(m_work);
+        std::filesystem::create_directories(m_work);
+        const std::string path = (m_work / (name + Extension(family.type))).string();
+        if (family.type == Type::kCompressed)
+            WriteWholeFile((m_work / (name + ".kqs")).string(), kCompressedStructure);
+        else
+            WriteWholeFile((m_work / (name + ".kqs")).string(),
+                           indextest::Structure(TextFields(family.memos)));
+        WriteWholeFile(path, "");
+        Laid laid;
+        {
+            std::unique_ptr<KqFile> file = OpenFile(family.type, path, kReadWrite);
+            const bool source = name == "s";
+            for (int i = 1; i <= (source ? 6 : 3); ++i) {
+                // The source's keys run backwards: the sort turns them.
+                const int id = source ? 7 - i : 10 + i;
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                Row row;
+                if (family.type == Type::kCompressed) {
+                    record->PutLong(0, id);
+                    row.key = std::to_string(id);
+                } else {
+                    row.key = "k" + std::to_string(100 + id);
+                    record->PutAlpha(0, row.key.c_str());
+                }
+                // Two records share a text, so that a search finds two.
+                row.text = (source ? "t" : "o") + std::to_string(source ? (8 - i) / 2 * 2 : i);
+                record->PutAlpha(1, row.text.c_str());
+                if (family.memos) {
+                    row.memo =
+                        Memo(static_cast<char>((source ? 'a' : 'p') + i), source ? 300 : 700);
+                    KqBlob blob(row.memo.data(), static_cast<uint32_t>(row.memo.size()));
+                    record->PutBLOB(2, blob);
+                }
+                file->DataAppend(*record);
+                laid.rows.push_back(row);
+            }
+            file->Close();
+        }
+        if (family.indexFiles) {
+            std::unique_ptr<KqFile> file = OpenFile(family.type, path, kReadWrite);
+            file->LoadIndexes();
+            file->Close();
+        }
+        for (const auto &entry : std::filesystem::directory_iterator(m_work)) {
+            const std::string file = entry.path().filename().string();
+            const std::string suffix = file.substr(name.size());
+            const bool index = suffix.size() == 4 && std::isdigit(suffix[1]);
+            if (index && !family.indexFiles)
+                continue;
+            (index ? laid.indexes : laid.files)[suffix] = ReadWholeFile(entry.path().string());
+        }
+        return m_laid[id] = laid;
+    }
+
+private:
+    std::filesystem::path m_work;
+    std::map<std::string, Laid> m_laid;
+};
+
+// Lays the files of a family: the data, structure and memo store an hour
+// ago, its index files (built after them) half an hour later.
+void Lay(const std::filesystem::path &folder, const std::string &name, const Laid &laid)
+{
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto &[suffix, bytes] : laid.files) {
+        const std::filesystem::path path = folder / (name + suffix);
+        WriteWholeFile(path.string(), bytes);
+        std::filesystem::last_write_time(path, hourAgo);
+    }
+    for (const auto &[suffix, bytes] : laid.indexes) {
+        const std::filesystem::path path = folder / (name + suffix);
+        WriteWholeFile(path.string(), bytes);
+        std::filesystem::last_write_time(path, hourAgo + std::chrono::minutes(30));
+    }
+}
+
+std::vector<std::string> WorkFilesIn(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] == '~')
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::string Show(const Rows &rows)
+{
+    std::string text;
+    for (const Row &row : rows)
+        text += row.key + "/" + row.text + "/" + std::to_string(row.memo.size()) +
+                (row.memo.empty() ? "" : row.memo.substr(1, 1)) + " ";
+    return text;
+}
+
+struct SweepCase
+{
+    Family family;
+    Operation operation;
+    Fault fault;
+};
+
+const char *OperationName(Operation operation)
+{
+    switch (operation) {
+    case Operation::kCopyToNewName:
+        return "copy to a new name";
+    case Operation::kCopyOverAnother:
+        return "copy over another family";
+    default:
+        return "sort rebuilding the indexes";
+    }
+}
+
+struct SweepParam
+{
+    Family family;
+    Fault fault;
+};
+
+class CopySetSweep : public ::testing::TestWithParam<SweepParam>
+{
+protected:
+    std::string Path(const std::string &name) const
+    {
+        return *dir / (name + Extension(current.family.type));
+    }
+
+    void LayCase()
+    {
+        std::filesystem::remove_all(dir->Path());
+        std::filesystem::create_directories(dir->Path());
+        Lay(dir->Path(), "s", fixtures.Get(current.family, "s"));
+        if (current.operation == Operation::kCopyOverAnother)
+            Lay(dir->Path(), "t", fixtures.Get(current.family, "t"));
+    }
+
+    // The operation as a user of the library makes it, on a file object
+    // opened on the source.
+    void Run()
+    {
+        const Type type = current.family.type;
+        if (current.operation == Operation::kSort) {
+            std::unique_ptr<KqFile> file = OpenFile(type, Path("s"), kReadWrite);
+            KqVector<uint16_t> keys;
+            keys.push_back(0);
+            file->Sort(keys, KqGlobalNullProgress, nullptr, 4, 0, true);
+            file->Close();
+            return;
+        }
+        std::unique_ptr<KqFile> file = OpenFile(type, Path("s"), KQIO_READ);
+        file->Copy(Path("t").c_str(), Path("s").c_str(), 0, true, true);
+        file->Close();
+    }
+
+    // The family the operation changes, and what it holds before and after.
+    std::string Changed() const { return Path(current.operation == Operation::kSort ? "s" : "t"); }
+
+    // One sweep: the fault at each write in turn until the operation runs
+    // through. Answers the number of faulted runs and adds a line to the
+    // table.
+    void SweepOne(const SweepCase &sweep)
+    {
+        current = sweep;
+        const Family &family = sweep.family;
+        const Laid &source = fixtures.Get(family, "s");
+        State before;
+        if (sweep.operation == Operation::kCopyOverAnother) {
+            before.present = true;
+            before.rows = fixtures.Get(family, "t").rows;
+        } else if (sweep.operation == Operation::kSort) {
+            before.present = true;
+            before.rows = source.rows;
+        }
+        State after;
+        after.present = true;
+        after.rows = source.rows;
+        if (sweep.operation == Operation::kSort)
+            std::reverse(after.rows.begin(), after.rows.end());
+        const std::string name = FamilyName(family) + ", " + OperationName(sweep.operation) +
+                                 (sweep.fault == Fault::kKill ? ", killed" : ", refused once");
+        int runs = 0;
+        int bad = 0;
+        int leftovers = 0;
+        for (int64_t n = 1; n < 300; ++n) {
+            const int64_t stride = sweep.fault == Fault::kKill ? kKillStride : kRefusedStride;
+            if (n > 6 && n % stride != 0)
+                continue;
+            const std::string label = name + " at write " + std::to_string(n);
+            LayCase();
+            bool fired = false;
+            bool told = false;
+            if (sweep.fault == Fault::kKill) {
+                std::cout.flush();
+                pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    os::ArmCrash(os::kFaultAny, n);
+                    const bool failed = MessageOf([&] { Run(); }) != "(nothing raised)";
+                    ::_exit(failed ? 1 : 0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                fired = WIFSIGNALED(status);
+                ASSERT_TRUE(!fired || WTERMSIG(status) == SIGKILL) << label;
+                told = !fired && WEXITSTATUS(status) != 0;
+            } else {
+                os::FaultScope scope(os::kFaultAny, n, ENOSPC, false);
+                told = MessageOf([&] { Run(); }) != "(nothing raised)";
+                fired = os::FaultFired();
+            }
+            ++runs;
+            const bool mustBeNew = !fired || (sweep.fault == Fault::kRefusedOnce && !told);
+            bool sound = true;
+            bool opened = false;
+            for (int flags : {KQIO_READ, kReadWrite}) {
+                const State found = ReadFamily(family.type, Changed(), family.memos, flags);
+                opened = found.present;
+                const bool old = found.present == before.present && found.rows == before.rows;
+                const bool now = found.present && found.rows == after.rows;
+                const std::string how = label + (flags == KQIO_READ ? ", read" : ", written");
+                if (!found.problem.empty() || !(old || now) || (told && !old) ||
+                    (mustBeNew && !now)) {
+                    sound = false;
+                    ADD_FAILURE() << how << (told ? " (told of a failure)" : "")
+                                  << (mustBeNew ? " (told nothing)" : "") << ": " << found.problem
+                                  << (found.present ? "" : " absent") << "\n  found "
+                                  << Show(found.rows) << "\n  old   " << Show(before.rows)
+                                  << "\n  new   " << Show(after.rows);
+                    break;
+                }
+            }
+            // What the dead process left beside the files is gone once they
+            // are opened (a family not there is not opened: the next copy
+            // clears them).
+            std::vector<std::string> left = WorkFilesIn(dir->Path());
+            if (opened && !left.empty()) {
+                ++leftovers;
+                ADD_FAILURE() << label << ": the next open left " << left.front();
+            }
+            // The next copy (or sort) runs through, leaves the new family,
+            // and no work file stays.
+            const std::string again = MessageOf([&] { Run(); });
+            const State found = ReadFamily(family.type, Changed(), family.memos, KQIO_READ);
+            left = WorkFilesIn(dir->Path());
+            if (again != "(nothing raised)" || !found.problem.empty() || found.rows != after.rows) {
+                sound = false;
+                ADD_FAILURE() << label << ": done again: " << again << " " << found.problem
+                              << "\n  found " << Show(found.rows);
+            }
+            if (!left.empty()) {
+                sound = false;
+                ADD_FAILURE() << label << ": done again, left " << left.front();
+            }
+            bad += sound ? 0 : 1;
+            if (!fired)
+                break;
+        }
+        table << "| " << name << " | " << runs << " | " << bad << " | " << leftovers << " |\n";
+    }
+
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    SweepCase current{};
+    std::ostringstream table;
+};
+
+TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
+{
+    for (Operation operation :
+         {Operation::kCopyToNewName, Operation::kCopyOverAnother, Operation::kSort}) {
+        SweepOne({GetParam().family, operation, GetParam().fault});
+        if (HasFatalFailure())
+            break;
+    }
+    std::cout << "| family, operation, fault | runs | bad | work files left after the next open |\n"
+              << table.str();
+}
+
+std::vector<SweepParam> SweepParams()
+{
+    std::vector<SweepParam> params;
+    for (Fault fault : {Fault::kRefusedOnce, Fault::kKill})
+        for (Family family :
+             {Family{Type::kFixedColumn, true, true}, Family{Type::kFixedColumn, true, false},
+              Family{Type::kFixedColumn, false, true}, Family{Type::kFixedColumn, false, false},
+              Family{Type::kCompressed, false, true}, Family{Type::kCompressed, false, false}}) {
+            // A family without memos and without index files makes the
+            // writes of the one with index files, less theirs: killing it
+            // too forks for nothing new.
+            if (fault == Fault::kKill && !family.memos && !family.indexFiles)
+                continue;
+            if (kSanitizedBuild && fault == Fault::kKill && !(family.memos && family.indexFiles))
+                continue;
+            params.push_back({family, fault});
+        }
+    return params;
+}
+
+std::string SweepParamName(const ::testing::TestParamInfo<SweepParam> &info)
+{
+    const Family &family = info.param.family;
+    return std::string(family.type == Type::kCompressed ? "Compressed" : "FixedColumn") +
+           (family.memos ? "Memos" : "") + (family.indexFiles ? "IndexFiles" : "NoIndexFiles") +
+           (info.param.fault == Fault::kKill ? "Killed" : "RefusedOnce");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CopySetSweep, ::testing::ValuesIn(SweepParams()),
+                         SweepParamName);
+
+// Copies made while another process sorts the source (rebuilding its
+// indexes) or appends to it: every copy's index answers what a scan of its
+// records finds, and every copy opens.
+class CopyWhileChanged : public ::testing::TestWithParam<Type>
+{};
+
+TEST_P(CopyWhileChanged, EveryCopysIndexBelongsToItsRecords)
+{
+    const Type type = GetParam();
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    const std::string source = *dir / (std::string("s") + Extension(type));
+    const std::string stop = *dir / "stop";
+    if (type == Type::kCompressed)
+        dir->Write("s.kqs", kCompressedStructure);
+    else
+        dir->Write("s.kqs", indextest::Structure(TextFields(false)));
+    dir->Write(std::string("s") + Extension(type), "");
+    constexpr int kRecords = 400;
+    auto put = [&](KqFileRecord &record, int id) {
+        if (type == Type::kCompressed)
+            record.PutLong(0, id);
+        else
+            record.PutAlpha(0, ("k" + std::to_string(id % 1000)).c_str());
+        record.PutAlpha(1, ("t" + std::to_string(id * 7 % 97)).c_str());
+    };
+    {
+        std::unique_ptr<KqFile> file = OpenFile(type, source, kReadWrite);
+        for (int id = 0; id < kRecords; ++id) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            put(*record, id);
+            file->DataAppend(*record);
+        }
+        file->LoadIndexes();
+        file->Close();
+    }
+    std::cout.flush();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Sorts on one field and the other, rebuilding the indexes, with an
+        // append (whose indexes are written as the file closes) between.
+        int failures = 0;
+        for (int round = 0; !std::filesystem::exists(stop); ++round) {
+            const std::string error = MessageOf([&] {
+                std::unique_ptr<KqFile> file = OpenFile(type, source, kReadWrite);
+                if (round % 3 == 2) {
+                    KqTransactionOld *transaction = file->BeginTransaction(true);
+                    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                    put(*record, kRecords + round);
+                    file->AppendRecord(transaction, record.get());
+                    file->EndTransaction(transaction);
+                } else {
+                    KqVector<uint16_t> keys;
+                    keys.push_back(static_cast<uint16_t>(round % 2));
+                    file->Sort(keys, KqGlobalNullProgress, nullptr, 64, 0, true);
+                }
+                file->Close();
+            });
+            failures += error == "(nothing raised)" ? 0 : 1;
+        }
+        ::_exit(failures == 0 ? 0 : 1);
+    }
+    const int copies = kSanitizedBuild ? 6 : 40;
+    int bad = 0;
+    std::string first;
+    for (int i = 0; i < copies; ++i) {
+        const std::string copy = *dir / (std::string("c") + Extension(type));
+        std::string problem = MessageOf([&] {
+            std::unique_ptr<KqFile> file = OpenFile(type, source, KQIO_READ);
+            file->Copy(copy.c_str(), source.c_str(), 0, true, true);
+            file->Close();
+        });
+        if (problem == "(nothing raised)")
+            problem = ReadFamily(type, copy, false, KQIO_READ).problem;
+        else
+            problem = "the copy failed: " + problem;
+        if (!problem.empty()) {
+            ++bad;
+            if (first.empty())
+                first = problem;
+        }
+    }
+    WriteWholeFile(stop, "");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sorting process failed";
+    EXPECT_EQ(bad, 0) << "of " << copies << " copies; the first: " << first;
+    std::cout << copies << " copies, " << bad << " with an index of other records\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CopyWhileChanged,
+                         ::testing::Values(Type::kFixedColumn, Type::kCompressed),
+                         [](const ::testing::TestParamInfo<Type> &info) {
+                             return std::string(info.param == Type::kCompressed ? "Compressed"
+                                                                                : "FixedColumn");
+                         });
+
+} // namespace

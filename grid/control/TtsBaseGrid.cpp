@@ -264,29 +264,32 @@ void TtsBaseGrid::SetGridColCount(int32_t Value)
         InvalidOp(SGridTooLarge);
     int32_t OldCols = Cols();
     int32_t CurCol = GetCurrentDataCol();
+    const int32_t OldDisplayCol = FCurDisplayCol;
     if (Value < CurCol && !EndEditAsColGoes(Value))
         return;
-    bool Removed = false;
-    if (Value < FWantedCols && !FCreatingDefaults) {
-        for (int32_t DataCol = FWantedCols; DataCol > Value; --DataCol)
-            DeleteAllAtCol(DataCol);
-        Removed = true;
+    {
+        // Nothing paints a grid whose columns are half gone, and the
+        // current cell leaves a column that goes before the count changes:
+        // the change reports itself and the base grid, pulling its own
+        // current cell in, paints, and both read the current cell.
+        const PaintSuspended NoPaint(*this);
+        if (Value < FWantedCols && !FCreatingDefaults) {
+            for (int32_t DataCol = FWantedCols; DataCol > Value; --DataCol)
+                DeleteAllAtCol(DataCol);
+            FCurDisplayCol = CurCol >= 1 && CurCol <= Value
+                                 ? GetDisplayColnr(CurCol)
+                                 : std::clamp(FCurDisplayCol, std::min(Value, 1), Value);
+        }
+        SetNewColCount(Value);
+        DeleteColData(Value + 1, OldCols);
+        CheckTopLeft();
     }
-    SetNewColCount(Value);
-    DeleteColData(Value + 1, OldCols);
-    CheckTopLeft();
-    if (Removed) {
-        if (CurCol >= 1 && CurCol <= Value)
-            FCurDisplayCol = GetDisplayColnr(CurCol);
-        else
-            MoveToNewCol();
-    } else if (FCurDisplayCol < 1) {
+    if (FCurDisplayCol < 1)
         MoveToNewCol();
-    }
     FCurDisplayCol = std::min(FCurDisplayCol, ColCount() - 1);
     // The in-cell control goes with the cell it stood over, and comes back
     // over the cell now current, sized to it and showing what it holds.
-    if (Value < CurCol || OldCols == 0)
+    if (Value < CurCol || FCurDisplayCol != OldDisplayCol || OldCols == 0)
         RedisplayControl(false);
     CheckRowSelection(true);
     FTopics->Selection.CheckEmptySelection();
@@ -307,16 +310,27 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
     int32_t OldRows = Rows();
     int32_t CurCol = GetCurrentDataCol();
     int32_t CurRow = GetCurrentDataRow();
+    const int32_t OldDisplayRow = FCurDisplayRow;
     // The current row goes: its edit ends first, unless the rows go from
     // inside an undo of that edit, which takes the edit back itself.
     if (Value < CurRow && !FTopics->Editing.UndoBusy() && !CheckEndEdit(CurCol, -1))
         return;
-    if (Value < FWantedRows && !FCreatingDefaults)
-        for (int32_t DataRow = FWantedRows; DataRow > Value; --DataRow)
-            DeleteAllAtRow(DataRow);
-    SetNewRowCount(Value);
-    DeleteRowData(Value + 1, OldRows);
-    CheckTopLeft();
+    {
+        // As with the columns: no paint of rows half gone, and the current
+        // cell off a row that goes (the insertion row staying last) before
+        // the count changes.
+        const PaintSuspended NoPaint(*this);
+        if (Value < FWantedRows && !FCreatingDefaults) {
+            for (int32_t DataRow = FWantedRows; DataRow > Value; --DataRow)
+                DeleteAllAtRow(DataRow);
+            FCurDisplayRow = CurRow >= 1 && CurRow <= Value
+                                 ? GetDisplayRownr(CurRow)
+                                 : std::min(FCurDisplayRow, Value + FInsertionRows);
+        }
+        SetNewRowCount(Value);
+        DeleteRowData(Value + 1, OldRows);
+        CheckTopLeft();
+    }
     if (Value < CurRow)
         MoveToNewRow();
     else if (CurRow >= 1)
@@ -324,7 +338,7 @@ void TtsBaseGrid::SetGridRowCount(int32_t Value)
     else if (OldRows == 0)
         MoveToNewRow();
     FCurDisplayRow = std::min(FCurDisplayRow, RowCount() - 1);
-    if (Value < CurRow || OldRows == 0)
+    if (Value < CurRow || FCurDisplayRow != OldDisplayRow || OldRows == 0)
         RedisplayControl(false);
     CheckRowSelection(true);
     FTopics->Selection.CheckEmptySelection();

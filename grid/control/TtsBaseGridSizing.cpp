@@ -12,18 +12,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-// Painting is off while it lives, and back on when an exception passes.
-struct PaintOff
-{
-    TtsBaseGrid &Grid;
-    explicit PaintOff(TtsBaseGrid &OfGrid) : Grid(OfGrid) { Grid.SetEnablePaint(false); }
-    ~PaintOff() { Grid.SetEnablePaint(true); }
-};
-
-} // namespace
-
 // The in-cell control holds the focus while a cell is edited; the grid
 // counts as focused then too.
 bool TtsBaseGrid::IsFocused()
@@ -237,7 +225,7 @@ void TtsGridAxis::ChangeAllExtents(int32_t Size, bool KeepPosition) const
     if (S.MouseDefaultExtent != DefaultExtent())
         S.StoredDefaultExtent = DefaultExtent();
     {
-        PaintOff Off{G};
+        const PaintSuspended Off(G);
         // The default follows, so that positions added later match.
         if (IsCols())
             G.SetDefaultColWidth(Size);
@@ -288,7 +276,7 @@ void TtsGridAxis::KeepInView(int32_t Index, int32_t Size, int32_t OldStart) cons
     int32_t NewFirst =
         KeepNear(Index, Size, OldStart, Fixed(), FixedE, Client(), Count(), InView(Size, FixedE));
     if (NewFirst != First()) {
-        PaintOff Off{G};
+        const PaintSuspended Off(G);
         MoveFirst(NewFirst);
     }
 }

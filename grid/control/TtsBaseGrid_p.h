@@ -984,3 +984,17 @@ struct TtsBaseGridTopics
     TtsGridComboDropDown ComboDropDown;
     TtsGridDateTimeDropDown DateTimeDropDown;
 };
+
+// Painting of a grid is off while one lives, and back on when an exception
+// passes.
+class PaintSuspended
+{
+public:
+    explicit PaintSuspended(TtsBaseGrid &OfGrid) : Grid(OfGrid) { Grid.SetEnablePaint(false); }
+    ~PaintSuspended() { Grid.SetEnablePaint(true); }
+    PaintSuspended(const PaintSuspended &) = delete;
+    PaintSuspended &operator=(const PaintSuspended &) = delete;
+
+private:
+    TtsBaseGrid &Grid;
+};

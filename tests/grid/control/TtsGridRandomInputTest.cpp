@@ -760,3 +760,133 @@ TEST_F(RandomInput, AnUndoShowsTheStoredValueHoweverTheEditBoxCameBack)
             EXPECT_EQ(VarToStr(G.GetDataValue(1, G.GetCurrentDataRow(), ctText)), C.Before);
         }
 }
+
+// The column count going below the current column: what the change does
+// on the way (the report of the new count to the program, a paint of the
+// base grid pulling its own current cell in, which places the in-cell
+// control) read the current column before the grid had moved off it, one
+// that was going (a column index out of range thrown out of SetCols).
+TEST_F(RandomInput, ShrinkingTheColumnsUnderTheCurrentCellReadsNoGoneColumn)
+{
+    Grid.SetGridMode(gmEdit);
+    Grid.SetCols(4);
+    Grid.SetRows(3);
+    Grid.SetCurrentCell(3, 2);
+    Grid.Update();
+    int Read = 0;
+    Grid.OnColCountChanged = [&](TObject *, int32_t, int32_t) {
+        if (Grid.Col(Grid.GetCurrentDataCol()))
+            ++Read;
+    };
+    Grid.Invalidate();
+    ASSERT_NO_THROW(Grid.SetCols(1));
+    Grid.Update();
+    EXPECT_EQ(Fault(Grid), "");
+    EXPECT_EQ(Grid.GetCurrentDataCol(), 1);
+    EXPECT_EQ(Read, 1);
+}
+
+// Every way the counts of a grid shrink under its current cell, with the
+// current cell in a column or row that goes or one that stays but moves,
+// a paint pending or not, and the cell idle or in an edit: nothing throws,
+// the count changes report a current cell that exists, and the in-cell
+// control stands over the cell now current, showing what the store holds.
+TEST_F(RandomInput, CountsShrinkingUnderTheCurrentCellLeaveTheControlOverIt)
+{
+    struct Change
+    {
+        const char *Name;
+        std::function<void(TtsGrid &)> Shrink;
+        // Whether the count changes are reported with the current cell
+        // already placed (a deletion reports each column or row it takes,
+        // with the current cell placed after the last).
+        bool Placed = true;
+    };
+    const std::vector<Change> Changes{
+        {"columns to one", [](TtsGrid &G) { G.SetCols(1); }},
+        {"columns to two", [](TtsGrid &G) { G.SetCols(2); }},
+        {"columns to none", [](TtsGrid &G) { G.SetCols(0); }},
+        {"rows to two", [](TtsGrid &G) { G.SetRows(2); }},
+        {"rows to none", [](TtsGrid &G) { G.SetRows(0); }},
+        {"columns 2 to 4 deleted", [](TtsGrid &G) { G.DeleteCols(2, 4); }, false},
+        {"rows 2 to 5 deleted", [](TtsGrid &G) { G.DeleteRows(2, 5); }, false},
+        {"selected columns deleted",
+         [](TtsGrid &G) {
+             G.SelectCols(2, 4, true);
+             G.DeleteSelectedCols();
+         },
+         false},
+    };
+    struct Start
+    {
+        const char *Name;
+        int32_t DisplayCol, DisplayRow; // the current cell before the change
+        bool Moved;                     // data column 1 shown third
+    };
+    const std::vector<Start> Starts{
+        {"in a column that goes", 3, 3, false},
+        {"in the last column", 4, 6, false},
+        {"in a column that stays but moves", 3, 2, true},
+    };
+    int Runs = 0;
+    for (const Change &C : Changes)
+        for (const Start &S : Starts)
+            for (const int32_t Fixed : {0, 1, 2})
+                for (const bool Typed : {false, true})
+                    for (const bool Pending : {false, true}) {
+                        SCOPED_TRACE(std::string(C.Name) + ", " + S.Name + ", fixed " +
+                                     std::to_string(Fixed) + (Typed ? ", typed" : "") +
+                                     (Pending ? ", paint pending" : ""));
+                        TForm Window(nullptr);
+                        Window.SetBounds(0, 0, 420, 260);
+                        TtsGrid G(nullptr);
+                        G.SetParent(&Window);
+                        G.SetBounds(0, 0, 200, 120);
+                        G.SetStoreData(true);
+                        G.SetGridMode(gmEdit);
+                        G.SetCols(4);
+                        G.SetRows(8);
+                        G.SetCellValue(1, 2, Variant(AnsiString("x")));
+                        if (S.Moved)
+                            G.Col(1)->SetDisplayCol(3);
+                        G.SetFixedColCount(Fixed);
+                        std::string Reported;
+                        auto Report = [&](TObject *, int32_t, int32_t) {
+                            const int32_t Col = G.GetCurrentDataCol();
+                            const int32_t Row = G.GetCurrentDataRow();
+                            if (Col > G.Cols() || Row > G.Rows() ||
+                                G.CurDisplayCol() >= G.ColCount() ||
+                                G.CurDisplayRow() >= G.RowCount())
+                                Reported = "a count change reported the current cell at " +
+                                           std::to_string(G.CurDisplayCol()) + "," +
+                                           std::to_string(G.CurDisplayRow());
+                        };
+                        G.OnColCountChanged = Report;
+                        G.OnRowCountChanged = Report;
+                        Window.Show();
+                        G.SetFocus();
+                        SimulatedInput::Settle();
+                        G.SetCurrentCell(S.DisplayCol, S.DisplayRow);
+                        G.Update();
+                        if (Typed)
+                            SimulatedInput::Text(&Window, "q7");
+                        if (Pending)
+                            G.Invalidate();
+                        ASSERT_EQ(Fault(G), "") << "before the change";
+                        ASSERT_NO_THROW(C.Shrink(G));
+                        if (C.Placed) {
+                            EXPECT_EQ(Reported, "");
+                        }
+                        G.Update();
+                        EXPECT_EQ(Fault(G), "");
+                        TtsCustomGridControl *Box = G.ActiveControl();
+                        if (G.ControlShown() && Box && Box->GetVisible()) {
+                            const TRect Cell = G.CellRect(G.CurDisplayCol(), G.CurDisplayRow());
+                            const TRect At = Box->ControlWindow()->BoundsRect();
+                            EXPECT_EQ(At.Left, Cell.Left + 3);
+                            EXPECT_EQ(At.Top, Cell.Top);
+                        }
+                        ++Runs;
+                    }
+    EXPECT_EQ(Runs, 8 * 3 * 3 * 2 * 2);
+}

@@ -104,6 +104,89 @@ void KqBlobFile::ReadDescriptors()
     CheckTable();
     m_diskTableStart = m_tableOffset;
     m_diskTableEnd = m_tableOffset + kTableHeaderSize + kDescriptorSize * count;
+    m_seenTable = DiskTable();
+}
+
+std::string KqBlobFile::DiskTable()
+{
+    // The table ends the store, which is truncated after every new one.
+    const nativeint size = m_file.GetFileSize64();
+    std::string bytes(static_cast<size_t>(std::min<nativeint>(size, kHeaderSize)), '\0');
+    if (bytes.empty())
+        return bytes;
+    m_file.ReadFrom(0, bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+    if (size < kHeaderSize)
+        return bytes;
+    int32_t offset = 0;
+    for (int i = kHeaderSize - 1; i >= 0; --i)
+        offset = static_cast<int32_t>((static_cast<uint32_t>(offset) << 8) |
+                                      static_cast<unsigned char>(bytes[static_cast<size_t>(i)]));
+    bytes += std::to_string(size);
+    if (offset < kHeaderSize || offset > size)
+        return bytes;
+    std::string table(static_cast<size_t>(size - offset), '\0');
+    if (!table.empty())
+        m_file.ReadFrom(offset, table.data(), static_cast<uint32_t>(table.size()), true);
+    return bytes + table;
+}
+
+void KqBlobFile::TakeChangesOfOthers()
+{
+    KqWithCallpath("TakeChangesOfOthers()", kClassName, [&] {
+        m_takenElsewhere.clear();
+        if (!m_file.GetIsOpen())
+            return;
+        m_file.Flush();
+        if (DiskTable() == m_seenTable)
+            return;
+        std::vector<std::pair<int32_t, std::unique_ptr<KqBlob>>> inMemory;
+        for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
+            if (Descriptor(n).GetIsInMemory())
+                inMemory.emplace_back(n, Descriptor(n).ReleaseBlob());
+        }
+        Reload();
+        for (auto &[number, blob] : inMemory) {
+            if (!KeepInMemory(number, std::move(blob)))
+                m_takenElsewhere.insert(number);
+        }
+    });
+}
+
+bool KqBlobFile::KeepInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
+{
+    if (blobNumber > GetNumDescriptors()) {
+        const int32_t had = GetNumDescriptors();
+        while (GetNumDescriptors() < blobNumber) {
+            auto descriptor = std::make_unique<KqBlobDescriptor>();
+            descriptor->MakeUnused();
+            m_descriptors.push_back(descriptor.release());
+        }
+        for (int32_t n = had + 1; n < blobNumber; ++n)
+            AddUnusedDescriptor(n);
+    } else {
+        if (!Descriptor(blobNumber).GetIsUnused())
+            return false;
+        // Out of the unused list, which is in ascending numbers.
+        if (m_unusedHead == blobNumber) {
+            m_unusedHead = Descriptor(blobNumber).m_countOrNext;
+        } else {
+            int32_t previous = m_unusedHead;
+            while (previous != -1 && Descriptor(previous).m_countOrNext != blobNumber)
+                previous = Descriptor(previous).m_countOrNext;
+            if (previous == -1)
+                return false;
+            Descriptor(previous).m_countOrNext = Descriptor(blobNumber).m_countOrNext;
+        }
+    }
+    KqBlobDescriptor &descriptor = Descriptor(blobNumber);
+    descriptor.m_countOrNext = 0;
+    descriptor.m_offset = -1;
+    descriptor.m_length = static_cast<int32_t>(blob->GetLength());
+    descriptor.m_diskSpace = 0;
+    descriptor.m_releasesAhead = 0;
+    descriptor.TakeBlob(std::move(blob));
+    m_dirty = true;
+    return true;
 }
 
 void KqBlobFile::ThrowDamaged()
@@ -278,6 +361,12 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
     KqWithCallpath("IncrementReferenceCount()", kClassName, [&] {
         if (blobNumber < 1)
             return;
+        if (m_takenElsewhere.count(blobNumber) != 0)
+            KqThrowFileException("Memo %ld of \"%s\" was made before another process "
+                                 "changed the memos, which gave its number to a memo of "
+                                 "its own; the record is not written",
+                                 kClassName, m_file.GetFileName(), static_cast<long>(blobNumber),
+                                 m_file.GetFileName());
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         // A blob still in memory takes its first reference only once its
         // bytes are on disk: a count without them would have the table name
@@ -731,6 +820,7 @@ void KqBlobFile::WriteTable(Frees frees)
             m_file.Truncate64(size - end);
             m_file.Flush();
         }
+        m_seenTable = DiskTable();
     });
 }
 

@@ -250,8 +250,23 @@ void TXDFile::Close()
         // Written here, where a refusal reaches the caller (the store's own
         // close cannot report), the file then staying open for another try.
         if (m_io.GetIsOpen() && GetBlobFile() != nullptr) {
-            Flush();
-            GetBlobFile()->WriteDescriptors(true);
+            // The table goes to disk under the write lock, read again first
+            // when another writer changed it since: a table this object read
+            // before another's memo change never replaces that change's.
+            const bool lock = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 && GetWriteLockCount() == 0 &&
+                              GetSharedLockCount() == 0;
+            if (lock)
+                Lock(KQLOCK_WRITE);
+            try {
+                Flush();
+                GetBlobFile()->WriteDescriptors(true);
+            } catch (...) {
+                if (lock)
+                    Unlock(KQLOCK_WRITE);
+                throw;
+            }
+            if (lock)
+                Unlock(KQLOCK_WRITE);
         }
         KqFile::Close();
         m_lentBytes = nullptr;
@@ -968,6 +983,7 @@ void TXDFile::Lock(int mode)
                 },
                 [&] { m_io.UnLock(mode, 0, 0); });
             TakeChangesOfOthers();
+            TakeMemoChangesOfOthers(mode);
         } else {
             m_io.Lock(mode, 0, 0);
         }
@@ -988,8 +1004,10 @@ bool TXDFile::TryLock(int mode)
                                        return held;
                                    },
                                    [&] { m_io.UnLock(mode, 0, 0); });
-        if (locked && first)
+        if (locked && first) {
             TakeChangesOfOthers();
+            TakeMemoChangesOfOthers(mode);
+        }
         if (locked)
             KqFile::Lock(mode);
         return locked;
@@ -1023,6 +1041,18 @@ void TXDFile::NoteFileState()
 {
     m_seenSize = m_io.GetIsOpen() ? m_io.GetFileSize64() : -1;
     m_seenTime = os::PathModificationTime(GetFileName());
+}
+
+void TXDFile::TakeMemoChangesOfOthers(int mode)
+{
+    if (GetBlobFile() == nullptr)
+        return;
+    try {
+        GetBlobFile()->TakeChangesOfOthers();
+    } catch (...) {
+        m_io.UnLock(mode, 0, 0);
+        throw;
+    }
 }
 
 int32_t TXDFile::RecountRecords() { return CountRecords(m_io.GetFileSize64()); }

@@ -17,6 +17,9 @@ constexpr const char *kDescriptorClass = "KqBlobDescriptor";
 constexpr int kCreateFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 constexpr int32_t kTableHeaderSize = 12;
 constexpr int32_t kDescriptorSize = 16;
+// What DiskTable answers for a store whose header names no table yet: the
+// bytes of its first blobs may be there before it.
+constexpr const char *kNoTable = "none";
 } // namespace
 
 KqBlobFile::KqBlobFile(const char *dataFileName, int openFlags)
@@ -46,6 +49,8 @@ void KqBlobFile::Init()
     m_unusedHead = -1;
     m_diskTableStart = 0;
     m_diskTableEnd = 0;
+    m_seenTable = kNoTable;
+    m_ownTableUnfinished = false;
 }
 
 void KqBlobFile::Open(const char *dataFileName, int openFlags)
@@ -109,35 +114,48 @@ void KqBlobFile::ReadDescriptors()
 
 std::string KqBlobFile::DiskTable()
 {
-    // The table ends the store, which is truncated after every new one.
+    // Only the table the header names: one being written and not yet named
+    // is no change.
     const nativeint size = m_file.GetFileSize64();
-    std::string bytes(static_cast<size_t>(std::min<nativeint>(size, kHeaderSize)), '\0');
-    if (bytes.empty())
-        return bytes;
-    m_file.ReadFrom(0, bytes.data(), static_cast<uint32_t>(bytes.size()), true);
-    if (size < kHeaderSize)
-        return bytes;
-    int32_t offset = 0;
-    for (int i = kHeaderSize - 1; i >= 0; --i)
-        offset = static_cast<int32_t>((static_cast<uint32_t>(offset) << 8) |
-                                      static_cast<unsigned char>(bytes[static_cast<size_t>(i)]));
-    bytes += std::to_string(size);
-    if (offset < kHeaderSize || offset > size)
-        return bytes;
-    std::string table(static_cast<size_t>(size - offset), '\0');
-    if (!table.empty())
-        m_file.ReadFrom(offset, table.data(), static_cast<uint32_t>(table.size()), true);
-    return bytes + table;
+    if (size < kHeaderSize + kTableHeaderSize)
+        return kNoTable;
+    auto word = [&](nativeint offset) {
+        unsigned char bytes[4] = {};
+        m_file.ReadFrom(offset, bytes, sizeof bytes, true);
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    };
+    const int32_t offset = word(0);
+    if (offset < kHeaderSize || offset > size - kTableHeaderSize)
+        return kNoTable;
+    std::string table = std::to_string(offset) + ":";
+    const int64_t count = word(offset + 8);
+    const int64_t length =
+        kTableHeaderSize + kDescriptorSize * std::clamp<int64_t>(count, 0, size / kDescriptorSize);
+    const size_t start = table.size();
+    table.resize(start + static_cast<size_t>(std::min<int64_t>(length, size - offset)));
+    m_file.ReadFrom(offset, table.data() + start, static_cast<uint32_t>(table.size() - start),
+                    true);
+    return table;
+}
+
+bool KqBlobFile::ChangedElsewhere()
+{
+    // After a table write of this object's own was refused part way, the
+    // table on disk is this object's, partly written: what it holds in
+    // memory stays what counts.
+    if (!m_file.GetIsOpen() || m_ownTableUnfinished)
+        return false;
+    m_file.Flush();
+    return DiskTable() != m_seenTable;
 }
 
 void KqBlobFile::TakeChangesOfOthers()
 {
     KqWithCallpath("TakeChangesOfOthers()", kClassName, [&] {
         m_takenElsewhere.clear();
-        if (!m_file.GetIsOpen())
-            return;
-        m_file.Flush();
-        if (DiskTable() == m_seenTable)
+        if (!ChangedElsewhere())
             return;
         std::vector<std::pair<int32_t, std::unique_ptr<KqBlob>>> inMemory;
         for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
@@ -782,6 +800,7 @@ void KqBlobFile::WriteTable(Frees frees)
             FreeAbandonedBlobs(frees == Frees::kAll);
         if (!m_dirty)
             return;
+        m_ownTableUnfinished = true;
         TrimFreeTail();
         const bool inMemory = HoldsBlobsInMemory();
         // The new table goes where it overlaps none of the table on disk,
@@ -821,6 +840,7 @@ void KqBlobFile::WriteTable(Frees frees)
             m_file.Flush();
         }
         m_seenTable = DiskTable();
+        m_ownTableUnfinished = false;
     });
 }
 

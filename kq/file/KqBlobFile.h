@@ -84,6 +84,9 @@ public:
     // a record made with a number the other process took since is refused
     // when it is written.
     void TakeChangesOfOthers();
+    // Whether the table on disk is no longer the one this object last read
+    // or wrote.
+    bool ChangedElsewhere();
     void Init();
 
     const char *GetFileName() { return m_file.GetFileName(); }
@@ -145,6 +148,8 @@ private:
     KqPointerVector<KqBlobDescriptor> m_descriptors;
     // The header and table this object last read or wrote.
     std::string m_seenTable;
+    // A table write of this object's own was begun and not finished.
+    bool m_ownTableUnfinished = false;
     // Numbers given to blobs in memory that another process's table has
     // since given to its own: a record naming one is not written.
     std::set<int32_t> m_takenElsewhere;

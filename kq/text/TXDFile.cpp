@@ -250,23 +250,26 @@ void TXDFile::Close()
         // Written here, where a refusal reaches the caller (the store's own
         // close cannot report), the file then staying open for another try.
         if (m_io.GetIsOpen() && GetBlobFile() != nullptr) {
-            // The table goes to disk under the write lock, read again first
-            // when another writer changed it since: a table this object read
-            // before another's memo change never replaces that change's.
+            // A table this object read before another writer's memo change
+            // never replaces that change's: it is read again, under the
+            // write lock, and written there.
+            KqBlobFile &store = *GetBlobFile();
             const bool lock = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 && GetWriteLockCount() == 0 &&
-                              GetSharedLockCount() == 0;
+                              GetSharedLockCount() == 0 && store.ChangedElsewhere();
             if (lock)
-                Lock(KQLOCK_WRITE);
+                m_io.Lock(KQLOCK_WRITE, 0, 0);
             try {
+                if (lock)
+                    store.TakeChangesOfOthers();
                 Flush();
-                GetBlobFile()->WriteDescriptors(true);
+                store.WriteDescriptors(true);
             } catch (...) {
                 if (lock)
-                    Unlock(KQLOCK_WRITE);
+                    m_io.UnLock(KQLOCK_WRITE, 0, 0);
                 throw;
             }
             if (lock)
-                Unlock(KQLOCK_WRITE);
+                m_io.UnLock(KQLOCK_WRITE, 0, 0);
         }
         KqFile::Close();
         m_lentBytes = nullptr;

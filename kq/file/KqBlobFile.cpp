@@ -196,6 +196,13 @@ bool KqBlobFile::KeepInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
             Descriptor(previous).m_countOrNext = Descriptor(blobNumber).m_countOrNext;
         }
     }
+    HoldInMemory(blobNumber, std::move(blob));
+    return true;
+}
+
+void KqBlobFile::HoldInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
+{
+    m_dirty = true;
     KqBlobDescriptor &descriptor = Descriptor(blobNumber);
     descriptor.m_countOrNext = 0;
     descriptor.m_offset = -1;
@@ -203,8 +210,6 @@ bool KqBlobFile::KeepInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
     descriptor.m_diskSpace = 0;
     descriptor.m_releasesAhead = 0;
     descriptor.TakeBlob(std::move(blob));
-    m_dirty = true;
-    return true;
 }
 
 void KqBlobFile::ThrowDamaged()
@@ -333,15 +338,8 @@ int32_t KqBlobFile::AddBlob(KqBlob *blob)
 {
     std::unique_ptr<KqBlob> owned(blob);
     return KqWithCallpath("AddBlob()", kClassName, [&] {
-        m_dirty = true;
         int32_t number = GetUnusedDescriptor();
-        KqBlobDescriptor &descriptor = Descriptor(number);
-        descriptor.m_countOrNext = 0;
-        descriptor.m_offset = -1;
-        descriptor.m_length = static_cast<int32_t>(owned->GetLength());
-        descriptor.m_diskSpace = 0;
-        descriptor.m_releasesAhead = 0;
-        descriptor.TakeBlob(std::move(owned));
+        HoldInMemory(number, std::move(owned));
         return number;
     });
 }

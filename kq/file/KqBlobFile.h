@@ -128,6 +128,8 @@ private:
     // Puts a blob not yet written back at its number after a new read of the
     // table; false when the table on disk has the number in use.
     bool KeepInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob);
+    // Makes the descriptor that of a blob held in memory, not yet written.
+    void HoldInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob);
     void CheckTable();
     [[noreturn]] void ThrowDamaged();
 

@@ -17,6 +17,9 @@ constexpr const char *kDescriptorClass = "KqBlobDescriptor";
 constexpr int kCreateFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 constexpr int32_t kTableHeaderSize = 12;
 constexpr int32_t kDescriptorSize = 16;
+// What DiskTable answers for a store whose header names no table yet: the
+// bytes of its first blobs may be there before it.
+constexpr const char *kNoTable = "none";
 } // namespace
 
 KqBlobFile::KqBlobFile(const char *dataFileName, int openFlags)
@@ -46,6 +49,8 @@ void KqBlobFile::Init()
     m_unusedHead = -1;
     m_diskTableStart = 0;
     m_diskTableEnd = 0;
+    m_seenTable = kNoTable;
+    m_ownTableUnfinished = false;
 }
 
 void KqBlobFile::Open(const char *dataFileName, int openFlags)
@@ -104,6 +109,107 @@ void KqBlobFile::ReadDescriptors()
     CheckTable();
     m_diskTableStart = m_tableOffset;
     m_diskTableEnd = m_tableOffset + kTableHeaderSize + kDescriptorSize * count;
+    m_seenTable = DiskTable();
+}
+
+std::string KqBlobFile::DiskTable()
+{
+    // Only the table the header names: one being written and not yet named
+    // is no change.
+    const nativeint size = m_file.GetFileSize64();
+    if (size < kHeaderSize + kTableHeaderSize)
+        return kNoTable;
+    auto word = [&](nativeint offset) {
+        unsigned char bytes[4] = {};
+        m_file.ReadFrom(offset, bytes, sizeof bytes, true);
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    };
+    const int32_t offset = word(0);
+    if (offset < kHeaderSize || offset > size - kTableHeaderSize)
+        return kNoTable;
+    std::string table = std::to_string(offset) + ":";
+    const int64_t count = word(offset + 8);
+    const int64_t length =
+        kTableHeaderSize + kDescriptorSize * std::clamp<int64_t>(count, 0, size / kDescriptorSize);
+    const size_t start = table.size();
+    table.resize(start + static_cast<size_t>(std::min<int64_t>(length, size - offset)));
+    m_file.ReadFrom(offset, table.data() + start, static_cast<uint32_t>(table.size() - start),
+                    true);
+    return table;
+}
+
+bool KqBlobFile::ChangedElsewhere()
+{
+    // After a table write of this object's own was refused part way, the
+    // table on disk is this object's, partly written: what it holds in
+    // memory stays what counts.
+    if (!m_file.GetIsOpen() || m_ownTableUnfinished)
+        return false;
+    m_file.Flush();
+    return DiskTable() != m_seenTable;
+}
+
+void KqBlobFile::TakeChangesOfOthers()
+{
+    KqWithCallpath("TakeChangesOfOthers()", kClassName, [&] {
+        m_takenElsewhere.clear();
+        if (!ChangedElsewhere())
+            return;
+        std::vector<std::pair<int32_t, std::unique_ptr<KqBlob>>> inMemory;
+        for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
+            if (Descriptor(n).GetIsInMemory())
+                inMemory.emplace_back(n, Descriptor(n).ReleaseBlob());
+        }
+        Reload();
+        for (auto &[number, blob] : inMemory) {
+            if (!KeepInMemory(number, std::move(blob)))
+                m_takenElsewhere.insert(number);
+        }
+    });
+}
+
+bool KqBlobFile::KeepInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
+{
+    if (blobNumber > GetNumDescriptors()) {
+        const int32_t had = GetNumDescriptors();
+        while (GetNumDescriptors() < blobNumber) {
+            auto descriptor = std::make_unique<KqBlobDescriptor>();
+            descriptor->MakeUnused();
+            m_descriptors.push_back(descriptor.release());
+        }
+        for (int32_t n = had + 1; n < blobNumber; ++n)
+            AddUnusedDescriptor(n);
+    } else {
+        if (!Descriptor(blobNumber).GetIsUnused())
+            return false;
+        // Out of the unused list, which is in ascending numbers.
+        if (m_unusedHead == blobNumber) {
+            m_unusedHead = Descriptor(blobNumber).m_countOrNext;
+        } else {
+            int32_t previous = m_unusedHead;
+            while (previous != -1 && Descriptor(previous).m_countOrNext != blobNumber)
+                previous = Descriptor(previous).m_countOrNext;
+            if (previous == -1)
+                return false;
+            Descriptor(previous).m_countOrNext = Descriptor(blobNumber).m_countOrNext;
+        }
+    }
+    HoldInMemory(blobNumber, std::move(blob));
+    return true;
+}
+
+void KqBlobFile::HoldInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
+{
+    m_dirty = true;
+    KqBlobDescriptor &descriptor = Descriptor(blobNumber);
+    descriptor.m_countOrNext = 0;
+    descriptor.m_offset = -1;
+    descriptor.m_length = static_cast<int32_t>(blob->GetLength());
+    descriptor.m_diskSpace = 0;
+    descriptor.m_releasesAhead = 0;
+    descriptor.TakeBlob(std::move(blob));
 }
 
 void KqBlobFile::ThrowDamaged()
@@ -232,15 +338,8 @@ int32_t KqBlobFile::AddBlob(KqBlob *blob)
 {
     std::unique_ptr<KqBlob> owned(blob);
     return KqWithCallpath("AddBlob()", kClassName, [&] {
-        m_dirty = true;
         int32_t number = GetUnusedDescriptor();
-        KqBlobDescriptor &descriptor = Descriptor(number);
-        descriptor.m_countOrNext = 0;
-        descriptor.m_offset = -1;
-        descriptor.m_length = static_cast<int32_t>(owned->GetLength());
-        descriptor.m_diskSpace = 0;
-        descriptor.m_releasesAhead = 0;
-        descriptor.TakeBlob(std::move(owned));
+        HoldInMemory(number, std::move(owned));
         return number;
     });
 }
@@ -278,6 +377,12 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
     KqWithCallpath("IncrementReferenceCount()", kClassName, [&] {
         if (blobNumber < 1)
             return;
+        if (m_takenElsewhere.count(blobNumber) != 0)
+            KqThrowFileException("Memo %ld of \"%s\" was made before another process "
+                                 "changed the memos, which gave its number to a memo of "
+                                 "its own; the record is not written",
+                                 kClassName, m_file.GetFileName(), static_cast<long>(blobNumber),
+                                 m_file.GetFileName());
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         // A blob still in memory takes its first reference only once its
         // bytes are on disk: a count without them would have the table name
@@ -693,6 +798,7 @@ void KqBlobFile::WriteTable(Frees frees)
             FreeAbandonedBlobs(frees == Frees::kAll);
         if (!m_dirty)
             return;
+        m_ownTableUnfinished = true;
         TrimFreeTail();
         const bool inMemory = HoldsBlobsInMemory();
         // The new table goes where it overlaps none of the table on disk,
@@ -731,6 +837,8 @@ void KqBlobFile::WriteTable(Frees frees)
             m_file.Truncate64(size - end);
             m_file.Flush();
         }
+        m_seenTable = DiskTable();
+        m_ownTableUnfinished = false;
     });
 }
 

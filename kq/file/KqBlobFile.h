@@ -16,6 +16,9 @@
 #include "kq/file/KqBlobDescriptor.h"
 
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
 
 class KqBlob;
 class KqBlobFieldMap;
@@ -73,6 +76,17 @@ public:
     // Forgets what the store holds in memory, unwritten changes included,
     // and reads it again from its file, which a rollback has put back.
     void Reload();
+    // At an owner's first lock: another process may have changed the store
+    // under the file's lock since this object last read or wrote its table.
+    // The table is then read again, so that no blob number another process
+    // gave out is given out again and no blob it added is missed. Blobs not
+    // yet written keep their numbers where the new table leaves them free;
+    // a record made with a number the other process took since is refused
+    // when it is written.
+    void TakeChangesOfOthers();
+    // Whether the table on disk is no longer the one this object last read
+    // or wrote.
+    bool ChangedElsewhere();
     void Init();
 
     const char *GetFileName() { return m_file.GetFileName(); }
@@ -109,6 +123,13 @@ private:
     int32_t StoredCount(bool inMemory) const;
     void WriteStoredDescriptors(bool inMemory);
     void ReadDescriptors();
+    // The header and the table as they are on disk now.
+    std::string DiskTable();
+    // Puts a blob not yet written back at its number after a new read of the
+    // table; false when the table on disk has the number in use.
+    bool KeepInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob);
+    // Makes the descriptor that of a blob held in memory, not yet written.
+    void HoldInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob);
     void CheckTable();
     [[noreturn]] void ThrowDamaged();
 
@@ -127,5 +148,12 @@ private:
     int32_t m_diskTableStart = 0;
     int32_t m_diskTableEnd = 0;
     KqPointerVector<KqBlobDescriptor> m_descriptors;
+    // The header and table this object last read or wrote.
+    std::string m_seenTable;
+    // A table write of this object's own was begun and not finished.
+    bool m_ownTableUnfinished = false;
+    // Numbers given to blobs in memory that another process's table has
+    // since given to its own: a record naming one is not written.
+    std::set<int32_t> m_takenElsewhere;
     KqIO m_file;
 };

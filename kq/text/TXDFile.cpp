@@ -250,8 +250,26 @@ void TXDFile::Close()
         // Written here, where a refusal reaches the caller (the store's own
         // close cannot report), the file then staying open for another try.
         if (m_io.GetIsOpen() && GetBlobFile() != nullptr) {
-            Flush();
-            GetBlobFile()->WriteDescriptors(true);
+            // A table this object read before another writer's memo change
+            // never replaces that change's: it is read again, under the
+            // write lock, and written there.
+            KqBlobFile &store = *GetBlobFile();
+            const bool lock = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 && GetWriteLockCount() == 0 &&
+                              GetSharedLockCount() == 0 && store.ChangedElsewhere();
+            if (lock)
+                m_io.Lock(KQLOCK_WRITE, 0, 0);
+            try {
+                if (lock)
+                    store.TakeChangesOfOthers();
+                Flush();
+                store.WriteDescriptors(true);
+            } catch (...) {
+                if (lock)
+                    m_io.UnLock(KQLOCK_WRITE, 0, 0);
+                throw;
+            }
+            if (lock)
+                m_io.UnLock(KQLOCK_WRITE, 0, 0);
         }
         KqFile::Close();
         m_lentBytes = nullptr;
@@ -968,6 +986,7 @@ void TXDFile::Lock(int mode)
                 },
                 [&] { m_io.UnLock(mode, 0, 0); });
             TakeChangesOfOthers();
+            TakeMemoChangesOfOthers(mode);
         } else {
             m_io.Lock(mode, 0, 0);
         }
@@ -988,8 +1007,10 @@ bool TXDFile::TryLock(int mode)
                                        return held;
                                    },
                                    [&] { m_io.UnLock(mode, 0, 0); });
-        if (locked && first)
+        if (locked && first) {
             TakeChangesOfOthers();
+            TakeMemoChangesOfOthers(mode);
+        }
         if (locked)
             KqFile::Lock(mode);
         return locked;
@@ -1023,6 +1044,18 @@ void TXDFile::NoteFileState()
 {
     m_seenSize = m_io.GetIsOpen() ? m_io.GetFileSize64() : -1;
     m_seenTime = os::PathModificationTime(GetFileName());
+}
+
+void TXDFile::TakeMemoChangesOfOthers(int mode)
+{
+    if (GetBlobFile() == nullptr)
+        return;
+    try {
+        GetBlobFile()->TakeChangesOfOthers();
+    } catch (...) {
+        m_io.UnLock(mode, 0, 0);
+        throw;
+    }
 }
 
 int32_t TXDFile::RecountRecords() { return CountRecords(m_io.GetFileSize64()); }

@@ -435,20 +435,11 @@ bool RunOnce(Type type, bool longFile, Change change, bool before, Second second
 // The cells a sweep runs. A long file's records move in several writes
 // only for an insert or a delete; an open after the writer died puts them
 // back as it does on a short file, and as the kill sweeps of single
-// writers show. Memo files are opened by the second process after the
-// first died: the memo store is read when the file opens, and a process
-// that opened before another's memo change does not find that change's
-// memos whether or not the other died. A memo change killed after the
-// store's table but before its line leaves the line's old memo counted as
-// let go, which the next writer's close frees: the memo store's order, not
-// the undo of a dead writer's work.
+// writers show.
 bool Runs(const Sweep &sweep, Change change, bool before, Second second)
 {
     if (sweep.longFile)
         return before && (change == Change::kInsert || change == Change::kDelete);
-    if (sweep.type == Type::kFixedColumnMemos &&
-        (before || (change == Change::kModify && second == Second::kWriter)))
-        return false;
     // A writer that opens after the other died has long had the open undo
     // its work: under the sanitizers the readers and the processes opened
     // before are what is run.
@@ -518,6 +509,131 @@ INSTANTIATE_TEST_SUITE_P(Types, DeadWriter,
                                            Sweep{Type::kFixedColumn, true},
                                            Sweep{Type::kCompressed, true}),
                          SweepName);
+
+// The records after `turns` turns of two writers: turn t appends a record
+// and gives record t % 5 + 1 a new value, and with it a new memo.
+State AfterTurns(int turns)
+{
+    State plain = OldRows(false);
+    for (int t = 0; t < turns; ++t) {
+        char key[16];
+        std::snprintf(key, sizeof key, "t%03d", t % 1000);
+        plain.push_back(std::string(key) + " app");
+        std::string &row = plain[static_cast<size_t>(t % 5)];
+        row = row.substr(0, 4) + " m" + std::to_string(t);
+    }
+    return plain;
+}
+
+// One turn under the file's write lock, the records made under it or
+// before it; a record made before another's memo change may be refused
+// once, and is then made again. Answers what went wrong, or nothing.
+std::string Turn(KqFile &file, int t, bool madeBefore)
+{
+    const Type type = Type::kFixedColumnMemos;
+    char key[16];
+    std::snprintf(key, sizeof key, "t%03d", t % 1000);
+    const std::string old = AfterTurns(t)[static_cast<size_t>(t % 5)];
+    const std::string value = "m" + std::to_string(t);
+    std::string problem;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            std::unique_ptr<KqFileRecord> appended, modified;
+            auto make = [&] {
+                appended = Record(type, file, key, "app");
+                modified = Record(type, file, old.substr(0, 4), value);
+            };
+            if (madeBefore)
+                make();
+            indextest::InOldTransaction(file, [&](KqTransaction &transaction) {
+                if (!madeBefore)
+                    make();
+                file.AppendRecord(&transaction, appended.get());
+                file.SaveRecord(&transaction, t % 5 + 1, *modified);
+            });
+            const State seen = ReadLocked(type, file);
+            if (seen != Rows(type, AfterTurns(t + 1)))
+                return "after turn " + std::to_string(t) + " the writer read " + Show(type, seen);
+            return "";
+        } catch (const KqException &error) {
+            problem = "turn " + std::to_string(t) + " was refused: " + error.GetMessage();
+            if (!madeBefore || ReadLocked(type, file) != Rows(type, AfterTurns(t)))
+                return problem;
+        }
+    }
+    return problem;
+}
+
+// Two writers that both opened a file with memos take turns under its
+// lock, each appending a record and changing another's memo. Every memo
+// reads back as its own record's, whoever wrote it: neither reuses a memo
+// number the other gave out, nor reads the other's memos with a table that
+// lacks them.
+TEST_F(DeadWriterFiles, TwoLiveWritersTakingTurnsKeepEveryMemo)
+{
+    const Type type = Type::kFixedColumnMemos;
+    Prepare({type, false});
+    constexpr int kTurns = 6;
+    for (bool madeBefore : {false, true}) {
+        const std::string label =
+            madeBefore ? "records made before the lock" : "records made under the lock";
+        const std::string path = Lay(madeBefore ? "before" : "under");
+        std::unique_ptr<KqFile> first = Open(type, path, kReadWrite);
+        int toSecond[2];
+        int toFirst[2];
+        ASSERT_EQ(::pipe(toSecond), 0);
+        ASSERT_EQ(::pipe(toFirst), 0);
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            first.reset();
+            int code = 0;
+            try {
+                std::unique_ptr<KqFile> second = Open(type, path, kReadWrite);
+                (void)!::write(toFirst[1], "r", 1);
+                char c = 0;
+                for (int t = 1; t < kTurns && code == 0; t += 2) {
+                    if (::read(toSecond[0], &c, 1) != 1)
+                        break;
+                    const std::string problem = Turn(*second, t, madeBefore);
+                    if (!problem.empty()) {
+                        std::cerr << label << ", second writer: " << problem << "\n";
+                        code = 1;
+                    }
+                    (void)!::write(toFirst[1], code == 0 ? "d" : "x", 1);
+                }
+                second->Close();
+            } catch (const KqException &error) {
+                std::cerr << label << ", second writer: " << error.GetMessage() << "\n";
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(toFirst[0], &c, 1), 1) << label;
+        for (int t = 0; t < kTurns; t += 2) {
+            const std::string problem = Turn(*first, t, madeBefore);
+            EXPECT_EQ(problem, "") << label << ", first writer";
+            (void)!::write(toSecond[1], "t", 1);
+            if (::read(toFirst[0], &c, 1) != 1 || c != 'd')
+                break;
+        }
+        for (int fd : {toSecond[0], toSecond[1], toFirst[0], toFirst[1]})
+            ::close(fd);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label << ", second writer";
+        EXPECT_EQ(MessageOf([&] {
+                      first->Close();
+                      first.reset();
+                      std::unique_ptr<KqFile> last = Open(type, path, kReadWrite);
+                      EXPECT_EQ(ReadLocked(type, *last), Rows(type, AfterTurns(kTurns))) << label;
+                      last->Close();
+                  }),
+                  "(nothing raised)")
+            << label;
+    }
+}
 
 // A process that writes without a lock, having opened the file before a
 // writer died part way through moving its records, is refused: its own

@@ -87,6 +87,9 @@ public:
     // Whether the table on disk is no longer the one this object last read
     // or wrote.
     bool ChangedElsewhere();
+    // Whether writing the table would change it: blobs added, counts
+    // changed or freed since it was last read or written.
+    bool HasChangesToWrite() const { return m_dirty || m_releasesAhead != 0; }
     void Init();
 
     const char *GetFileName() { return m_file.GetFileName(); }

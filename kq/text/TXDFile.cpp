@@ -252,12 +252,17 @@ void TXDFile::Close()
         if (m_io.GetIsOpen() && GetBlobFile() != nullptr) {
             // A table this object read before another writer's memo change
             // never replaces that change's: it is read again, under the
-            // write lock, and written there.
+            // write lock, and written there. A table of its own still to be
+            // written is written under that lock too, so that no other
+            // writer changes the table between the look and the write.
             KqBlobFile &store = *GetBlobFile();
             const bool lock = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 && GetWriteLockCount() == 0 &&
-                              GetSharedLockCount() == 0 && store.ChangedElsewhere();
+                              GetSharedLockCount() == 0 &&
+                              (store.HasChangesToWrite() || store.ChangedElsewhere());
+            // Taken as any first lock is: a writer's work left unfinished
+            // when it died is undone before this table is written beside it.
             if (lock)
-                m_io.Lock(KQLOCK_WRITE, 0, 0);
+                TakeFileLockFirst(KQLOCK_WRITE, true);
             try {
                 if (lock)
                     store.TakeChangesOfOthers();
@@ -977,14 +982,7 @@ void TXDFile::Lock(int mode)
     KqWithCallpath("Lock()", kClassName, [&] {
         bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         if (first) {
-            TakeFirstLock(
-                [&] {
-                    m_io.Lock(mode, 0, 0);
-                    while (OpenAgainIfReplaced())
-                        m_io.Lock(mode, 0, 0);
-                    return true;
-                },
-                [&] { m_io.UnLock(mode, 0, 0); });
+            TakeFileLockFirst(mode, true);
             TakeChangesOfOthers();
             TakeMemoChangesOfOthers(mode);
         } else {
@@ -998,15 +996,7 @@ bool TXDFile::TryLock(int mode)
 {
     return KqWithCallpath("TryLock()", kClassName, [&] {
         bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
-        bool locked = !first ? m_io.TryLock(mode, 0, 0)
-                             : TakeFirstLock(
-                                   [&] {
-                                       bool held = m_io.TryLock(mode, 0, 0);
-                                       while (held && OpenAgainIfReplaced())
-                                           held = m_io.TryLock(mode, 0, 0);
-                                       return held;
-                                   },
-                                   [&] { m_io.UnLock(mode, 0, 0); });
+        bool locked = !first ? m_io.TryLock(mode, 0, 0) : TakeFileLockFirst(mode, false);
         if (locked && first) {
             TakeChangesOfOthers();
             TakeMemoChangesOfOthers(mode);
@@ -1015,6 +1005,24 @@ bool TXDFile::TryLock(int mode)
             KqFile::Lock(mode);
         return locked;
     });
+}
+
+bool TXDFile::TakeFileLockFirst(int mode, bool wait)
+{
+    return TakeFirstLock(
+        [&] {
+            auto take = [&] {
+                if (!wait)
+                    return m_io.TryLock(mode, 0, 0);
+                m_io.Lock(mode, 0, 0);
+                return true;
+            };
+            bool held = take();
+            while (held && OpenAgainIfReplaced())
+                held = take();
+            return held;
+        },
+        [&] { m_io.UnLock(mode, 0, 0); });
 }
 
 bool TXDFile::OpenAgainIfReplaced()

@@ -212,6 +212,10 @@ private:
     // since it was opened, opens that one instead, holding no lock; true
     // when it did.
     bool OpenAgainIfReplaced();
+    // Takes the file's lock when this object holds none: opens the file
+    // again when another has taken its name, and undoes the work a writer
+    // that died left on it. Without waiting, false when another holds it.
+    bool TakeFileLockFirst(int mode, bool wait);
     // Sort's work, under the lock Sort takes.
     void SortLocked(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
                     const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,

@@ -105,4 +105,24 @@ inline std::set<std::string> WorkFilesIn(const std::string &folder)
     return found;
 }
 
+// One record of a file with memos as a test sees it: its key, its text and
+// its memo.
+struct MemoRow
+{
+    std::string key;
+    std::string text;
+    std::string memo;
+    bool operator==(const MemoRow &) const = default;
+};
+
+// A memo of `size` bytes of one letter, its ends marked so that a memo cut
+// short or shifted shows.
+inline std::string Memo(char letter, size_t size)
+{
+    std::string memo(size, letter);
+    memo[0] = '<';
+    memo[size - 1] = '>';
+    return memo;
+}
+
 } // namespace indextest

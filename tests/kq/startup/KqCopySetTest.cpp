@@ -51,22 +51,9 @@ enum class Type { kFixedColumn, kCompressed };
 enum class Operation { kCopyToNewName, kCopyOverAnother, kSort };
 enum class Fault { kRefusedOnce, kKill };
 
-struct Row
-{
-    std::string key;
-    std::string text;
-    std::string memo;
-    bool operator==(const Row &) const = default;
-};
+using Row = indextest::MemoRow;
 using Rows = std::vector<Row>;
-
-std::string Memo(char letter, size_t size)
-{
-    std::string memo(size, letter);
-    memo[0] = '<';
-    memo[size - 1] = '>';
-    return memo;
-}
+using indextest::Memo;
 
 // The fields: key and text, both indexed, and on the fixed-column file with
 // memos a memo.

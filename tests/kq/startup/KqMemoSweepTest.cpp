@@ -80,23 +80,9 @@ enum class Mode { kNone, kOldStyle, kLogged, kLocked };
 enum class Fault { kOnce, kFullDisk, kKill };
 enum class Ending { kClose, kDestroy };
 
-// One record as a test sees it: its key, its text and its memo.
-struct Row
-{
-    std::string key;
-    std::string text;
-    std::string memo;
-    bool operator==(const Row &) const = default;
-};
+using Row = indextest::MemoRow;
 using Rows = std::vector<Row>;
-
-std::string Memo(char letter, size_t size)
-{
-    std::string memo(size, letter);
-    memo[0] = '<';
-    memo[size - 1] = '>';
-    return memo;
-}
+using indextest::Memo;
 
 // The fields of each type: key, text, memo.
 const std::vector<Field> kTextFields = {

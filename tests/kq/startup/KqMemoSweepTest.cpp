@@ -66,7 +66,7 @@ constexpr bool kSanitized = kSanitizedBuild;
 constexpr int64_t kLoggedKillStride = kSanitized ? 6 : 3;
 constexpr int64_t kKillStride = kSanitized ? 3 : 1;
 // A long compressed file moves its records in many like writes.
-constexpr int64_t kLongKillStride = kSanitized ? 6 : 2;
+constexpr int64_t kLongKillStride = kSanitized ? 12 : 2;
 // The two-change sweep faults every write of the second change's first
 // ones; past them every n-th.
 constexpr int64_t kPairKillStride = kSanitized ? 4 : 3;
@@ -537,10 +537,12 @@ protected:
             const int64_t stride = sweep.mode == Mode::kLogged         ? kLoggedKillStride
                                    : RecordCount(sweep.type, size) > 3 ? kLongKillStride
                                                                        : kKillStride;
-            // Under the sanitizers a long file's refused and full-disk runs
-            // take every second write past the first ones as well.
+            // Under the sanitizers a long file's and a logged commit's
+            // refused and full-disk runs take every second write past the
+            // first ones as well.
             const bool thinned =
-                sweep.fault == Fault::kKill || (kSanitized && RecordCount(sweep.type, size) > 3);
+                sweep.fault == Fault::kKill ||
+                (kSanitized && (RecordCount(sweep.type, size) > 3 || sweep.mode == Mode::kLogged));
             const int64_t step = sweep.fault == Fault::kKill ? stride : 2;
             if (thinned && n > 6 && n % step != 0)
                 continue;
@@ -626,6 +628,12 @@ TEST_P(MemoSweep, EveryRecordIsOldOrNewWithItsMemoWhole)
                 // its writes are many, the memo's size changes none of its
                 // steps, and the small memo keeps the runs short.
                 if (GetParam().mode == Mode::kLogged && size != 5)
+                    continue;
+                // Under the sanitizers the large memo, and the compressed
+                // file's long records, are closed only: a destroyed file
+                // takes the same last steps as with the small memo, and the
+                // long runs cost many times more there.
+                if (kSanitized && size != 5 && ending != Ending::kClose)
                     continue;
                 SweepOne(change, size, ending);
                 if (HasFatalFailure())

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 namespace {
 
 // The widget the focus was refused to, until the gesture that asked is
@@ -28,6 +30,14 @@ QPointer<QWidget> &RefusedTo()
 QPointer<QWidget> &Dropped()
 {
     static QPointer<QWidget> W;
+    return W;
+}
+
+// The widgets the focus went to, for each control that is hearing that it
+// lost the focus; the last is the innermost.
+std::vector<QPointer<QWidget>> &GoingTo()
+{
+    static std::vector<QPointer<QWidget>> W;
     return W;
 }
 
@@ -120,12 +130,17 @@ void InstallRefusedGestureFilter()
     }
 }
 
+FocusLeaving::FocusLeaving(QWidget *To) { GoingTo().emplace_back(To); }
+
+FocusLeaving::~FocusLeaving() { GoingTo().pop_back(); }
+
 void TWinControl::KeepFocus()
 {
     InstallRefusedGestureFilter();
-    // Losing the focus, the widget that has it now is the one it was going
-    // to; that one's gesture is spent.
-    QWidget *To = QApplication::focusWidget();
+    // The widget the focus went to as it left is the one whose gesture is
+    // spent, though the message that told why has taken the focus since;
+    // outside a loss of the focus, the widget that has it now.
+    QWidget *To = GoingTo().empty() ? QApplication::focusWidget() : GoingTo().back().data();
     if (To && !Related(FWidget, To))
         RefusedTo() = To;
     if (CanFocus())

@@ -185,8 +185,10 @@ TEST_F(RefusedEdit, ARefusedValueKeepsTheWindowOnItsCohortAndSavesNothing)
                 DialogScript::ClearMessages();
                 W.Act(F);
                 SimulatedInput::Settle();
-                if (W.Closes)
+                if (W.Closes) {
+                    EXPECT_EQ(F.ModalResult(), mrCancel) << "the window closes";
                     return;
+                }
                 EXPECT_EQ(Shown(), "Male/North");
                 EXPECT_EQ(F.CurrentCohort(), 0);
                 EXPECT_EQ(CellText(F.tsData, 2, 1), AnsiString(R.Typed));

@@ -324,7 +324,8 @@ void TfrmEditViewData::tsDataEndCellEdit(int32_t DataCol, int32_t DataRow, bool 
         } else {
             int32_t Value = 0;
             if (!CellCount(Text, Value)) {
-                Application->MessageBox(kCountTooLarge, "Invalid Data", MB_OK | MB_ICONWARNING);
+                if (!tsData->LeavingForCancel())
+                    Application->MessageBox(kCountTooLarge, "Invalid Data", MB_OK | MB_ICONWARNING);
                 Cancel = true;
                 return;
             }

@@ -1443,6 +1443,10 @@ public:
     void GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
     bool CellEditing() const;
+    // Whether the focus is leaving the grid for a cancel button of its
+    // window just now: an end of the edit that is refused then lets the
+    // focus go, and need not be told, as the button throws the edit away.
+    bool LeavingForCancel() const;
     bool RowEditing() const;
     bool CellEditEnded() const;
     TtsCurrentCell *CurrentCell();

@@ -488,12 +488,17 @@ void TtsBaseGrid::DoExit()
         // The click or key that moved the focus away is spent with it; but
         // a window's cancel button throws the edits away, the refused one
         // with them, and its click goes on.
-        const auto *Cancel = dynamic_cast<const TButton *>(FExitTo);
-        if (!Cancel || !Cancel->Cancel())
+        if (!LeavingForCancel())
             KeepFocus();
         return;
     }
     TCustomGrid_ts::DoExit();
+}
+
+bool TtsBaseGrid::LeavingForCancel() const
+{
+    const auto *Button = dynamic_cast<const TButton *>(FExitTo);
+    return Button && Button->Cancel();
 }
 
 void TtsBaseGrid::WMKillFocus(TWMKillFocus &Message)

@@ -2,7 +2,9 @@
 # window manager: skips (77) when Xvfb, openbox or xprop is missing, makes
 # the scratch folder $scratch (named after $1), starts Xvfb on a display of
 # its own and openbox on it, and stops both and removes the folder on exit.
-# The caller adds the pids of what else it starts to $pids.
+# The caller adds the pids of what else it starts to $pids; start_program
+# starts the program on a fresh home, window_starting waits for a window
+# and screen_shot saves what the screen shows.
 for tool in Xvfb openbox xprop; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed"
@@ -24,7 +26,9 @@ trap cleanup EXIT
 
 # A display of our own: Xvfb picks a free number and writes it.
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+# The screen is also kept in a file ($scratch/Xvfb_screen0), for a
+# screenshot where no X screenshot tool is installed.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$scratch" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do
@@ -43,3 +47,46 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
+
+# The id of the visible window whose title starts with $1, waiting for it a
+# while ($2 tenths of a second, 50 unless given). A search fails outright
+# when a window goes while it looks (the splash screen): it is tried again.
+window_starting() {
+  local pattern id
+  pattern="^$(printf '%s' "$1" | sed -e 's/[][\\.*^$]/\\&/g')"
+  for _ in $(seq "${2:-50}"); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_program <program> [NAME=value...]: the program on a fresh home
+# ($home, with an empty Documents folder), its output in $scratch/out.txt,
+# its pid in $app; the NAME=value pairs go into its environment.
+start_program() {
+  local program=$1
+  shift
+  home=$scratch/home
+  mkdir -p "$home/Documents" "$scratch/runtime"
+  chmod 700 "$scratch/runtime"
+  env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb "$@" \
+    "$program" >"$scratch/out.txt" 2>&1 &
+  app=$!
+  pids+=("$app")
+}
+
+# screen_shot <file.png>: the whole screen, by ImageMagick's import where
+# it is installed, else from the screen's file by python3; nothing where
+# neither is.
+screen_shot() {
+  mkdir -p "$(dirname "$1")"
+  if command -v import >/dev/null 2>&1; then
+    import -window root "$1" 2>/dev/null
+  elif command -v python3 >/dev/null 2>&1; then
+    python3 "$(dirname "${BASH_SOURCE[0]}")/ScreenFile.py" "$scratch/Xvfb_screen0" "$1"
+  fi
+}

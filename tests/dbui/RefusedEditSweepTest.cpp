@@ -187,6 +187,8 @@ TEST_F(RefusedEdit, ARefusedValueKeepsTheWindowOnItsCohortAndSavesNothing)
                 SimulatedInput::Settle();
                 if (W.Closes) {
                     EXPECT_EQ(F.ModalResult(), mrCancel) << "the window closes";
+                    EXPECT_EQ(ShownMessages(), std::vector<std::string>{})
+                        << "nothing stands in the way of closing";
                     return;
                 }
                 EXPECT_EQ(Shown(), "Male/North");

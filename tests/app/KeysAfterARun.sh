@@ -25,27 +25,7 @@ fail() {
   failed=1
 }
 
-# The id of the visible window whose title starts with $1, waiting for it a
-# while ($2 tenths of a second, 50 unless given).
-window_starting() {
-  local id
-  for _ in $(seq "${2:-50}"); do
-    id=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-home=$scratch/home
-mkdir -p "$home/Documents" "$scratch/runtime"
-chmod 700 "$scratch/runtime"
-env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-  XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-  XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb \
-  "$program" >"$scratch/out.txt" 2>&1 &
-app=$!
-pids+=("$app")
+start_program "$program"
 
 main=$(window_starting "Perlix 6" 100)
 if [ -z "$main" ]; then

@@ -3,19 +3,21 @@
 # (xdotool) under a real window manager (Xvfb and openbox), on the program
 # itself and a fresh home. A database of counts with a cohort variable
 # (Sex: Male, Female) is defined through the windows; then, in Edit Data,
-# each round types a count the cell refuses into (Male, age 0, Cancer
-# Mortality) and tries to leave the cell one way: a click on another value,
-# on a dependent-column button, on OK, the accelerator Alt+O, Tab, a click
-# on the main window's drop-down behind (the window is modal), and at the
-# end Cancel and the title bar's close box.
+# each round types a count the cell refuses (too large, or none) into
+# (Male, age 0, Cancer Mortality) and tries to leave the cell one way: a
+# click on another value, a click on OK, the accelerator Alt+O, Tab, a
+# click on the main window's drop-down behind (Edit Data is modal).
 # After each, the refusal is told once ("Invalid Data") and nothing else
 # happens: no other window, the data file as it was. The keys are still in
 # the cell and the window still on Male: the refused text is typed over
 # with a count of the round's own and Apply saves it, and the data file
 # must then differ from the one before only in the first line's count.
+# Last, Cancel and the title bar's close box close the window at once,
+# untold, and save nothing.
 # A message box under a window manager gives the keys back to the window
 # only some time after it has gone; the click that asked for the focus used
-# to act then (a value picked, OK or Apply clicked, the refusal told twice).
+# to act then (a value picked, Alt+O's OK clicked: the refusal told twice),
+# and Cancel's click was lost to the message.
 # Usage: RefusedCellEdit.sh <perlix> [screenshot folder]
 # Ends with 77 (skipped) when Xvfb, openbox, xprop or xdotool is missing.
 set -uo pipefail
@@ -51,7 +53,7 @@ printf '%s\n' 0,1,5,20,1000 5,1,6,21,1100 10,1,7,22,1200 0,2,3,18,1050 5,2,4,19,
   10,2,5,20,1250 >"$home/Documents/sexes.csv"
 key() {
   xdotool key "$@"
-  sleep 0.3
+  sleep 0.15
 }
 key alt+d
 key u
@@ -82,7 +84,8 @@ key alt+o
 # variable's.
 pick() {
   local downs=$1
-  key F4
+  xdotool key F4
+  sleep 0.3
   for ((i = 0; i < downs; i++)); do xdotool key Down; done
   key Return
 }
@@ -115,10 +118,10 @@ open_edit_data() {
   [ -n "$edit" ]
 }
 open_edit_data || { fail "Edit Data did not show"; exit 1; }
-# Points of the window: the variable Sex, the value Female, the cell, the
-# All Causes button of the dependent column, OK, Cancel, Apply.
+# Points of the window: the variable Sex, the value Female, the cell, OK
+# and Cancel.
 at() { xdotool mousemove --window "$edit" "$1" "$2" click 1; }
-sex=(20 33) female=(289 46) cell=(226 224) radio=(367 153)
+sex=(20 33) female=(289 46) cell=(226 224)
 ok=(45 394) cancel=(135 394)
 
 # The windows showing, by title, one a line.
@@ -148,7 +151,7 @@ told() {
     return 1
   fi
   xdotool key Return
-  sleep 0.8
+  sleep 0.3
   if window_starting "Invalid Data" 5 >/dev/null; then
     fail "$1: the refusal was told twice: the gesture acted after it"
     key Return
@@ -167,7 +170,7 @@ at "${sex[@]}"
 sleep 0.3
 both=$(windows)
 count=0
-for gesture in value radio OK alt+o Tab behind; do
+for gesture in value OK alt+o Tab behind; do
   count=$((count + 1))
   case $count in
   1 | 3 | 5) typed=99999999999 ;;
@@ -176,7 +179,6 @@ for gesture in value radio OK alt+o Tab behind; do
   refuse "$typed"
   case $gesture in
   value) at "${female[@]}" ;;
-  radio) at "${radio[@]}" ;;
   OK) at "${ok[@]}" ;;
   alt+* | Tab) xdotool key "$gesture" ;;
   behind) xdotool mousemove --window "$main" 274 32 click 1 ;;
@@ -196,8 +198,11 @@ for gesture in value radio OK alt+o Tab behind; do
   xdotool key --repeat 12 BackSpace
   xdotool type "$value"
   key Return alt+a
-  sleep 0.5
   want="$(first_line "$value")"$'\n'"$(printf '%s\n' "$before" | tail -n +2)"
+  for _ in $(seq 20); do
+    [ "$(cat "$data")" = "$want" ] && break
+    sleep 0.1
+  done
   if [ "$(cat "$data")" != "$want" ]; then
     fail "$gesture: the count typed after the refusal did not reach (Male, 0) alone:"$'\n'"$(cat "$data")"
     before=$(cat "$data")

@@ -12,12 +12,13 @@
 # the cell and the window still on Male: the refused text is typed over
 # with a count of the round's own and Apply saves it, and the data file
 # must then differ from the one before only in the first line's count.
-# Last, Cancel and the title bar's close box close the window at once,
-# untold, and save nothing.
+# Last, Cancel, Alt+C and the title bar's close box close the window at
+# once, untold, and save nothing; it opens again on the saved numbers.
 # A message box under a window manager gives the keys back to the window
 # only some time after it has gone; the click that asked for the focus used
 # to act then (a value picked, Alt+O's OK clicked: the refusal told twice),
-# and Cancel's click was lost to the message.
+# Cancel's click was lost to the message, and a refused number left by
+# the close box was refused again as the window opened next.
 # Usage: RefusedCellEdit.sh <perlix> [screenshot folder]
 # Ends with 77 (skipped) when Xvfb, openbox, xprop or xdotool is missing.
 set -uo pipefail
@@ -211,15 +212,21 @@ for gesture in value OK alt+o Tab behind; do
   fi
 done
 
-# Cancel and the close box close the window and keep nothing of the edit.
-for gesture in Cancel close; do
-  refuse 99999999999
-  if [ "$gesture" = Cancel ]; then
-    at "${cancel[@]}"
-  else
+# Cancel, its accelerator and the close box close the window at once and
+# keep nothing of the edit; the window opens again without a word of it.
+for gesture in Cancel alt+c close; do
+  case $gesture in
+  alt+c) refuse 99999999999 ;;
+  *) refuse "" ;;
+  esac
+  case $gesture in
+  Cancel) at "${cancel[@]}" ;;
+  alt+c) xdotool key alt+c ;;
+  close)
     read -r x y w < <(xwininfo -id "$edit" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} END{print x, y, w}')
     xdotool mousemove $((x + w - 10)) $((y - 12)) click 1
-  fi
+    ;;
+  esac
   for _ in $(seq 30); do
     xwininfo -id "$edit" 2>/dev/null | grep -q IsViewable || break
     sleep 0.1
@@ -228,11 +235,12 @@ for gesture in Cancel close; do
   window_starting "Invalid Data" 3 >/dev/null && fail "$gesture: the refusal stood in the way" &&
     key Return
   [ "$(cat "$data")" = "$before" ] || fail "$gesture: the data file changed"
-  if [ "$gesture" = Cancel ]; then
-    open_edit_data || { fail "Edit Data did not show again"; break; }
-  fi
+  open_edit_data || { fail "Edit Data did not show again"; break; }
+  window_starting "Invalid Data" 3 >/dev/null &&
+    fail "$gesture: the number refused before was refused again as the window opened" &&
+    key Return
 done
-echo "refused cell edit: $count gestures and Cancel and the close box walked"
+echo "refused cell edit: $count gestures, then Cancel, Alt+C and the close box walked"
 kill "$app" 2>/dev/null
 wait "$app" 2>/dev/null
 exit $failed

@@ -5,8 +5,9 @@
 # (Sex: Male, Female) is defined through the windows; then, in Edit Data,
 # each round types a count the cell refuses (too large, or none) into
 # (Male, age 0, Cancer Mortality) and tries to leave the cell one way: a
-# click on another value, a click on OK, the accelerator Alt+O, Tab, a
-# click on the main window's drop-down behind (Edit Data is modal).
+# click on another value, a click on OK, the accelerator Alt+O, a click on
+# the main window's drop-down behind (Edit Data is modal). Tab never leaves
+# the window, and the tests of the window itself walk it.
 # After each, the refusal is told once ("Invalid Data") and nothing else
 # happens: no other window, the data file as it was. The keys are still in
 # the cell and the window still on Male: the refused text is typed over
@@ -45,8 +46,9 @@ if [ -z "$main" ]; then
   cat "$scratch/out.txt" >&2
   exit 1
 fi
-# The splash screen goes by itself.
-sleep 3
+# The splash screen goes by itself meanwhile: it stands under the
+# windows the program opens.
+sleep 0.5
 
 # The database: age, sex, cancer deaths, all deaths and population, fixed
 # width as Perlix writes them back.
@@ -171,7 +173,7 @@ at "${sex[@]}"
 sleep 0.3
 both=$(windows)
 count=0
-for gesture in value OK alt+o Tab behind; do
+for gesture in value OK alt+o behind; do
   count=$((count + 1))
   case $count in
   1 | 3 | 5) typed=99999999999 ;;
@@ -181,13 +183,12 @@ for gesture in value OK alt+o Tab behind; do
   case $gesture in
   value) at "${female[@]}" ;;
   OK) at "${ok[@]}" ;;
-  alt+* | Tab) xdotool key "$gesture" ;;
+  alt+o) xdotool key alt+o ;;
   behind) xdotool mousemove --window "$main" 274 32 click 1 ;;
   esac
   if [ "$gesture" = behind ]; then
     # Edit Data is modal: the click does nothing, not even end the edit.
-    sleep 0.8
-    window_starting "Invalid Data" 5 >/dev/null && fail "behind: the edit was ended" && key Return
+    window_starting "Invalid Data" 8 >/dev/null && fail "behind: the edit was ended" && key Return
   else
     told "$gesture"
   fi

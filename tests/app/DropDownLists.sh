@@ -14,17 +14,7 @@
 set -uo pipefail
 program=$1
 shots=${2:-}
-if ! command -v xdotool >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1; then
-  echo "SKIPPED: xdotool or xwininfo is not installed"
-  exit 77
-fi
-source "$(dirname "$0")/XSession.sh" lists
-
-failed=0
-fail() {
-  echo "FAILED: $*" >&2
-  failed=1
-}
+source "$(dirname "$0")/XSession.sh" lists xdotool xwininfo
 
 shot() {
   [ -n "$shots" ] && screen_shot "$shots/lists_$1.png"

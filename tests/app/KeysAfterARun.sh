@@ -13,26 +13,9 @@
 set -uo pipefail
 program=$1
 rounds=${2:-3}
-if ! command -v xdotool >/dev/null 2>&1; then
-  echo "SKIPPED: xdotool is not installed"
-  exit 77
-fi
-source "$(dirname "$0")/XSession.sh" keys
+source "$(dirname "$0")/XSession.sh" keys xdotool
 
-failed=0
-fail() {
-  echo "FAILED: $*" >&2
-  failed=1
-}
-
-start_program "$program"
-
-main=$(window_starting "Perlix 6" 100)
-if [ -z "$main" ]; then
-  fail "the main window did not show"
-  cat "$scratch/out.txt" >&2
-  exit 1
-fi
+start_main "$program"
 # The splash screen goes by itself.
 sleep 3
 # The parameters: the variable list's first two lines (Sex, Site) and the

@@ -21,31 +21,14 @@
 # Cancel's click was lost to the message, and a refused number left by
 # the close box was refused again as the window opened next.
 # Usage: RefusedCellEdit.sh <perlix> [screenshot folder]
-# Ends with 77 (skipped) when Xvfb, openbox, xprop or xdotool is missing.
+# Ends with 77 (skipped) when Xvfb, openbox, xprop, xdotool or xwininfo is
+# missing.
 set -uo pipefail
 program=$1
 shots=${2:-}
-if ! command -v xdotool >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1; then
-  echo "SKIPPED: xdotool or xwininfo is not installed"
-  exit 77
-fi
-source "$(dirname "$0")/XSession.sh" refused
+source "$(dirname "$0")/XSession.sh" refused xdotool xwininfo
 
-failed=0
-fail() {
-  echo "FAILED: $*" >&2
-  failed=1
-  [ -n "$shots" ] && screen_shot "$shots/refused_failed_$((++failures)).png"
-}
-failures=0
-
-start_program "$program"
-main=$(window_starting "Perlix 6" 100)
-if [ -z "$main" ]; then
-  fail "the main window did not show"
-  cat "$scratch/out.txt" >&2
-  exit 1
-fi
+start_main "$program"
 # The splash screen goes by itself meanwhile: it stands under the
 # windows the program opens.
 sleep 0.5

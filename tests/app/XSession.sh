@@ -1,18 +1,23 @@
 # Sourced by the tests that run the program under a real X server with a
-# window manager: skips (77) when Xvfb, openbox or xprop is missing, makes
-# the scratch folder $scratch (named after $1), starts Xvfb on a display of
-# its own and openbox on it, and stops both and removes the folder on exit.
-# The caller adds the pids of what else it starts to $pids; start_program
-# starts the program on a fresh home, window_starting waits for a window
-# and screen_shot saves what the screen shows.
-for tool in Xvfb openbox xprop; do
+# window manager, as `source XSession.sh <session> [tool...]`: skips (77)
+# when Xvfb, openbox, xprop or a tool named is missing, makes the scratch
+# folder $scratch (named after the session), starts Xvfb on a display of
+# its own and openbox on it, and stops both and removes the folder on
+# exit. The caller adds the pids of what else it starts to $pids.
+# start_program starts the program on a fresh home (start_main also waits
+# for its main window), window_starting waits for a window, screen_shot
+# saves what the screen shows and fail notes a failure (in $failed, with a
+# screenshot in the caller's $shots folder, if it has one).
+session=$1
+shift
+for tool in Xvfb openbox xprop "$@"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed"
     exit 77
   fi
 done
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-$1-XXXXXX")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-$session-XXXXXX")
 pids=()
 cleanup() {
   local pid
@@ -79,6 +84,18 @@ start_program() {
   pids+=("$app")
 }
 
+# start_main <program> [NAME=value...]: start_program, and the id of the
+# main window, once it shows, in $main; the test ends when it does not.
+start_main() {
+  start_program "$@"
+  main=$(window_starting "Perlix 6" 100)
+  if [ -z "$main" ]; then
+    fail "the main window did not show"
+    cat "$scratch/out.txt" >&2
+    exit 1
+  fi
+}
+
 # screen_shot <file.png>: the whole screen, by ImageMagick's import where
 # it is installed, else from the screen's file by python3; nothing where
 # neither is.
@@ -89,4 +106,12 @@ screen_shot() {
   elif command -v python3 >/dev/null 2>&1; then
     python3 "$(dirname "${BASH_SOURCE[0]}")/ScreenFile.py" "$scratch/Xvfb_screen0" "$1"
   fi
+}
+
+failed=0
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failed=1
+  [ -n "${shots:-}" ] && screen_shot "$shots/${session}_failed_$((++failures)).png"
 }

@@ -33,12 +33,18 @@ QPointer<QWidget> &Dropped()
     return W;
 }
 
-// The widgets the focus went to, for each control that is hearing that it
-// lost the focus; the last is the innermost.
-std::vector<QPointer<QWidget>> &GoingTo()
+// For each control that is hearing that it lost the focus, the widget that
+// lost it and the one it went to; the last is the innermost.
+struct Leave
 {
-    static std::vector<QPointer<QWidget>> W;
-    return W;
+    QPointer<QWidget> From;
+    QPointer<QWidget> To;
+};
+
+std::vector<Leave> &Leaves()
+{
+    static std::vector<Leave> L;
+    return L;
 }
 
 bool Related(const QWidget *A, const QWidget *B)
@@ -130,17 +136,23 @@ void InstallRefusedGestureFilter()
     }
 }
 
-FocusLeaving::FocusLeaving(QWidget *To) { GoingTo().emplace_back(To); }
+FocusLeaving::FocusLeaving(QWidget *From, QWidget *To) { Leaves().push_back({From, To}); }
 
-FocusLeaving::~FocusLeaving() { GoingTo().pop_back(); }
+FocusLeaving::~FocusLeaving() { Leaves().pop_back(); }
 
 void TWinControl::KeepFocus()
 {
     InstallRefusedGestureFilter();
-    // The widget the focus went to as it left is the one whose gesture is
-    // spent, though the message that told why has taken the focus since;
-    // outside a loss of the focus, the widget that has it now.
-    QWidget *To = GoingTo().empty() ? QApplication::focusWidget() : GoingTo().back().data();
+    // The widget the focus went to as it left this control is the one
+    // whose gesture is spent, though the message that told why has taken
+    // the focus since; outside a loss of its focus, the widget that has it
+    // now.
+    QWidget *To = QApplication::focusWidget();
+    for (auto L = Leaves().rbegin(); L != Leaves().rend(); ++L)
+        if (Related(FWidget, L->From)) {
+            To = L->To;
+            break;
+        }
     if (To && !Related(FWidget, To))
         RefusedTo() = To;
     if (CanFocus())

@@ -110,7 +110,7 @@ bool TStdControlInner::eventFilter(QObject *Watched, QEvent *Event)
         return false;
     case QEvent::FocusOut: {
         NoteFocusLeft(FControl->Widget());
-        const FocusLeaving Leaving(QApplication::focusWidget());
+        const FocusLeaving Leaving(FControl->Widget(), QApplication::focusWidget());
         FControl->InnerFocus(false, ControlOf(QApplication::focusWidget()));
         return false;
     }

@@ -768,7 +768,7 @@ bool TWinControl::HandleWidgetEvent(TWidgetEvent &Handed)
             Perform(WM_SETFOCUS, reinterpret_cast<intptr_t>(FocusLeftLast()));
         } else {
             NoteFocusLeft(FWidget);
-            const FocusLeaving Leaving(QApplication::focusWidget());
+            const FocusLeaving Leaving(FWidget, QApplication::focusWidget());
             Perform(WM_KILLFOCUS,
                     reinterpret_cast<intptr_t>(ControlOf(QApplication::focusWidget())));
         }

@@ -138,6 +138,10 @@ bool TRawDataWindow::FinishCellEdit()
 
 void TRawDataWindow::TellInvalidValue(int32_t Col, int32_t Row)
 {
+    // Cancel throws the value away with the window: a message would only
+    // stand in the way of its click.
+    if (tsData->LeavingForCancel())
+        return;
     const AnsiString Value = VarToStr(tsData->GetCellValue(Col, Row));
     const AnsiString Age = VarToStr(tsData->GetCellValue(1, Row));
     const bool Rate = tsData->Col(Col)->MaskName() == kRateMask;

@@ -324,7 +324,8 @@ void TfrmEditViewData::tsDataEndCellEdit(int32_t DataCol, int32_t DataRow, bool 
         } else {
             int32_t Value = 0;
             if (!CellCount(Text, Value)) {
-                Application->MessageBox(kCountTooLarge, "Invalid Data", MB_OK | MB_ICONWARNING);
+                if (!tsData->LeavingForCancel())
+                    Application->MessageBox(kCountTooLarge, "Invalid Data", MB_OK | MB_ICONWARNING);
                 Cancel = true;
                 return;
             }
@@ -410,6 +411,11 @@ void TfrmEditViewData::btnApplyClick(TObject *)
 
 void TfrmEditViewData::FormClose(TObject *, TCloseAction &)
 {
+    // A number still open in its cell (one the cell refused, left by Cancel
+    // or the close box) goes with the window, rather than wait to be
+    // refused again when the window opens next.
+    if (tsData->CellEditing())
+        tsData->EndEdit(true);
     // Browsing here changed the picks; the main window keeps its own.
     if (FManager)
         FManager->GetSelection() = FSavedSelection;

@@ -1443,6 +1443,10 @@ public:
     void GiveCurrentCellValue(int32_t DataCol, int32_t DataRow, TtsControlType ControlType,
                               const Variant &Value);
     bool CellEditing() const;
+    // Whether the focus is leaving the grid for a cancel button of its
+    // window just now: an end of the edit that is refused then lets the
+    // focus go, and need not be told, as the button throws the edit away.
+    bool LeavingForCancel() const;
     bool RowEditing() const;
     bool CellEditEnded() const;
     TtsCurrentCell *CurrentCell();
@@ -1678,6 +1682,7 @@ protected:
 
     void DoExit() override;
     void WMSetFocus(TWMSetFocus &Message) override;
+    void WMKillFocus(TWMKillFocus &Message) override;
     // A press handed on to the check box keeps the mouse there until its
     // release, wherever the mouse goes meanwhile.
     void WMMouseMove(TWMMouse &Message) override;
@@ -1933,6 +1938,9 @@ private:
     std::unique_ptr<TtsCurrentCell> FCurrentCell;
     // The in-cell control and its adapters.
     bool FInGridFocus = false;
+    // The control the focus is going to while the grid or its control
+    // hears that it left them; nullptr otherwise.
+    TWinControl *FExitTo = nullptr;
     int32_t FKeyLock = 0;
     std::unique_ptr<TtsCustomGridControl> FEditControl;
     std::unique_ptr<TtsCustomGridControl> FCheckControl;

@@ -8,6 +8,7 @@
 #include "grid/parts/TtsCol.h"
 #include "grid/parts/TtsCustomGridControl.h"
 #include "grid/support/TSMask.h"
+#include "platform/vcl/TButton.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
 
@@ -484,11 +485,28 @@ void TtsBaseGrid::DoExit()
     if (A && A->Focused())
         return;
     if (!CanEndCellEdit(true)) {
-        // The click or key that moved the focus away is spent with it.
-        KeepFocus();
+        // The click or key that moved the focus away is spent with it; but
+        // a window's cancel button throws the edits away, the refused one
+        // with them, and its click goes on.
+        if (!LeavingForCancel())
+            KeepFocus();
         return;
     }
     TCustomGrid_ts::DoExit();
+}
+
+bool TtsBaseGrid::LeavingForCancel() const
+{
+    const auto *Button = dynamic_cast<const TButton *>(FExitTo);
+    return Button && Button->Cancel();
+}
+
+void TtsBaseGrid::WMKillFocus(TWMKillFocus &Message)
+{
+    TWinControl *Before = FExitTo;
+    FExitTo = reinterpret_cast<TWinControl *>(Message.FocusedWnd);
+    TCustomGrid_ts::WMKillFocus(Message);
+    FExitTo = Before;
 }
 
 // The window system tells only the control that loses the focus, so the
@@ -507,7 +525,10 @@ void TtsBaseGrid::CtrlOnKillFocus(TWinControl *FocusTo)
     TForm *Form = GetParentForm(this);
     if (!Form || GetParentForm(FocusTo) != Form)
         return;
+    TWinControl *Before = FExitTo;
+    FExitTo = FocusTo;
     DoExit();
+    FExitTo = Before;
 }
 
 // ---- Forwarding ----

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 namespace {
 
 // The widget the focus was refused to, until the gesture that asked is
@@ -29,6 +31,20 @@ QPointer<QWidget> &Dropped()
 {
     static QPointer<QWidget> W;
     return W;
+}
+
+// For each control that is hearing that it lost the focus, the widget that
+// lost it and the one it went to; the last is the innermost.
+struct Leave
+{
+    QPointer<QWidget> From;
+    QPointer<QWidget> To;
+};
+
+std::vector<Leave> &Leaves()
+{
+    static std::vector<Leave> L;
+    return L;
 }
 
 bool Related(const QWidget *A, const QWidget *B)
@@ -120,12 +136,23 @@ void InstallRefusedGestureFilter()
     }
 }
 
+FocusLeaving::FocusLeaving(QWidget *From, QWidget *To) { Leaves().push_back({From, To}); }
+
+FocusLeaving::~FocusLeaving() { Leaves().pop_back(); }
+
 void TWinControl::KeepFocus()
 {
     InstallRefusedGestureFilter();
-    // Losing the focus, the widget that has it now is the one it was going
-    // to; that one's gesture is spent.
+    // The widget the focus went to as it left this control is the one
+    // whose gesture is spent, though the message that told why has taken
+    // the focus since; outside a loss of its focus, the widget that has it
+    // now.
     QWidget *To = QApplication::focusWidget();
+    for (auto L = Leaves().rbegin(); L != Leaves().rend(); ++L)
+        if (Related(FWidget, L->From)) {
+            To = L->To;
+            break;
+        }
     if (To && !Related(FWidget, To))
         RefusedTo() = To;
     if (CanFocus())

@@ -108,10 +108,12 @@ bool TStdControlInner::eventFilter(QObject *Watched, QEvent *Event)
     case QEvent::FocusIn:
         FControl->InnerFocus(true, FocusLeftLast());
         return false;
-    case QEvent::FocusOut:
+    case QEvent::FocusOut: {
         NoteFocusLeft(FControl->Widget());
+        const FocusLeaving Leaving(FControl->Widget(), QApplication::focusWidget());
         FControl->InnerFocus(false, ControlOf(QApplication::focusWidget()));
         return false;
+    }
     default:
         return false;
     }

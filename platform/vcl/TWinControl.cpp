@@ -764,15 +764,14 @@ bool TWinControl::HandleWidgetEvent(TWidgetEvent &Handed)
             return false;
         // Gaining the focus, the other window is the one that lost it just
         // before; losing it, the one that has it now.
-        TWinControl *OtherControl = nullptr;
         if (Event->type() == QEvent::FocusIn) {
-            OtherControl = FocusLeftLast();
+            Perform(WM_SETFOCUS, reinterpret_cast<intptr_t>(FocusLeftLast()));
         } else {
             NoteFocusLeft(FWidget);
-            OtherControl = ControlOf(QApplication::focusWidget());
+            const FocusLeaving Leaving(FWidget, QApplication::focusWidget());
+            Perform(WM_KILLFOCUS,
+                    reinterpret_cast<intptr_t>(ControlOf(QApplication::focusWidget())));
         }
-        Perform(Event->type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS,
-                reinterpret_cast<intptr_t>(OtherControl));
         return false;
     }
     case QEvent::WindowBlocked: {

@@ -30,12 +30,6 @@ window_named() {
   return 1
 }
 
-failed=0
-fail() {
-  echo "FAILED: $*" >&2
-  failed=1
-}
-
 # keys | title | sizeable | the window it belongs to, when not the main
 # one. The message box is the define window's refusal of OK with no column
 # chosen.

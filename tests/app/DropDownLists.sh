@@ -14,36 +14,10 @@
 set -uo pipefail
 program=$1
 shots=${2:-}
-if ! command -v xdotool >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1; then
-  echo "SKIPPED: xdotool or xwininfo is not installed"
-  exit 77
-fi
-source "$(dirname "$0")/XSession.sh" lists
-
-failed=0
-fail() {
-  echo "FAILED: $*" >&2
-  failed=1
-}
-
-# The id of the window whose title starts with $1, waiting for it a while.
-window_starting() {
-  local pattern
-  pattern="^$(printf '%s' "$1" | sed -e 's/[][\\.*^$]/\\&/g')"
-  local id
-  # A search fails outright when a window goes while it looks (the splash
-  # screen): it is tried again.
-  for _ in $(seq 75); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.2
-  done
-  return 1
-}
+source "$(dirname "$0")/XSession.sh" lists xdotool xwininfo
 
 shot() {
-  [ -n "$shots" ] && command -v import >/dev/null 2>&1 &&
-    mkdir -p "$shots" && import -window root "$shots/lists_$1.png" 2>/dev/null
+  [ -n "$shots" ] && screen_shot "$shots/lists_$1.png"
 }
 
 # The window at the top of the X server's stacking that holds a window:
@@ -112,22 +86,15 @@ pick() {
   return 1
 }
 
-home=$scratch/home
-mkdir -p "$home/Documents" "$scratch/runtime"
-chmod 700 "$scratch/runtime"
-printf '0,5,20,1000\n5,6,21,1100\n10,7,22,1200\n' >"$home/Documents/counts.csv"
+mkdir -p "$scratch/home/Documents"
+printf '0,5,20,1000\n5,6,21,1100\n10,7,22,1200\n' >"$scratch/home/Documents/counts.csv"
 # The file typed into the file dialog, the name, the fourth layout (counts,
 # mortality only: four required variables).
 keys="Alt+D U WaitFor=Select_Data_File Wait Text=counts.csv Wait Enter"
 keys+=" WaitFor=Define_Database: Wait Text=Lists Tab Tab Down Down Down Down Wait"
-env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-  XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-  XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb PERLIX_INPUT="$keys" \
-  "$program" >"$scratch/out.txt" 2>&1 &
-app=$!
-pids+=("$app")
+start_program "$program" PERLIX_INPUT="$keys"
 
-define=$(window_starting "Define Database: counts.csv")
+define=$(window_starting "Define Database: counts.csv" 150)
 if [ -z "$define" ]; then
   fail "the define window did not show"
   cat "$scratch/out.txt" >&2; shot nodefine
@@ -140,7 +107,7 @@ for row in 1 2 3 4; do
 done
 shot defined
 xdotool key alt+o
-alert=$(window_starting "Alert")
+alert=$(window_starting "Alert" 150)
 [ -n "$alert" ] && xdotool key Return
 for _ in $(seq 50); do
   grep -rqs "Name=Lists" "$home/Documents/Perlix/data/user" && break
@@ -151,12 +118,12 @@ grep -rqs "Name=Lists" "$home/Documents/Perlix/data/user" ||
 
 # The definition again: three lists in a row, each letter moved on by one.
 if [ "$failed" = 0 ]; then
-  window_starting 'Perlix 6.3.1 - "Lists"' >/dev/null
+  window_starting 'Perlix 6.3.1 - "Lists"' 150 >/dev/null
   sleep 0.5
   xdotool key alt+d
   sleep 0.5
   xdotool key f
-  edit=$(window_starting "Edit Database Layout")
+  edit=$(window_starting "Edit Database Layout" 150)
   if [ -z "$edit" ]; then
     fail "Edit Database Defintion did not show"
   else

@@ -13,46 +13,9 @@
 set -uo pipefail
 program=$1
 rounds=${2:-3}
-if ! command -v xdotool >/dev/null 2>&1; then
-  echo "SKIPPED: xdotool is not installed"
-  exit 77
-fi
-source "$(dirname "$0")/XSession.sh" keys
+source "$(dirname "$0")/XSession.sh" keys xdotool
 
-failed=0
-fail() {
-  echo "FAILED: $*" >&2
-  failed=1
-}
-
-# The id of the visible window whose title starts with $1, waiting for it a
-# while ($2 tenths of a second, 50 unless given).
-window_starting() {
-  local id
-  for _ in $(seq "${2:-50}"); do
-    id=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n1)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-home=$scratch/home
-mkdir -p "$home/Documents" "$scratch/runtime"
-chmod 700 "$scratch/runtime"
-env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-  XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-  XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb \
-  "$program" >"$scratch/out.txt" 2>&1 &
-app=$!
-pids+=("$app")
-
-main=$(window_starting "Perlix 6" 100)
-if [ -z "$main" ]; then
-  fail "the main window did not show"
-  cat "$scratch/out.txt" >&2
-  exit 1
-fi
+start_main "$program"
 # The splash screen goes by itself.
 sleep 3
 # The parameters: the variable list's first two lines (Sex, Site) and the

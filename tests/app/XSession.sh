@@ -1,16 +1,23 @@
 # Sourced by the tests that run the program under a real X server with a
-# window manager: skips (77) when Xvfb, openbox or xprop is missing, makes
-# the scratch folder $scratch (named after $1), starts Xvfb on a display of
-# its own and openbox on it, and stops both and removes the folder on exit.
-# The caller adds the pids of what else it starts to $pids.
-for tool in Xvfb openbox xprop; do
+# window manager, as `source XSession.sh <session> [tool...]`: skips (77)
+# when Xvfb, openbox, xprop or a tool named is missing, makes the scratch
+# folder $scratch (named after the session), starts Xvfb on a display of
+# its own and openbox on it, and stops both and removes the folder on
+# exit. The caller adds the pids of what else it starts to $pids.
+# start_program starts the program on a fresh home (start_main also waits
+# for its main window), window_starting waits for a window, screen_shot
+# saves what the screen shows and fail notes a failure (in $failed, with a
+# screenshot in the caller's $shots folder, if it has one).
+session=$1
+shift
+for tool in Xvfb openbox xprop "$@"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed"
     exit 77
   fi
 done
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-$1-XXXXXX")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-$session-XXXXXX")
 pids=()
 cleanup() {
   local pid
@@ -24,7 +31,9 @@ trap cleanup EXIT
 
 # A display of our own: Xvfb picks a free number and writes it.
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+# The screen is also kept in a file ($scratch/Xvfb_screen0), for a
+# screenshot where no X screenshot tool is installed.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$scratch" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do
@@ -43,3 +52,66 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
+
+# The id of the visible window whose title starts with $1, waiting for it a
+# while ($2 tenths of a second, 50 unless given). A search fails outright
+# when a window goes while it looks (the splash screen): it is tried again.
+window_starting() {
+  local pattern id
+  pattern="^$(printf '%s' "$1" | sed -e 's/[][\\.*^$]/\\&/g')"
+  for _ in $(seq "${2:-50}"); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_program <program> [NAME=value...]: the program on a fresh home
+# ($home, with an empty Documents folder), its output in $scratch/out.txt,
+# its pid in $app; the NAME=value pairs go into its environment.
+start_program() {
+  local program=$1
+  shift
+  home=$scratch/home
+  mkdir -p "$home/Documents" "$scratch/runtime"
+  chmod 700 "$scratch/runtime"
+  env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb "$@" \
+    "$program" >"$scratch/out.txt" 2>&1 &
+  app=$!
+  pids+=("$app")
+}
+
+# start_main <program> [NAME=value...]: start_program, and the id of the
+# main window, once it shows, in $main; the test ends when it does not.
+start_main() {
+  start_program "$@"
+  main=$(window_starting "Perlix 6" 100)
+  if [ -z "$main" ]; then
+    fail "the main window did not show"
+    cat "$scratch/out.txt" >&2
+    exit 1
+  fi
+}
+
+# screen_shot <file.png>: the whole screen, by ImageMagick's import where
+# it is installed, else from the screen's file by python3; nothing where
+# neither is.
+screen_shot() {
+  mkdir -p "$(dirname "$1")"
+  if command -v import >/dev/null 2>&1; then
+    import -window root "$1" 2>/dev/null
+  elif command -v python3 >/dev/null 2>&1; then
+    python3 "$(dirname "${BASH_SOURCE[0]}")/ScreenFile.py" "$scratch/Xvfb_screen0" "$1"
+  fi
+}
+
+failed=0
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failed=1
+  [ -n "${shots:-}" ] && screen_shot "$shots/${session}_failed_$((++failures)).png"
+}

@@ -154,6 +154,12 @@ const std::vector<WayOut> &WaysOut()
         {"Tab", [](TfrmEditViewData &F) { SimulatedInput::Key(&F, VK_TAB, '\t'); }},
         {"a click on Cancel", [](TfrmEditViewData &F) { SimulatedInput::SystemClick(F.btnCancel); },
          true},
+        {"Alt+C",
+         [](TfrmEditViewData &F) {
+             SimulatedInput::KeyWith(&F, TShiftState(ssAlt), 'C', 'c');
+             SettleAWhile();
+         },
+         true},
         {"the close box", [](TfrmEditViewData &F) { SimulatedInput::CloseBox(&F); }, true},
     };
     return W;
@@ -185,8 +191,10 @@ TEST_F(RefusedEdit, ARefusedValueKeepsTheWindowOnItsCohortAndSavesNothing)
                 DialogScript::ClearMessages();
                 W.Act(F);
                 SimulatedInput::Settle();
-                if (W.Closes)
+                if (W.Closes) {
+                    EXPECT_EQ(F.ModalResult(), mrCancel) << "the window closes";
                     return;
+                }
                 EXPECT_EQ(Shown(), "Male/North");
                 EXPECT_EQ(F.CurrentCohort(), 0);
                 EXPECT_EQ(CellText(F.tsData, 2, 1), AnsiString(R.Typed));
@@ -211,7 +219,12 @@ TEST_F(RefusedEdit, ARefusedValueKeepsTheWindowOnItsCohortAndSavesNothing)
             ASSERT_EQ(Now.size(), Old.size());
             if (W.Closes) {
                 EXPECT_EQ(Result, mrCancel);
+                EXPECT_EQ(ShownMessages(), std::vector<std::string>{})
+                    << "nothing stands in the way of closing, nor follows it";
                 EXPECT_EQ(Db->Data(), Before) << "Cancel saves nothing";
+                // The refused text goes with the window, rather than wait
+                // in its cell to be refused again when the window opens.
+                EXPECT_FALSE(Window->tsData->CellEditing());
             } else {
                 EXPECT_EQ(Result, mrOk) << ::testing::PrintToString(ShownMessages());
                 // Only (Male, North) from age 5, line 3, changed.
@@ -224,7 +237,7 @@ TEST_F(RefusedEdit, ARefusedValueKeepsTheWindowOnItsCohortAndSavesNothing)
             Window.reset();
             ++Cases;
         }
-    EXPECT_EQ(Cases, 44);
+    EXPECT_EQ(Cases, 48);
 }
 
 // The fault as first seen: a count too large typed into (Male, North), then

@@ -18,6 +18,20 @@ TWinControl *ControlOf(QWidget *W);
 // asked to activate: the window system refuses it, and Qt says so on the
 // error stream.
 void ActivateWindowOf(QWidget *W);
+// Held while a control hears that its widget (From) lost the focus: the
+// widget the focus went to then (To), whose gesture a refusal to let the
+// focus go (TWinControl::KeepFocus) spends. By the time the control
+// refuses, the message that told the user why may have moved the focus
+// on: under a window manager the window gets it back only some time after
+// the message has gone.
+class FocusLeaving
+{
+public:
+    FocusLeaving(QWidget *From, QWidget *To);
+    ~FocusLeaving();
+    FocusLeaving(const FocusLeaving &) = delete;
+    FocusLeaving &operator=(const FocusLeaving &) = delete;
+};
 // Makes a gesture whose focus change a control refused (TWinControl::
 // KeepFocus) do nothing more; installed once, before the first form's
 // controls can take the focus.

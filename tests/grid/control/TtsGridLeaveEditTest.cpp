@@ -331,6 +331,8 @@ struct RefusedLeave
         Grid->OnEndCellEdit = [this](TObject *, int32_t, int32_t, bool &Cancel) {
             ++Refusals;
             Cancel = true;
+            if (ToldInAWindow)
+                TellInAWindow();
         };
         Button.SetParent(&Form);
         Button.SetBounds(490, 10, 100, 24);
@@ -397,6 +399,28 @@ struct RefusedLeave
         SimulatedInput::Settle();
     }
 
+    // The refusal told in a window of its own, as a message box is under a
+    // window manager: the box takes the activation and goes, and the form
+    // gets it back only later (GiveBackTheKeys), after the rest of the
+    // gesture has come.
+    void TellInAWindow()
+    {
+        TForm Box(nullptr);
+        Box.SetBounds(200, 200, 240, 100);
+        Box.Show();
+        ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Box));
+        Box.Hide();
+        SimulatedInput::Settle();
+    }
+
+    void GiveBackTheKeys()
+    {
+        if (ToldInAWindow)
+            SimulatedInput::ActivateAndWait(&Form);
+        SimulatedInput::Settle();
+    }
+
+    bool ToldInAWindow = false;
     TForm Form{nullptr};
     TtsMaskDefs Masks{nullptr};
     TestPicker Def{nullptr};
@@ -443,31 +467,34 @@ TEST(LeaveEdit, ARefusedEndSpendsTheClickOrAcceleratorThatAskedForTheFocus)
          }},
     };
     int Checked = 0;
-    for (const Way &W : Ways)
-        for (int32_t Col = RefusedLeave::Text; Col <= RefusedLeave::Kinds; ++Col) {
-            const std::string Name = std::string(W.Name) + ", column " + std::to_string(Col);
-            RefusedLeave T;
-            T.Edit(Col);
-            ASSERT_TRUE(T.Grid->CellEditing()) << Name;
-            const AnsiString Typed = VarToStr(T.Grid->GetCellValue(Col, 1));
-            W.Act(T);
-            SimulatedInput::Settle();
-            EXPECT_GE(T.Refusals, 1) << Name;
-            EXPECT_EQ(T.Acts, std::vector<std::string>{}) << Name;
-            EXPECT_EQ(T.List.ItemIndex(), 0) << Name;
-            EXPECT_EQ(T.View.ItemIndex(), 0) << Name;
-            EXPECT_TRUE(SimulatedInput::HasFocus(T.Grid.get())) << Name;
-            EXPECT_TRUE(T.Grid->CellEditing()) << Name;
-            EXPECT_EQ(VarToStr(T.Grid->GetCellValue(Col, 1)), Typed) << Name;
-            if (Col == RefusedLeave::Text && &W == &Ways.front())
-                SimulatedInput::SaveScreenshot(&T.Form, "grid_refused_leave.png");
-            // Once the edit may end, the same click acts.
-            T.Grid->OnEndCellEdit = nullptr;
-            W.Act(T);
-            SimulatedInput::Settle();
-            EXPECT_FALSE(T.Grid->CellEditing()) << Name;
-            EXPECT_FALSE(T.Acts.empty()) << Name;
-            ++Checked;
-        }
-    EXPECT_EQ(Checked, 35);
+    for (const bool InAWindow : {false, true})
+        for (const Way &W : Ways)
+            for (int32_t Col = RefusedLeave::Text; Col <= RefusedLeave::Kinds; ++Col) {
+                const std::string Name = std::string(W.Name) + ", column " + std::to_string(Col) +
+                                         (InAWindow ? ", told in a window" : "");
+                RefusedLeave T;
+                T.Edit(Col);
+                ASSERT_TRUE(T.Grid->CellEditing()) << Name;
+                const AnsiString Typed = VarToStr(T.Grid->GetCellValue(Col, 1));
+                T.ToldInAWindow = InAWindow;
+                W.Act(T);
+                T.GiveBackTheKeys();
+                EXPECT_GE(T.Refusals, 1) << Name;
+                EXPECT_EQ(T.Acts, std::vector<std::string>{}) << Name;
+                EXPECT_EQ(T.List.ItemIndex(), 0) << Name;
+                EXPECT_EQ(T.View.ItemIndex(), 0) << Name;
+                EXPECT_TRUE(SimulatedInput::HasFocus(T.Grid.get())) << Name;
+                EXPECT_TRUE(T.Grid->CellEditing()) << Name;
+                EXPECT_EQ(VarToStr(T.Grid->GetCellValue(Col, 1)), Typed) << Name;
+                if (Col == RefusedLeave::Text && &W == &Ways.front() && !InAWindow)
+                    SimulatedInput::SaveScreenshot(&T.Form, "grid_refused_leave.png");
+                // Once the edit may end, the same click acts.
+                T.Grid->OnEndCellEdit = nullptr;
+                W.Act(T);
+                SimulatedInput::Settle();
+                EXPECT_FALSE(T.Grid->CellEditing()) << Name;
+                EXPECT_FALSE(T.Acts.empty()) << Name;
+                ++Checked;
+            }
+    EXPECT_EQ(Checked, 70);
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "kq/core/KqIOInterface.h"
+#include "kq/file/KqBlob.h"
+#include "kq/file/KqFileRecord.h"
 #include "kq/index/KqTransactionOld.h"
 #include "kq/text/TXDFile.h"
 
@@ -123,6 +125,29 @@ inline std::string Memo(char letter, size_t size)
     memo[0] = '<';
     memo[size - 1] = '>';
     return memo;
+}
+
+// A record as a test sees it: its key (a number on a binary file, else
+// text), its text and, where the file has memos and the record one, its
+// memo.
+inline MemoRow MemoRowOf(KqFileRecord &record, bool numberKey, bool memos)
+{
+    MemoRow row;
+    char text[16] = {};
+    if (numberKey) {
+        row.key = std::to_string(record.GetLong(0));
+    } else {
+        record.GetAlpha(0, text, sizeof text, true);
+        row.key = text;
+    }
+    record.GetAlpha(1, text, sizeof text, true);
+    row.text = text;
+    if (memos && !record.GetIsBlank(2)) {
+        KqBlob blob;
+        record.GetBLOB(2, blob);
+        row.memo.assign(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength());
+    }
+    return row;
 }
 
 } // namespace indextest

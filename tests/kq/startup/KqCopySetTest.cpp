@@ -82,22 +82,7 @@ std::unique_ptr<KqFile> OpenFile(Type type, const std::string &path, int flags)
 
 Row RowOf(Type type, KqFileRecord &record, bool memos)
 {
-    Row row;
-    char text[16] = {};
-    if (type == Type::kCompressed) {
-        row.key = std::to_string(record.GetLong(0));
-    } else {
-        record.GetAlpha(0, text, sizeof text, true);
-        row.key = text;
-    }
-    record.GetAlpha(1, text, sizeof text, true);
-    row.text = text;
-    if (memos && !record.GetIsBlank(2)) {
-        KqBlob blob;
-        record.GetBLOB(2, blob);
-        row.memo.assign(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength());
-    }
-    return row;
+    return indextest::MemoRowOf(record, type == Type::kCompressed, memos);
 }
 
 // The records of an open file, and what its indexes answer where they

@@ -125,22 +125,7 @@ void PutMemo(KqFileRecord &record, const std::string &memo)
 
 Row RowOf(Type type, KqFileRecord &record)
 {
-    Row row;
-    char text[16] = {};
-    if (type != Type::kFixedColumn) {
-        row.key = std::to_string(record.GetLong(0));
-    } else {
-        record.GetAlpha(0, text, sizeof text, true);
-        row.key = text;
-    }
-    record.GetAlpha(1, text, sizeof text, true);
-    row.text = text;
-    if (type != Type::kCompressed && !record.GetIsBlank(2)) {
-        KqBlob blob;
-        record.GetBLOB(2, blob);
-        row.memo.assign(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength());
-    }
-    return row;
+    return indextest::MemoRowOf(record, type != Type::kFixedColumn, type != Type::kCompressed);
 }
 
 std::unique_ptr<KqFile> OpenFile(Type type, const std::string &path, int flags)

@@ -1,6 +1,7 @@
 #include "platform/vcl/TListBox.h"
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/private/ItemViewClicks.h"
 #include "platform/vcl/private/StdControlInner.h"
 #include "platform/vcl/private/TControlWidget.h"
 
@@ -85,6 +86,7 @@ TListBox::TListBox(TComponent *AOwner) : TStdControl(AOwner)
     QObject::connect(L, &QListWidget::itemClicked, [this](QListWidgetItem *) { ItemClicked(); });
     QObject::connect(L, &QListWidget::itemSelectionChanged, [this] { SelectionChanged(); });
     L->viewport()->installEventFilter(new TListBoxMouseWatch(this, L));
+    IgnoreClicksOffItems(L);
     L->installEventFilter(new TListBoxFirstKey(L));
     SetBounds(0, 0, 121, 97);
 }

@@ -2,6 +2,7 @@
 #include "platform/vcl/private/TControlWidget.h"
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/private/ItemViewClicks.h"
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QFontMetrics>
@@ -58,6 +59,7 @@ TListView::TListView(TComponent *AOwner) : TStdControl(AOwner)
     T->setSelectionMode(QAbstractItemView::SingleSelection);
     T->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TStdControlInner::Embed(this, T);
+    IgnoreClicksOffItems(T);
     QObject::connect(T, &QTreeWidget::itemSelectionChanged, [this] {
         if (OnSelectItem)
             OnSelectItem(this);

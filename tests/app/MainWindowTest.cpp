@@ -80,6 +80,15 @@ TEST_F(MainWindowTest, ValueClicksStoreThePicksAndEnableExecute)
         EXPECT_EQ(Widgets(*Main).actExecute()->Enabled(), C.ExecuteEnabled);
         EXPECT_EQ(Widgets(*Main).actExecute()->ImageIndex(), C.ExecuteEnabled ? 11 : 10);
     }
+    // A click on the list's blank part, below its values, changes nothing.
+    TListBox *Values = Widgets(*Main).lbValues();
+    SimulatedInput::SystemMouseDown(Values, 20, Values->Height() - 6);
+    SimulatedInput::SystemMouseUp(Values, 20, Values->Height() - 6);
+    SimulatedInput::Settle();
+    EXPECT_TRUE(Values->Selected(2));
+    EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->SubItems.at(0), "Breast (C50)");
+    EXPECT_EQ(Widgets(*Main).lblNumCovarsSelected()->Caption(), "1 of 3");
+    EXPECT_TRUE(Widgets(*Main).actExecute()->Enabled());
     // Clicking the last picked value again with Ctrl leaves none.
     SimulatedInput::ClickItem(Widgets(*Main).lbValues(), 2, TShiftState(ssCtrl));
     EXPECT_EQ(Widgets(*Main).lvVariables()->Item(1)->SubItems.at(0), "");

@@ -1,13 +1,15 @@
 // Mouse input as the window system gives it: a disabled control hears none
 // of it, the widget that took the press hears its release unless a control
 // took the mouse since, a drop-down over a modal window takes clicks, and a
-// list's lines are clicked where they are drawn.
+// list's lines are clicked where they are drawn, and a click where a list
+// has no line changes nothing.
 #include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TCustomControl.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TListBox.h"
+#include "platform/vcl/TListView.h"
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
@@ -252,5 +254,112 @@ TEST(MouseInput, ClickingListLinesSelectsAsTheMouseDoes)
         EXPECT_EQ(List->ItemIndex(), S.Line);
         EXPECT_EQ(Clicks, Count);
     }
+    KeyStates::Reset();
+}
+
+// A click on a list's blank part, below its last line, changes nothing:
+// the lines the user chose stay chosen and no click is reported, whatever
+// the button, the keys held or a second click, in a list box of one line
+// or of several and in a list view.
+TEST(MouseInput, AClickWhereAListHasNoLineChangesNothing)
+{
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 560, 300);
+    auto *Multi = new TListBox(&Form);
+    auto *Single = new TListBox(&Form);
+    auto *View = new TListView(&Form);
+    int Events = 0;
+    int32_t Left = 10;
+    for (TListBox *L : {Multi, Single}) {
+        L->SetParent(&Form);
+        L->SetBounds(Left, 10, 150, 120);
+        Left += 170;
+        for (int I = 0; I < 3; ++I)
+            L->Add("line " + std::to_string(I));
+        L->OnClick = [&](TObject *) { ++Events; };
+    }
+    Multi->SetMultiSelect(true);
+    View->SetParent(&Form);
+    View->SetBounds(Left, 10, 180, 120);
+    View->AddColumn("Name", 120);
+    for (int I = 0; I < 3; ++I) {
+        View->AddItem()->Caption = "line " + std::to_string(I);
+        View->ItemChanged(I);
+    }
+    View->OnClick = [&](TObject *) { ++Events; };
+    View->OnSelectItem = [&](TObject *) { ++Events; };
+    Form.Show();
+    SimulatedInput::ActivateAndWait(&Form);
+    // What the user chose: lines 0 and 2 of the multi-select list, line 1
+    // of the others.
+    auto Choose = [&] {
+        SimulatedInput::ClickItem(Multi, 0);
+        SimulatedInput::ClickItem(Multi, 2, TShiftState(ssCtrl));
+        SimulatedInput::ClickItem(Single, 1);
+        SimulatedInput::ClickItem(View, 1);
+        SimulatedInput::Settle();
+    };
+    auto State = [&] {
+        std::string S;
+        for (int32_t I : SelectedLines(*Multi))
+            S += std::to_string(I) + " ";
+        return S + "/ " + std::to_string(Multi->ItemIndex()) + " / " +
+               std::to_string(Single->ItemIndex()) + " " + std::to_string(Single->Selected(1)) +
+               " / " + std::to_string(View->ItemIndex());
+    };
+    struct Way
+    {
+        const char *Name;
+        std::function<void(TControl *, int32_t, int32_t)> Click;
+    };
+    const std::vector<Way> Ways{
+        {"a click",
+         [](TControl *C, int32_t X, int32_t Y) {
+             SimulatedInput::SystemMouseDown(C, X, Y);
+             SimulatedInput::SystemMouseUp(C, X, Y);
+         }},
+        {"a right click",
+         [](TControl *C, int32_t X, int32_t Y) {
+             SimulatedInput::MouseDown(C, X, Y, true);
+             SimulatedInput::MouseUp(C, X, Y, true);
+         }},
+        {"a double click",
+         [](TControl *C, int32_t X, int32_t Y) {
+             for (int I = 0; I < 2; ++I) {
+                 SimulatedInput::MouseDown(C, X, Y);
+                 SimulatedInput::MouseUp(C, X, Y);
+             }
+         }},
+        {"a click with Ctrl",
+         [](TControl *C, int32_t X, int32_t Y) {
+             SimulatedInput::MouseDown(C, X, Y, false, TShiftState(ssCtrl));
+             SimulatedInput::MouseUp(C, X, Y, false, TShiftState(ssCtrl));
+         }},
+        {"a click with Shift",
+         [](TControl *C, int32_t X, int32_t Y) {
+             SimulatedInput::MouseDown(C, X, Y, false, TShiftState(ssShift));
+             SimulatedInput::MouseUp(C, X, Y, false, TShiftState(ssShift));
+         }},
+        {"a drag from the blank part onto the lines",
+         [](TControl *C, int32_t X, int32_t Y) {
+             SimulatedInput::MouseDown(C, X, Y);
+             SimulatedInput::MouseMove(C, X, 12, true);
+             SimulatedInput::MouseUp(C, X, 12);
+         }},
+    };
+    int Cases = 0;
+    for (const Way &W : Ways)
+        for (TControl *List : std::initializer_list<TControl *>{Multi, Single, View}) {
+            Choose();
+            const std::string Chosen = State();
+            ASSERT_EQ(Chosen, "0 2 / 2 / 1 1 / 1");
+            Events = 0;
+            W.Click(List, 60, 105);
+            SimulatedInput::Settle();
+            EXPECT_EQ(State(), Chosen) << W.Name << " on list " << Cases % 3;
+            EXPECT_EQ(Events, 0) << W.Name << " on list " << Cases % 3;
+            ++Cases;
+        }
+    EXPECT_EQ(Cases, 18);
     KeyStates::Reset();
 }

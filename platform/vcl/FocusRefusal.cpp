@@ -1,9 +1,11 @@
 // A control that refuses to give up the focus (an edit that does not end,
 // a value its mask does not match) takes it back through KeepFocus. The
-// gesture that asked for the focus elsewhere is then spent: the press that
-// moved it, the rest of that click (moves, release, a double click) and an
-// accelerator's command reach the control they were meant for no more, so
-// a refused edit never lets a button, a list or a check box act behind it.
+// gesture that asked for the focus elsewhere is then spent, and nothing
+// after it: the press that asked, the rest of that click (moves, a double
+// click, the release), a turn of the wheel, or an accelerator's command
+// reach the control they were meant for no more, so a refused edit never
+// lets a button, a list or a check box act behind it; the next click is
+// the user's again, wherever it goes.
 #include "platform/vcl/TWinControl.h"
 
 #include "platform/vcl/private/FocusTrack.h"
@@ -11,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -19,26 +22,47 @@
 
 namespace {
 
-// The widget the focus was refused to, until the gesture that asked is
-// looked at; and the widget whose click is being dropped.
-QPointer<QWidget> &RefusedTo()
+// The one gesture a refusal spends, until it is over. Qt moves the focus
+// for a press before any filter hears the press (a standard control's), so
+// the press may still be to come; a control that draws itself asks for
+// the focus while it hears its press, so then only the rest is.
+struct Spending
+{
+    QPointer<QWidget> Widget;
+    bool PressCame = false;
+    bool Active = false;
+};
+
+Spending &Spent()
+{
+    static Spending S;
+    return S;
+}
+
+// The widget that took the press of the mouse gesture under way, until its
+// last button is let go.
+QPointer<QWidget> &Pressed()
 {
     static QPointer<QWidget> W;
     return W;
 }
 
-QPointer<QWidget> &Dropped()
+// How many refusals there were; an accelerator looks whether its own
+// focus change added one.
+int &Refusals()
 {
-    static QPointer<QWidget> W;
-    return W;
+    static int N = 0;
+    return N;
 }
 
 // For each control that is hearing that it lost the focus, the widget that
-// lost it and the one it went to; the last is the innermost.
+// lost it, the one it went to, and whether a press of the mouse moved it;
+// the last is the innermost.
 struct Leave
 {
     QPointer<QWidget> From;
     QPointer<QWidget> To;
+    bool ByPress;
 };
 
 std::vector<Leave> &Leaves()
@@ -74,16 +98,20 @@ protected:
         switch (Event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            return Press(W);
+            return Press(W, static_cast<QMouseEvent *>(Event));
         case QEvent::MouseMove:
-            return Dropped() == W && static_cast<QMouseEvent *>(Event)->buttons() != Qt::NoButton;
+            return static_cast<QMouseEvent *>(Event)->buttons() != Qt::NoButton && Rest(W);
         case QEvent::MouseButtonRelease:
-            if (Dropped() != W)
-                return false;
-            // The release ends the dropped click; a double click's second
-            // press may still come, and goes the same way while the focus
-            // stays refused.
-            return true;
+            return Release(W, static_cast<QMouseEvent *>(Event));
+        case QEvent::Wheel:
+            // A turn of the wheel is a gesture of one event; one that gave
+            // the focus to a control that takes it so is spent whole.
+            return Single(W);
+        case QEvent::KeyPress:
+            // A key is a gesture of its own: a spent one is over, and a
+            // press that has not come will not.
+            Spent() = {};
+            return false;
         case QEvent::Shortcut:
             return Accelerator(W);
         default:
@@ -92,20 +120,59 @@ protected:
     }
 
 private:
-    // Qt has moved the focus for the press (and a refusal taken it back)
-    // before any filter hears the press itself.
-    static bool Press(QWidget *W)
+    static bool Press(QWidget *W, const QMouseEvent *E)
     {
-        QPointer<QWidget> Refused = RefusedTo();
-        RefusedTo() = nullptr;
-        if (Refused && Related(Refused, W) && !HoldsFocus(W)) {
-            Dropped() = W;
+        Spending &S = Spent();
+        const bool Fresh =
+            E->type() == QEvent::MouseButtonPress && E->buttons() == Qt::MouseButtons(E->button());
+        if (S.Active && !S.PressCame) {
+            if (Single(W))
+                return true;
+        } else if (S.Active && !Fresh && Related(S.Widget, W)) {
             return true;
         }
-        if (Dropped() == W && !HoldsFocus(W))
-            return true;
-        Dropped() = nullptr;
+        // A new press: a spent gesture whose release never came (a message
+        // that was up took it) is over.
+        if (Fresh) {
+            S = {};
+            Pressed() = W;
+        }
         return false;
+    }
+
+    // The press, double click or turn of the wheel whose focus change was
+    // refused, which the filter hears only now; anything else means none
+    // is coming.
+    static bool Single(QWidget *W)
+    {
+        Spending &S = Spent();
+        if (!S.Active || S.PressCame)
+            return false;
+        if (Related(S.Widget, W) && !HoldsFocus(W)) {
+            S.Widget = W;
+            S.PressCame = true;
+            return true;
+        }
+        S = {};
+        return false;
+    }
+
+    // The moves of a spent click's button.
+    static bool Rest(QWidget *W)
+    {
+        const Spending &S = Spent();
+        return S.Active && S.PressCame && Related(S.Widget, W);
+    }
+
+    // The release ends the gesture once no button is held.
+    static bool Release(QWidget *W, const QMouseEvent *E)
+    {
+        const bool Spend = Rest(W);
+        if (E->buttons() == Qt::NoButton) {
+            Spent() = {};
+            Pressed() = nullptr;
+        }
+        return Spend;
     }
 
     // An accelerator first asks for the focus, as a click does; a refusal
@@ -117,11 +184,9 @@ private:
         if (!qobject_cast<QAbstractButton *>(W) || W->focusPolicy() == Qt::NoFocus ||
             !W->isEnabled() || HoldsFocus(W))
             return false;
-        RefusedTo() = nullptr;
+        const int Before = Refusals();
         W->setFocus(Qt::ShortcutFocusReason);
-        const bool Refused = RefusedTo() != nullptr && !HoldsFocus(W);
-        RefusedTo() = nullptr;
-        return Refused;
+        return Refusals() != Before && !HoldsFocus(W);
     }
 };
 
@@ -136,25 +201,48 @@ void InstallRefusedGestureFilter()
     }
 }
 
-FocusLeaving::FocusLeaving(QWidget *From, QWidget *To) { Leaves().push_back({From, To}); }
+FocusLeaving::FocusLeaving(QWidget *From, QWidget *To, int Reason)
+{
+    // A press moves the focus with this reason; so does a turn of the wheel
+    // over a control that takes the focus by the wheel.
+    Leaves().push_back({From, To, Reason == Qt::MouseFocusReason});
+}
 
 FocusLeaving::~FocusLeaving() { Leaves().pop_back(); }
 
 void TWinControl::KeepFocus()
 {
     InstallRefusedGestureFilter();
+    ++Refusals();
     // The widget the focus went to as it left this control is the one
     // whose gesture is spent, though the message that told why has taken
     // the focus since; outside a loss of its focus, the widget that has it
     // now.
     QWidget *To = QApplication::focusWidget();
+    bool ByPress = false;
     for (auto L = Leaves().rbegin(); L != Leaves().rend(); ++L)
         if (Related(FWidget, L->From)) {
             To = L->To;
+            ByPress = L->ByPress;
             break;
         }
-    if (To && !Related(FWidget, To))
-        RefusedTo() = To;
+    if (To && !Related(FWidget, To)) {
+        Spending &S = Spent();
+        if (ByPress)
+            // Qt moved the focus for a press (or a turn of the wheel) that
+            // its widget hears next.
+            S = {To, false, true};
+        else if (Pressed() && Related(To, Pressed())) {
+            // The control asked for the focus as it heard its press: the
+            // rest of that click is spent, and the next press there is no
+            // second click of a double click.
+            S = {Pressed(), true, true};
+            if (TWinControl *Heard = ControlOf(Pressed()))
+                Heard->FLastDownValid = false;
+        }
+        // A key or the program moved the focus: the key has done all it
+        // does, and the program's call is its own.
+    }
     if (CanFocus())
         TWinControl::SetFocus();
 }

@@ -149,6 +149,14 @@ bool TPageControl::SelectNextPage(bool Forward, bool Wrap)
     return FActive != Before;
 }
 
+TRect TPageControl::TabRect(int32_t Index) const
+{
+    if (Index < 0 || Index >= FImpl->Tabs->count())
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    const QRect R = FImpl->Tabs->tabRect(Index).translated(FImpl->Tabs->pos());
+    return TRect{R.left(), R.top(), R.right() + 1, R.bottom() + 1};
+}
+
 void TPageControl::WMGetDlgCode(TWMGetDlgCode &Message) { Message.Result = DLGC_WANTARROWS; }
 
 void TPageControl::WMSetFocus(TWMSetFocus &Message)

@@ -48,6 +48,9 @@ public:
     // and Ctrl+Tab do: OnChanging may refuse it. With Wrap the last page is
     // followed by the first. True when another page was chosen.
     bool SelectNextPage(bool Forward, bool Wrap);
+    // Where the tab of the Index-th shown page lies, in the control's own
+    // pixels.
+    TRect TabRect(int32_t Index) const;
 
     TTabChangingEvent OnChanging;
     TNotifyEvent OnChange;

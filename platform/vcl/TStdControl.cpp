@@ -7,6 +7,7 @@
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -110,7 +111,8 @@ bool TStdControlInner::eventFilter(QObject *Watched, QEvent *Event)
         return false;
     case QEvent::FocusOut: {
         NoteFocusLeft(FControl->Widget());
-        const FocusLeaving Leaving(FControl->Widget(), QApplication::focusWidget());
+        const FocusLeaving Leaving(FControl->Widget(), QApplication::focusWidget(),
+                                   static_cast<QFocusEvent *>(Event)->reason());
         FControl->InnerFocus(false, ControlOf(QApplication::focusWidget()));
         return false;
     }

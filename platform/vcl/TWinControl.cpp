@@ -11,6 +11,7 @@
 #include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -768,7 +769,8 @@ bool TWinControl::HandleWidgetEvent(TWidgetEvent &Handed)
             Perform(WM_SETFOCUS, reinterpret_cast<intptr_t>(FocusLeftLast()));
         } else {
             NoteFocusLeft(FWidget);
-            const FocusLeaving Leaving(FWidget, QApplication::focusWidget());
+            const FocusLeaving Leaving(FWidget, QApplication::focusWidget(),
+                                       static_cast<QFocusEvent *>(Event)->reason());
             Perform(WM_KILLFOCUS,
                     reinterpret_cast<intptr_t>(ControlOf(QApplication::focusWidget())));
         }

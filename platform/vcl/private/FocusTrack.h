@@ -20,14 +20,16 @@ TWinControl *ControlOf(QWidget *W);
 void ActivateWindowOf(QWidget *W);
 // Held while a control hears that its widget (From) lost the focus: the
 // widget the focus went to then (To), whose gesture a refusal to let the
-// focus go (TWinControl::KeepFocus) spends. By the time the control
+// focus go (TWinControl::KeepFocus) spends, and the reason Qt gave for the
+// move (Qt::FocusReason): a press moves the focus before its widget hears
+// the press. By the time the control
 // refuses, the message that told the user why may have moved the focus
 // on: under a window manager the window gets it back only some time after
 // the message has gone.
 class FocusLeaving
 {
 public:
-    FocusLeaving(QWidget *From, QWidget *To);
+    FocusLeaving(QWidget *From, QWidget *To, int Reason);
     ~FocusLeaving();
     FocusLeaving(const FocusLeaving &) = delete;
     FocusLeaving &operator=(const FocusLeaving &) = delete;

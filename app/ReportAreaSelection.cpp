@@ -258,7 +258,6 @@ void ReportArea::tsReportGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState
     }
     // The key is handled here: left to the grid it would move the current
     // cell a second time.
-    const bool Home = Key == VK_HOME && !Shift.Contains(ssShift);
     Key = 0;
     if (G->GridStatus() != grNormal)
         G->ResetSelection();
@@ -272,11 +271,15 @@ void ReportArea::tsReportGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState
     CurCol = LeftEdge ? Left : Right;
     if (Cols < 1 || Rows < 1)
         return;
+    // The view shows the current cell, also one that stays (an end
+    // reached) where the user scrolled away. A cell among the fixed ones
+    // that never scroll (Home, or Up, Left and Page Up to the top) takes
+    // the rest of the grid back to its start on that axis.
     G->SetCurrentCell(CurCol, CurRow);
-    // Home goes to the first cell, which may lie among the fixed ones that
-    // never scroll: the rest of the grid goes back to its start.
-    if (Home)
-        G->SetTopLeft(G->FixedColCount() + 1, G->FixedRowCount() + 1);
+    const int32_t ViewLeft = CurCol <= G->FixedColCount() ? G->FixedColCount() + 1 : G->LeftCol();
+    const int32_t ViewTop = CurRow <= G->FixedRowCount() ? G->FixedRowCount() + 1 : G->TopRow();
+    if (ViewLeft != G->LeftCol() || ViewTop != G->TopRow())
+        G->SetTopLeft(ViewLeft, ViewTop);
     G->SelectCells(Left, Top, Right, Bottom);
     G->Invalidate();
     SelLeft = Left;

@@ -24,10 +24,15 @@ void TtsBaseGrid::DoKeyDown(uint16_t &Key, TShiftState Shift)
 
 void TtsBaseGrid::SetCurrentCell(int32_t ACol, int32_t ARow)
 {
-    if (ACol == FCurDisplayCol && ARow == FCurDisplayRow)
+    // The view follows the current cell when it left the scrolling area,
+    // also to a cell that stays current where the user scrolled away.
+    const TGridCoord View = ViewShowing(ACol, ARow);
+    if (ACol == FCurDisplayCol && ARow == FCurDisplayRow) {
+        if (View.X != LeftCol() || View.Y != TopRow())
+            MoveTopLeft(View.X, View.Y);
         return;
-    // The view follows the current cell when it left the scrolling area.
-    MoveCurrentCell(ACol, ARow, ViewShowing(ACol, ARow));
+    }
+    MoveCurrentCell(ACol, ARow, View);
     // In single-row list-box mode the current row is the selected one.
     if (InRowSelectModeSingle()) {
         CheckRowSelection(false);
@@ -118,6 +123,30 @@ void TtsBaseGrid::ProcessKeyDown(uint16_t &Key, TShiftState Shift)
     }
     if (FTopics->Mouse.Dragging())
         return;
+    // A key finds the current cell where the user left it: when the view
+    // was scrolled away from it, the view first comes back to show it
+    // whole, on the axes the key goes on to move by the current cell. A
+    // Ctrl key that goes to an end of an axis moves the view there itself;
+    // a list box's view comes back to its row for the keys that move it.
+    if (!Shift.Contains(ssAlt) && FCurDisplayCol >= 1 && FCurDisplayCol < ColCount() &&
+        FCurDisplayRow >= 1 && FCurDisplayRow < RowCount()) {
+        const bool Ctrl = Shift == CtrlOnly;
+        const bool Ends = Key == VK_HOME || Key == VK_END;
+        const bool Grid = FGridMode != gmListBox && GridStatus() == grNormal;
+        const bool Moves = Ends || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP ||
+                           Key == VK_DOWN || Key == VK_LEFT || Key == VK_RIGHT;
+        const bool Cols = Grid && !(Ctrl && (Ends || Key == VK_LEFT || Key == VK_RIGHT));
+        const bool Rows = !(Ctrl && (Ends || Key == VK_UP || Key == VK_DOWN)) && (Grid || Moves);
+        const TGridCoord View = ViewShowing(FCurDisplayCol, FCurDisplayRow);
+        const int32_t Left = Cols ? View.X : LeftCol();
+        const int32_t Top = Rows ? View.Y : TopRow();
+        if (Left != LeftCol() || Top != TopRow()) {
+            CheckHideControl(true);
+            MoveTopLeft(Left, Top);
+            ShowGridControl();
+            DrawCurrentFocusRect();
+        }
+    }
     // Enter goes on to the next cell as Tab does, and on the last cell
     // ends the edit.
     const bool Enter = Key == VK_RETURN && Shift == NoShift;

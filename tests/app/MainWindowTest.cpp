@@ -10,6 +10,8 @@
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TTabControl.h"
+#include "platform/vcl/VirtualKeys.h"
+#include "reports/ReportSlot.h"
 
 #include <algorithm>
 
@@ -661,6 +663,96 @@ TEST_F(MainWindowTest, ExitClosesAfterAnExecute)
     EXPECT_FALSE(Main->Visible());
     EXPECT_EQ(Main->MatrixCount(), 0);
     EXPECT_EQ(Main->DbManager(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The age-conditional table is longer than the report area: after the user
+// scrolls it with the wheel, away from the current cell, every key that
+// moves the current cell (or would, at an end) shows it whole, and a cell
+// among the fixed ones brings the rest of the table back to its start on
+// that axis. The keys are the grid's own until a click in the table; then
+// the report area's, which keep a selection.
+TEST_F(MainWindowTest, EveryKeyInTheReportGridShowsTheCurrentCellAfterTheWheel)
+{
+    Start();
+    SimulatedInput::ActivateAndWait(Main);
+    Pick(0, {0});
+    Pick(1, {0});
+    SimulatedInput::KeyToActiveWindow(Main, {}, VK_F9);
+    SimulatedInput::KeyToActiveWindow(Main, TShiftState(ssCtrl), VK_TAB);
+    SimulatedInput::Settle();
+    ASSERT_EQ(Widgets(*Main).Report()->GetCurrentSlot(), kAgeConditionalDeveloping);
+    TtsGrid *G = Widgets(*Main).ReportWidgets().tsReportGrid();
+    ASSERT_TRUE(SimulatedInput::HasFocus(G));
+    ASSERT_GT(G->Rows(), 2 * G->GetVisibleRows());
+    auto Shown = [&] {
+        const int32_t Col = G->CurDisplayCol(), Row = G->CurDisplayRow();
+        const TRect R = G->CalcCellRect(Col, Row);
+        return R.Bottom - R.Top >= G->GetRowHeights(Row) - G->HorzLineWidth() &&
+               R.Right - R.Left >= G->GetColWidths(Col) - G->VertLineWidth() &&
+               (Row > G->FixedRowCount() || G->TopRow() == G->FixedRowCount() + 1) &&
+               (Col > G->FixedColCount() || G->LeftCol() == G->FixedColCount() + 1);
+    };
+    auto ClickCell = [&](int32_t Col, int32_t Row) {
+        const TRect R = G->CalcCellRect(Col, Row);
+        SimulatedInput::MouseDown(G, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+        SimulatedInput::MouseUp(G, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+    };
+    struct Press
+    {
+        const char *Name;
+        uint16_t Key;
+        TShiftState Mods;
+    };
+    const TShiftState None{}, Ctrl(ssCtrl);
+    const std::vector<Press> Keys{
+        {"page up", VK_PRIOR, None}, {"page down", VK_NEXT, None}, {"up", VK_UP, None},
+        {"down", VK_DOWN, None},     {"left", VK_LEFT, None},      {"right", VK_RIGHT, None},
+        {"home", VK_HOME, None},     {"end", VK_END, None},        {"ctrl home", VK_HOME, Ctrl},
+        {"ctrl end", VK_END, Ctrl},
+    };
+    // The current cell on the first age, in the middle and on the last
+    // line, reached by keys or clicked; then the wheel turned away from
+    // it, down or up.
+    struct Start
+    {
+        const char *Name;
+        uint16_t CtrlKey;
+        std::vector<uint16_t> Keys;
+        bool Clicked;
+        int32_t Wheel;
+    };
+    const std::vector<Start> Starts{
+        {"top", VK_HOME, {VK_DOWN, VK_RIGHT}, false, -1440},
+        {"middle", VK_HOME, {VK_DOWN, VK_RIGHT, VK_NEXT}, false, -1440},
+        {"bottom", VK_END, {VK_UP}, false, 1440},
+        {"top, clicked", VK_HOME, {VK_DOWN, VK_RIGHT}, true, -1440},
+        {"bottom, clicked", VK_END, {}, true, 1440},
+    };
+    int Cases = 0;
+    for (const Start &From : Starts)
+        for (const Press &P : Keys) {
+            SimulatedInput::KeyToActiveWindow(Main, Ctrl, From.CtrlKey);
+            for (uint16_t K : From.Keys)
+                SimulatedInput::KeyToActiveWindow(Main, None, K);
+            if (From.Clicked)
+                ClickCell(G->CurDisplayCol(), G->CurDisplayRow());
+            SimulatedInput::Wheel(G, G->Width() / 2, G->Height() / 2, From.Wheel);
+            SimulatedInput::Settle();
+            ASSERT_FALSE(Shown()) << From.Name << ": the wheel left the current cell in view";
+            SimulatedInput::KeyToActiveWindow(Main, P.Mods, P.Key);
+            SimulatedInput::Settle();
+            EXPECT_TRUE(Shown()) << P.Name << " from the " << From.Name << ": the current cell ("
+                                 << G->CurDisplayCol() << ", " << G->CurDisplayRow()
+                                 << ") is out of the view from (" << G->LeftCol() << ", "
+                                 << G->TopRow() << ")";
+            ++Cases;
+        }
+    EXPECT_EQ(Cases, 50);
+    ::Screenshot(Main, "report_grid_keys_after_the_wheel");
 }
 
 } // namespace

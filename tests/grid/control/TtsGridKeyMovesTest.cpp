@@ -52,11 +52,12 @@ protected:
     }
     ~GridKeyMoves() override { KeyStates::Reset(); }
 
-    TtsGrid &Make(const Setting &S, int32_t Col, int32_t Row, TGridCoord TopLeft)
+    TtsGrid &Make(const Setting &S, int32_t Col, int32_t Row, TGridCoord TopLeft,
+                  const GridFixture::Layout &L = {8, 20, 3, 5, RowH, 20, 6, true})
     {
         Grid = std::make_unique<TtsGrid>(nullptr);
         TtsGrid &G = *Grid;
-        GridFixture::Place(G, Form, {8, 20, 3, 5, RowH, 20, 6, true});
+        GridFixture::Place(G, Form, L);
         G.SetGridMode(S.Mode);
         G.SetSkipReadOnly(S.SkipReadOnly);
         G.TabRowWrap = S.TabRowWrap;
@@ -379,6 +380,101 @@ TEST_F(GridKeyMoves, EachKeyMovesByModeAndSettingAndShowsItsTargetWhole)
             EXPECT_TRUE(WhollyShown(G.CurDisplayCol(), G.CurDisplayRow()));
         }
     }
+}
+
+// After every key that moves the current cell it is wholly in view, and
+// the view comes back to it first where the user scrolled away (a key the
+// grid leaves to the dialog or the in-cell editor excepted): each key
+// pressed again and again until it reaches an end, from a corner, the
+// middle and a view scrolled away from the current cell, in every mode and as
+// the report grid is set up (browsing, a fixed row and column, no heading
+// and no row bar).
+TEST_F(GridKeyMoves, EveryKeyThatMovesTheCurrentCellLeavesItInView)
+{
+    struct Mode
+    {
+        const char *Name;
+        Setting S;
+        bool ReportLike = false;
+    };
+    const std::vector<Mode> Modes{
+        {"edit", Setting{}},
+        {"browse", Setting{.Mode = gmBrowse}},
+        {"browse with a frame", Setting{.Mode = gmBrowse, .FocusBorder = fbDot}},
+        {"list box", Setting{.Mode = gmListBox}},
+        {"fixed row and column", Setting{.FixedCols = 1, .FixedRows = 1}},
+        {"the report grid", Setting{.Mode = gmBrowse, .FixedCols = 1, .FixedRows = 1}, true},
+    };
+    struct Start
+    {
+        const char *Name;
+        int32_t Col, Row;
+        TGridCoord TopLeft;
+    };
+    const std::vector<Start> Starts{
+        {"top left", 2, 2, {2, 2}},
+        {"middle", 4, 10, {3, 8}},
+        {"bottom right", 8, 20, {99, 99}},
+        {"scrolled away", 2, 3, {5, 14}},
+    };
+    struct Press
+    {
+        const char *Name;
+        uint16_t Key;
+        TShiftState Mods;
+    };
+    const std::vector<Press> Keys{
+        {"up", VK_UP, None},          {"down", VK_DOWN, None},        {"left", VK_LEFT, None},
+        {"right", VK_RIGHT, None},    {"page up", VK_PRIOR, None},    {"page down", VK_NEXT, None},
+        {"home", VK_HOME, None},      {"end", VK_END, None},          {"ctrl home", VK_HOME, Ctrl},
+        {"ctrl end", VK_END, Ctrl},   {"ctrl up", VK_UP, Ctrl},       {"ctrl down", VK_DOWN, Ctrl},
+        {"ctrl left", VK_LEFT, Ctrl}, {"ctrl right", VK_RIGHT, Ctrl}, {"tab", VK_TAB, None},
+        {"shift tab", VK_TAB, Shift},
+    };
+    // Keys the grid leaves to others when they move nothing: Tab where it
+    // has no cells to move between (the dialog's), Home and End without
+    // Ctrl where it edits (the in-cell editor's).
+    auto Others = [&](const Mode &M, const Press &P) {
+        const bool Editing = M.S.Mode == gmEdit || M.S.Mode == gmEditInsert;
+        if (P.Key == VK_TAB)
+            return !Editing && M.S.FocusBorder == fbNone;
+        return (P.Key == VK_HOME || P.Key == VK_END) && P.Mods == None && Editing;
+    };
+    int Presses = 0, Moves = 0;
+    for (const Mode &M : Modes)
+        for (const Start &From : Starts) {
+            TtsGrid &G = Make(M.S, From.Col, From.Row, From.TopLeft);
+            if (M.ReportLike) {
+                G.SetHeadingOn(false);
+                G.SetRowBarOn(false);
+            }
+            for (const Press &P : Keys) {
+                G.SetCurrentCell(From.Col, From.Row);
+                G.SetTopLeft(From.TopLeft.X, From.TopLeft.Y);
+                SimulatedInput::Settle();
+                for (int I = 1; I <= 6; ++I) {
+                    const int32_t Col = G.CurDisplayCol(), Row = G.CurDisplayRow();
+                    SimulatedInput::KeyWith(&Form, P.Mods, P.Key);
+                    SimulatedInput::Settle();
+                    ++Presses;
+                    const bool Moved = G.CurDisplayCol() != Col || G.CurDisplayRow() != Row;
+                    Moves += Moved;
+                    if (!Moved && Others(M, P))
+                        continue;
+                    // A list box shows its current row; its columns only
+                    // scroll.
+                    const int32_t ShownCol =
+                        M.S.Mode == gmListBox ? G.LeftCol() : G.CurDisplayCol();
+                    EXPECT_TRUE(WhollyShown(ShownCol, G.CurDisplayRow()))
+                        << M.Name << ", from " << From.Name << ", " << P.Name << " pressed " << I
+                        << " times: the current cell (" << G.CurDisplayCol() << ", "
+                        << G.CurDisplayRow() << ") is out of the view from (" << G.LeftCol() << ", "
+                        << G.TopRow() << ")";
+                }
+            }
+        }
+    EXPECT_EQ(Presses, 6 * 4 * 16 * 6);
+    EXPECT_GT(Moves, 0);
 }
 
 // Enter goes on cell by cell while the editor is open; on the last cell it

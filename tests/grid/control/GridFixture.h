@@ -5,6 +5,7 @@
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/TListView.h"
 #include "platform/vcl/TShiftState.h"
 
 #include <cstdint>
@@ -70,6 +71,18 @@ inline void Click(TControl &Control, int32_t X, int32_t Y, TShiftState Shift = {
 {
     SimulatedInput::MouseDown(&Control, X, Y, Right, Shift);
     SimulatedInput::MouseUp(&Control, X, Y, Right, Shift);
+}
+
+// A list view of one column beside a grid, its lines "One" and "Two", the
+// first chosen.
+inline void FillOneTwo(TListView &View)
+{
+    View.AddColumn("Name", 120);
+    View.AddItem()->Caption = "One";
+    View.AddItem()->Caption = "Two";
+    View.ItemChanged(0);
+    View.ItemChanged(1);
+    View.SetItemIndex(0);
 }
 
 } // namespace GridFixture

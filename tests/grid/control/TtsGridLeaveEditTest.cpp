@@ -8,6 +8,7 @@
 #include "TestDateTimePicker.h"
 #include "grid/control/TtsComboGrid.h"
 #include "grid/control/TtsGrid.h"
+#include "tests/grid/control/GridFixture.h"
 #include "grid/parts/TtsCol.h"
 #include "grid/support/TSMask.h"
 #include "platform/vcl/KeyStates.h"
@@ -346,12 +347,7 @@ struct RefusedLeave
         List.OnClick = [this](TObject *) { Acts.push_back("list box chose"); };
         View.SetParent(&Form);
         View.SetBounds(490, 110, 200, 100);
-        View.AddColumn("Name", 120);
-        View.AddItem()->Caption = "One";
-        View.AddItem()->Caption = "Two";
-        View.ItemChanged(0);
-        View.ItemChanged(1);
-        View.SetItemIndex(0);
+        GridFixture::FillOneTwo(View);
         View.OnSelectItem = [this](TObject *) { Acts.push_back("list view chose"); };
         Form.Show();
         SimulatedInput::ActivateAndWait(&Form);

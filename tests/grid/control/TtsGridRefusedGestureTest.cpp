@@ -9,6 +9,7 @@
 // no focus for a click and act at once.
 #include "grid/base/TDrawGrid_ts.h"
 #include "grid/control/TtsGrid.h"
+#include "tests/grid/control/GridFixture.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
@@ -74,12 +75,7 @@ struct EveryControl
         List.Add("Two");
         List.SetItemIndex(0);
         Place(&View, 140, 110, 160, 80);
-        View.AddColumn("Name", 120);
-        View.AddItem()->Caption = "One";
-        View.AddItem()->Caption = "Two";
-        View.ItemChanged(0);
-        View.ItemChanged(1);
-        View.SetItemIndex(0);
+        GridFixture::FillOneTwo(View);
         Place(&Combo, 310, 110, 120, 24);
         Combo.SetStyle(csDropDown);
         Combo.Items()->Add("One");

@@ -10,6 +10,7 @@
 #include "grid/base/TDrawGrid_ts.h"
 #include "grid/control/TtsGrid.h"
 #include "tests/grid/control/GridFixture.h"
+#include "tests/support/FaultSweep.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
@@ -229,6 +230,11 @@ TEST(RefusedGesture, TheRefusalSpendsItsClickAndTheNextClickActsOnEveryKindOfCon
         // round would show as a later click eaten.
         EveryControl F;
         for (const Kind &Next : Kinds()) {
+            // Under the sanitizers: after each refusal, a click on the same
+            // control, on a button and on a control that draws itself.
+            if (kSanitizedBuild && &Next != &Refused && std::string(Next.Name) != "button" &&
+                std::string(Next.Name) != "second grid")
+                continue;
             const std::string Name = std::string("refused ") + Refused.Name + ", then " + Next.Name;
             F.Refusing = true;
             F.EditRefuser();
@@ -261,5 +267,5 @@ TEST(RefusedGesture, TheRefusalSpendsItsClickAndTheNextClickActsOnEveryKindOfCon
             ++Cases;
         }
     }
-    EXPECT_EQ(Cases, 169);
+    EXPECT_EQ(Cases, kSanitizedBuild ? 13 * 3 - 2 : 169);
 }

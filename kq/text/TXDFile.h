@@ -206,8 +206,9 @@ private:
     void DropUnwrittenLines();
     // On the first lock: takes the records another process wrote meanwhile.
     void TakeChangesOfOthers();
-    // On the first lock: the memo store's table as another process left it.
-    void TakeMemoChangesOfOthers(int mode);
+    // On the first lock: the memo store as its writer left it, read again
+    // only when it changed.
+    void TakeMemoChangesOfWriter(int mode);
     // On the first lock: when another file has taken the data file's name
     // since it was opened, opens that one instead, holding no lock; true
     // when it did.

@@ -972,7 +972,9 @@ TEST(MemoTransactionIds, TwoProcessesNeverMakeTheSameId)
 {
     std::unique_ptr<ScratchDir> dir = SweepScratchDir();
     const std::string path = *dir / "t.txd";
-    dir->Write("t.kqs", indextest::Structure(kTextFields));
+    // A file with memos has one writer at a time: the two writers share a
+    // file without them.
+    dir->Write("t.kqs", indextest::Structure({kTextFields[0], kTextFields[1]}));
     dir->Write("t.txd", "");
     {
         TXDFile made(path.c_str(), kReadWrite);

@@ -127,45 +127,71 @@ protected:
     std::string path;
 };
 
-// A writer reads record 1 and appends it again, reported done, its line
-// written by the next change, and dies before its close: the next writer
-// deletes record 1 and closes, and the copy still reads its memo, whose
-// count rose from 1 to 2 on disk before the line.
+// A writer reads record 1 and appends it again, reported done: both lines
+// name memo 1, whose count rose from 1 to 2. Whether the writer then dies
+// before its close (its line written by the appends after it) or stays open
+// while a second open for writing deletes record 1, the copy reads its memo
+// in the end.
 TEST_F(MemoStore, ACountRisingFromOneIsOnDiskBeforeTheLineThatReliesOnIt)
 {
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            TXDFile file(path.c_str(), kReadWrite);
-            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-            file.Lock(KQLOCK_WRITE);
-            file.GotoRecord(1, record.get());
-            file.DataAppend(*record);
-            // The next change writes the appended line first.
-            file.GotoRecord(2, record.get());
-            record->PutAlpha(1, "next");
-            file.DataModify(2, *record, nullptr);
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::raise(SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    {
+    auto deleteFirst = [&] {
         TXDFile file(path.c_str(), kReadWrite);
         file.Lock(KQLOCK_WRITE);
         file.DataDelete(1, nullptr);
         file.Unlock(KQLOCK_WRITE);
         file.Close();
+    };
+    auto appendFirstAgain = [&](TXDFile &file, bool fill) {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        std::unique_ptr<KqFileRecord> plain(file.GetNewRecord());
+        plain->PutAlpha(0, "9999");
+        file.Lock(KQLOCK_WRITE);
+        file.GotoRecord(1, record.get());
+        file.DataAppend(*record);
+        // Appends without memos that fill the buffer write the line on the
+        // way, with no flush of the file's own.
+        const int32_t lines = fill ? TXDFile::kBufferSize / file.GetLineLength() + 1 : 0;
+        for (int32_t i = 0; i < lines; ++i)
+            file.DataAppend(*plain);
+        if (!fill)
+            file.Unlock(KQLOCK_WRITE);
+    };
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "the writer killed before its close"
+                            : "a second open for writing while the writer is open");
+        Lay();
+        if (killed) {
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    TXDFile file(path.c_str(), kReadWrite);
+                    appendFirstAgain(file, true);
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::raise(SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            deleteFirst();
+        } else {
+            TXDFile file(path.c_str(), kReadWrite);
+            appendFirstAgain(file, false);
+            const std::string second = MessageOf(deleteFirst);
+            EXPECT_NE(second.find("one writer at a time"), std::string::npos) << second;
+            file.Close();
+            // Refused, the delete comes after the writer's close.
+            if (second != "(nothing raised)")
+                deleteFirst();
+        }
+        std::vector<MemoRow> rows;
+        ASSERT_EQ(MessageOf([&] { rows = Read(kReadWrite); }), "(nothing raised)");
+        ASSERT_GE(rows.size(), 3u);
+        EXPECT_EQ(rows[2].key, Key(1));
+        EXPECT_EQ(rows[2].memo, Memo('b', 300));
     }
-    std::vector<MemoRow> rows;
-    ASSERT_EQ(MessageOf([&] { rows = Read(kReadWrite); }), "(nothing raised)");
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[2].key, Key(1));
-    EXPECT_EQ(rows[2].memo, Memo('b', 300));
 }
 
 // Two objects of one file in one process, and two processes: the second

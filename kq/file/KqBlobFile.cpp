@@ -356,9 +356,10 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
         if (blobNumber < 1)
             return;
         if (m_dropped.count(blobNumber) != 0)
-            KqThrowFileException("Memo %ld of \"%s\" was not yet written when the memo store "
-                                 "was put back from its copy; the record is not written until "
-                                 "it is given its memo again",
+            KqThrowFileException("Memo %ld of \"%s\" belongs to a record that was refused, or "
+                                 "was not yet written when the memo store was put back from its "
+                                 "copy; the record is not written until it is given its memo "
+                                 "again",
                                  kClassName, m_file.GetFileName(), static_cast<long>(blobNumber),
                                  m_dataFileName.c_str());
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
@@ -397,6 +398,23 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
             ++m_releasesAhead;
         } else if (descriptor.m_countOrNext < 1 && !m_delayedFree) {
             FreeDescriptor(blobNumber);
+        }
+    });
+}
+
+void KqBlobFile::RefuseReferences(const KqBlobFieldMap &map)
+{
+    KqWithCallpath("RefuseReferences()", kClassName, [&] {
+        for (int32_t blobNumber : map.GetBlobNumbers()) {
+            if (blobNumber < 1)
+                continue;
+            KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
+            --descriptor.m_countOrNext;
+            m_dirty = true;
+            ++descriptor.m_releasesAhead;
+            ++m_releasesAhead;
+            if (descriptor.m_countOrNext < 1)
+                m_dropped.insert(blobNumber);
         }
     });
 }
@@ -663,7 +681,7 @@ void KqBlobFile::TrimUnusedDescriptors()
     }
 }
 
-void KqBlobFile::FreeAbandonedBlobs(bool onDisk)
+void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk)
 {
     // The abandoned blobs are freed together, in one pass over the table:
     // freed one by one, each would walk the free and the unused list, and a
@@ -680,7 +698,7 @@ void KqBlobFile::FreeAbandonedBlobs(bool onDisk)
         if (!descriptor.GetIsInUse() || descriptor.m_countOrNext >= 1 ||
             descriptor.m_releasesAhead > 0)
             continue;
-        if (!onDisk && !descriptor.GetIsInMemory())
+        if (descriptor.GetIsInMemory() ? !inMemory : !onDisk)
             continue;
         freed = true;
         if (descriptor.GetIsInMemory()) {
@@ -750,7 +768,7 @@ void KqBlobFile::ClearDelayedFree()
         if (!m_delayedFree)
             return;
         if (!m_holdFrees)
-            FreeAbandonedBlobs();
+            FreeAbandonedBlobs(true, true);
         m_delayedFree = false;
     });
 }
@@ -763,7 +781,7 @@ void KqBlobFile::WriteDescriptors(bool freeAbandoned)
 void KqBlobFile::WriteTableBeforeRecords()
 {
     // Blobs still in memory belong to records not yet written, which will
-    // count them: none is freed here.
+    // count them: only those on disk that no record names are freed here.
     if (m_countsAboveDisk > 0)
         WriteTable(Frees::kNone);
 }
@@ -777,9 +795,11 @@ void KqBlobFile::WriteTable(Frees frees)
         if (frees == Frees::kAll)
             RecordsWritten();
         // A blob no record took never reached the disk and is dropped
-        // either way.
-        if (frees != Frees::kNone)
-            FreeAbandonedBlobs(frees == Frees::kAll);
+        // either way. A blob on disk that no record counts, whose last
+        // record to name it is written away, is freed with every table:
+        // its area serves the next memo, and the store does not grow by
+        // the memos a writer replaces.
+        FreeAbandonedBlobs(frees != Frees::kNone, true);
         if (!m_dirty)
             return;
         TrimFreeTail();

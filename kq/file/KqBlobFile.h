@@ -60,6 +60,11 @@ public:
     // One reference more, or less, for every blob of a record's map.
     void IncrementReferenceCounts(const KqBlobFieldMap &map);
     void DecrementReferenceCounts(const KqBlobFieldMap &map);
+    // Takes back the references of a record whose write was refused: a
+    // blob it alone named is freed in time, and its number is not given
+    // out again while the store is open, so that the record, tried again,
+    // is refused until it is given its memo again.
+    void RefuseReferences(const KqBlobFieldMap &map);
     void FreeDescriptor(int32_t blobNumber);
     int32_t GetNumDescriptors() const { return static_cast<int32_t>(m_descriptors.size()); }
     void SetDelayedFree() { m_delayedFree = true; }
@@ -114,9 +119,9 @@ private:
     void TrimUnusedDescriptors();
     void AdjustLastFreeSpaceDescriptor(int32_t blobNumber);
     void SetNextFree(int32_t previous, int32_t next);
-    // Frees the blobs no record counts; with onDisk false only those still
-    // in memory.
-    void FreeAbandonedBlobs(bool onDisk = true);
+    // Frees the blobs no record counts and no record on disk may still
+    // name: those held in memory, those on disk, or both.
+    void FreeAbandonedBlobs(bool inMemory, bool onDisk);
     bool OverlapsDiskTable(int64_t offset, int64_t size) const;
     // Makes the bytes [offset, offset + size) before the data area's end a
     // free area.
@@ -169,8 +174,9 @@ private:
     // close to the look may yet be given to a later write.
     os::FileStamp m_seenStamp;
     bool m_seenStampUnsure = false;
-    // Numbers of blobs held only in memory when the store was read again:
-    // a record naming one is refused, and none is given out again.
+    // Numbers of blobs held only in memory when the store was read again,
+    // and of blobs a refused record alone named: a record naming one is
+    // refused, and none is given out again while the store is open.
     std::set<int32_t> m_dropped;
     KqIO m_file;
 };

@@ -646,7 +646,7 @@ void TXDFile::WithBlobReferencesTakenBackOnFailure(KqFileRecord &record,
             KqBlobFieldMap map = m_blobMap;
             map.SetBlobIDs(record);
             try {
-                GetBlobFile()->DecrementReferenceCounts(map);
+                GetBlobFile()->RefuseReferences(map);
             } catch (KqException &) {
             }
         }

@@ -13,6 +13,13 @@
 // A file with a password holds every line scrambled, end of line included;
 // its layout comes from RecordLength and the end of line of its structure
 // file, since the scrambled bytes show neither.
+//
+// A file with memo fields has one writer at a time, in all processes and
+// objects together: a second open for writing is refused at once (the memo
+// store's lock, KqBlobFile). Readers take the writer's changes at their
+// first lock, the memo store's table only when its file changed. No lock
+// is waited for that another object of this process holds: it is refused
+// with the file named.
 #pragma once
 
 #include "kq/core/KqIO.h"

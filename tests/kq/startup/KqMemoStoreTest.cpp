@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -334,6 +336,48 @@ TEST_F(MemoStore, NoCallWaitsForALockOfItsOwnProcess)
         return MessageOf([&] { other.Copy(copied.c_str(), path.c_str(), 0, true, true); });
     });
     EXPECT_NE(copy.find("locked by another open of it in this process"), std::string::npos) << copy;
+}
+
+// One writer gives record after record a new memo of the old one's size,
+// each change under its lock: the area of a memo replaced and written away
+// serves a later memo, and the store stays within its first size, the
+// room of the memos not yet given back and a table more, however many
+// changes follow.
+TEST_F(MemoStore, ChangesLeaveTheStoreNoBiggerThanTheReplacedMemosAndOneTableMore)
+{
+    constexpr int kRecords = 200;
+    constexpr size_t kNewMemo = 4000;
+    dir->Write("t.kqb", "");
+    std::remove((*dir / "t.kqb").c_str());
+    dir->Write("t.txd", "");
+    TXDFile file(path.c_str(), kReadWrite);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int id = 1; id <= kRecords; ++id) {
+        Put(*record, id, "old", Memo(static_cast<char>('a' + id % 26), kNewMemo));
+        file.DataAppend(*record);
+    }
+    file.Flush();
+    const auto first = static_cast<int64_t>(std::filesystem::file_size(*dir / "t.kqb"));
+    const int64_t table = 12 + 16 * (kRecords + 4);
+    int64_t largest = first;
+    for (int change = 0; change < 40; ++change) {
+        file.Lock(KQLOCK_WRITE);
+        file.GotoRecord(change % 20 + 1, record.get());
+        record->PutAlpha(1, "new");
+        KqBlob blob(Memo(static_cast<char>('A' + change % 26), kNewMemo).data(),
+                    static_cast<uint32_t>(kNewMemo));
+        record->PutBLOB(2, blob);
+        file.DataModify(change % 20 + 1, *record, nullptr);
+        file.Unlock(KQLOCK_WRITE);
+        largest = std::max(largest,
+                           static_cast<int64_t>(std::filesystem::file_size(*dir / "t.kqb")));
+    }
+    record.reset();
+    file.Close();
+    std::cout << "store: first " << first << ", largest " << largest << "\n";
+    // A change's memo goes where a memo two changes before was given back.
+    EXPECT_LE(largest, first + 3 * static_cast<int64_t>(kNewMemo) + 3 * table);
+    EXPECT_EQ(Read().size(), static_cast<size_t>(kRecords));
 }
 
 } // namespace

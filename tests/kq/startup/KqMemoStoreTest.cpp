@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -369,8 +371,8 @@ TEST_F(MemoStore, ChangesLeaveTheStoreNoBiggerThanTheReplacedMemosAndOneTableMor
         record->PutBLOB(2, blob);
         file.DataModify(change % 20 + 1, *record, nullptr);
         file.Unlock(KQLOCK_WRITE);
-        largest = std::max(largest,
-                           static_cast<int64_t>(std::filesystem::file_size(*dir / "t.kqb")));
+        largest =
+            std::max(largest, static_cast<int64_t>(std::filesystem::file_size(*dir / "t.kqb")));
     }
     record.reset();
     file.Close();
@@ -378,6 +380,56 @@ TEST_F(MemoStore, ChangesLeaveTheStoreNoBiggerThanTheReplacedMemosAndOneTableMor
     // A change's memo goes where a memo two changes before was given back.
     EXPECT_LE(largest, first + 3 * static_cast<int64_t>(kNewMemo) + 3 * table);
     EXPECT_EQ(Read().size(), static_cast<size_t>(kRecords));
+}
+
+// A reader's first lock looks at the store and reads its table only when
+// the writer changed it: table bytes changed behind the library's back,
+// with the store's size and time kept, are not read; a writer's change is.
+TEST_F(MemoStore, AReadersLockReadsTheTableOnlyWhenTheStoreChanged)
+{
+    const std::string store = *dir / "t.kqb";
+    const std::string bytes = ReadWholeFile(store);
+    struct stat status
+    {};
+    ASSERT_EQ(::stat(store.c_str(), &status), 0);
+    // An hour old, so that no later write could share its time.
+    timespec times[2] = {status.st_atim, status.st_mtim};
+    times[0].tv_sec -= 3600;
+    times[1].tv_sec -= 3600;
+    auto keepTimes = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, store.c_str(), times, 0), 0); };
+    keepTimes();
+    TXDFile reader(path.c_str(), KQIO_READ);
+    std::unique_ptr<KqFileRecord> record(reader.GetNewRecord());
+    // The table's descriptor count, made impossible.
+    std::string damaged = bytes;
+    const auto table = static_cast<size_t>(static_cast<unsigned char>(bytes[0]) |
+                                           static_cast<unsigned char>(bytes[1]) << 8 |
+                                           static_cast<unsigned char>(bytes[2]) << 16);
+    damaged.replace(table + 8, 4, "\xff\xff\xff\x7f");
+    WriteWholeFile(store, damaged);
+    keepTimes();
+    EXPECT_EQ(MessageOf([&] {
+                  reader.Lock(KQLOCK_READ);
+                  reader.Unlock(KQLOCK_READ);
+              }),
+              "(nothing raised)");
+    WriteWholeFile(store, bytes);
+    keepTimes();
+    {
+        TXDFile writer(path.c_str(), kReadWrite);
+        std::unique_ptr<KqFileRecord> changed(writer.GetNewRecord());
+        writer.GotoRecord(2, changed.get());
+        Put(*changed, 2, "new", Memo('N', 500));
+        writer.DataModify(2, *changed, nullptr);
+        changed.reset();
+        writer.Close();
+    }
+    reader.Lock(KQLOCK_READ);
+    reader.GotoRecord(2, record.get());
+    EXPECT_EQ(indextest::MemoRowOf(*record, false, true).memo, Memo('N', 500));
+    reader.Unlock(KQLOCK_READ);
+    record.reset();
+    reader.Close();
 }
 
 } // namespace

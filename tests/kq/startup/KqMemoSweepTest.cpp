@@ -1346,11 +1346,14 @@ TEST_P(MemoCompanySweep, OneWriterAtATimeAndEveryChangeDoneReadsAsWritten)
     }
     std::ostringstream table;
     for (const CompanyChange &change : CompanyChanges()) {
-        // Under the sanitizers a kill sweep takes the changes that write
-        // the store in their own ways: an append, a modify, a logged commit.
-        if (kSanitized && GetParam().fault == Fault::kKill &&
-            std::string(change.name) != "append" && std::string(change.name) != "modify" &&
-            !change.logged)
+        // Under the sanitizers, where a fork costs many times more, the
+        // cells that fork (a kill, another process) take an append and a
+        // logged commit, which write the store in their own ways; the
+        // cells in one process take every change.
+        const Sweep &sweep = GetParam();
+        const bool forks = sweep.fault == Fault::kKill || sweep.company == Company::kTwoProcesses ||
+                           sweep.company == Company::kThreeOneKilled;
+        if (kSanitized && forks && std::string(change.name) != "append" && !change.logged)
             continue;
         int runs = 0;
         int faulted = 0;

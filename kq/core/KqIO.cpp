@@ -235,6 +235,19 @@ bool KqIO::IsStillNamed()
     return held.inode == named.inode && held.device == named.device && named.size >= 0;
 }
 
+void KqIO::LockUnlessHeldHere(int mode)
+{
+    KqWithCallpath("Lock()", kClass, [&] {
+        if (TryLock(mode, 0, 0))
+            return;
+        if (m_handle != -1 && KqOSLock::HeldThroughAnotherDescriptor(m_handle))
+            KqThrowFileException("\"%s\" is locked by another open of it in this process; "
+                                 "that lock must go before this one can be taken",
+                                 kClass, m_name.c_str(), m_name.c_str());
+        Lock(mode, 0, 0);
+    });
+}
+
 void KqIO::Close()
 {
     KqWithCallpath("Close()", kClass, [&] {

@@ -68,6 +68,10 @@ public:
     // Whether the file's name still leads to the file open here: another
     // process may have removed it, or put another file in its place.
     bool IsStillNamed();
+    // Locks the whole file, waiting for other processes; refused at once,
+    // with the file named, when another open of it in this process holds a
+    // lock in the way, which would be waited for without end.
+    void LockUnlessHeldHere(int mode);
     uint32_t ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mustRead) override;
     void Seek64Absolute(nativeint position) override;
     nativeint Seek64FromCurrent(nativeint distance) override;

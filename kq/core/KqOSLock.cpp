@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqIOInterfaceWithLocking.h"
+#include "platform/os/OsFile.h"
 #include "platform/os/OsRangeLock.h"
 
 namespace {
@@ -17,6 +21,21 @@ constexpr nativeint kEndOfRange = std::numeric_limits<nativeint>::max();
 os::RangeLockMode SystemMode(int mode)
 {
     return mode == KQLOCK_WRITE ? os::RangeLockMode::Exclusive : os::RangeLockMode::Shared;
+}
+
+// The locks this process holds, by file and descriptor: the system's locks
+// of one open file never wait for each other, those of two opens of one
+// file in one process do.
+struct HeldLocks
+{
+    std::mutex mutex;
+    std::map<std::tuple<uint64_t, uint64_t, int>, int> count;
+};
+
+HeldLocks &Held()
+{
+    static HeldLocks held;
+    return held;
 }
 
 struct Segment
@@ -104,11 +123,42 @@ KqOSLock::Outcome KqOSLock::Apply(bool holdSelf, bool wait)
     return Outcome::Granted;
 }
 
+void KqOSLock::Note(bool held)
+{
+    const os::FileStamp stamp = os::HandleStamp(m_handle);
+    HeldLocks &locks = Held();
+    std::lock_guard<std::mutex> guard(locks.mutex);
+    const auto key = std::make_tuple(stamp.device, stamp.inode, m_handle);
+    if (held) {
+        ++locks.count[key];
+        return;
+    }
+    auto found = locks.count.find(key);
+    if (found != locks.count.end() && --found->second <= 0)
+        locks.count.erase(found);
+}
+
+bool KqOSLock::HeldThroughAnotherDescriptor(int handle)
+{
+    const os::FileStamp stamp = os::HandleStamp(handle);
+    HeldLocks &locks = Held();
+    std::lock_guard<std::mutex> guard(locks.mutex);
+    auto it = locks.count.lower_bound(std::make_tuple(stamp.device, stamp.inode, -1));
+    for (; it != locks.count.end() && std::get<0>(it->first) == stamp.device &&
+           std::get<1>(it->first) == stamp.inode;
+         ++it) {
+        if (std::get<2>(it->first) != handle)
+            return true;
+    }
+    return false;
+}
+
 void KqOSLock::TrueLock()
 {
     KqWithCallpath("TrueLock()", kClass, [&] {
         if (Apply(true, true) != Outcome::Granted)
             KqThrowSystemException("Could not lock file -- ", false, "KqIO");
+        Note(true);
     });
 }
 
@@ -118,6 +168,8 @@ bool KqOSLock::TrueTryLock()
         Outcome outcome = Apply(true, false);
         if (outcome == Outcome::Failed)
             KqThrowSystemException("Could not lock file -- ", false, "KqIO");
+        if (outcome == Outcome::Granted)
+            Note(true);
         return outcome == Outcome::Granted;
     });
 }
@@ -127,5 +179,6 @@ void KqOSLock::TrueUnlock()
     KqWithCallpath("TrueUnlock()", kClass, [&] {
         if (Apply(false, false) != Outcome::Granted)
             KqThrowSystemException("Could not unlock file -- ", false, "KqIO");
+        Note(false);
     });
 }

@@ -27,6 +27,10 @@ public:
     bool TrueTryLock() override;
     void TrueUnlock() override;
     KqIOLock *Clone() const override;
+    // Whether a descriptor of this process other than this one holds a
+    // lock on the file the descriptor leads to: waiting for a lock there
+    // could wait for this very process.
+    static bool HeldThroughAnotherDescriptor(int handle);
 
 private:
     KqOSLock(const KqOSLock &other) = default;
@@ -35,6 +39,8 @@ private:
     // Sets the system's state over this lock's range, counting this lock as
     // held or not; a refused or failed step puts back what was there.
     Outcome Apply(bool holdSelf, bool wait);
+    // Counts the lock as held, or held no more, by this process.
+    void Note(bool held);
 
     int m_handle;
     const KqIOInterfaceWithLocking *m_owner;

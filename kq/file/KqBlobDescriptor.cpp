@@ -18,6 +18,7 @@ void KqBlobDescriptor::MakeUnused()
     m_blob.reset();
     m_countOrNext = m_offset = m_length = m_diskSpace = -1;
     m_releasesAhead = 0;
+    m_diskCount = 0;
 }
 
 void KqBlobDescriptor::TakeBlob(std::unique_ptr<KqBlob> blob) { m_blob = std::move(blob); }

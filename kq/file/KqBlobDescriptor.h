@@ -51,6 +51,11 @@ public:
     // disk. The stored count keeps them, so that the records on disk keep
     // their blob should the process end before those records are written.
     int32_t m_releasesAhead = 0;
+    // Not stored: the count the table on disk holds for the blob, 0 while
+    // the table on disk has it unused.
+    int32_t m_diskCount = 0;
+    // The count as the table stores it.
+    int32_t StoredCount() const { return m_countOrNext + m_releasesAhead; }
 
 private:
     std::unique_ptr<KqBlob> m_blob;

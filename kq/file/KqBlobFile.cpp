@@ -5,6 +5,7 @@
 #include "kq/file/KqBlob.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -17,9 +18,12 @@ constexpr const char *kDescriptorClass = "KqBlobDescriptor";
 constexpr int kCreateFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 constexpr int32_t kTableHeaderSize = 12;
 constexpr int32_t kDescriptorSize = 16;
-// What DiskTable answers for a store whose header names no table yet: the
-// bytes of its first blobs may be there before it.
-constexpr const char *kNoTable = "none";
+// The byte the writer's lock holds: far past any data, since the store's
+// offsets are 32-bit, so that no lock on the data ever meets it.
+constexpr nativeint kWriterByte = nativeint{1} << 40;
+// A file time this close to the moment it was looked at may still be given
+// to a later write within the same tick of the file system's clock.
+constexpr int64_t kUnsureNanoseconds = 50'000'000;
 } // namespace
 
 KqBlobFile::KqBlobFile(const char *dataFileName, int openFlags)
@@ -42,15 +46,15 @@ void KqBlobFile::Init()
 {
     m_delayedFree = false;
     m_dirty = false;
-    m_newReferences = false;
+    m_countsAboveDisk = 0;
     m_releasesAhead = 0;
     m_tableOffset = kHeaderSize;
     m_freeHead = -1;
     m_unusedHead = -1;
     m_diskTableStart = 0;
     m_diskTableEnd = 0;
-    m_seenTable = kNoTable;
-    m_ownTableUnfinished = false;
+    m_seenStamp = {};
+    m_seenStampUnsure = false;
 }
 
 void KqBlobFile::Open(const char *dataFileName, int openFlags)
@@ -62,15 +66,28 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
         Close();
         m_descriptors.Erase();
         Init();
+        m_dropped.clear();
+        m_writer = (openFlags & KQIO_WRITE) != 0;
+        m_dataFileName = dataFileName;
         KqString path(name.GetFullPath());
-        if (!KqIOInterface::Exists(path)) {
-            m_file.Open(path, kCreateFlags);
-            return;
-        }
-        m_file.Open(path, openFlags);
-        if (m_file.Seek64FromEnd(0) != 0)
-            ReadDescriptors();
+        OpenFile(path, KqIOInterface::Exists(path) ? openFlags : kCreateFlags);
     });
+}
+
+void KqBlobFile::OpenFile(const char *path, int openFlags)
+{
+    m_file.Open(path, openFlags);
+    if (m_writer && !m_file.TryLock(KQLOCK_WRITE, kWriterByte, 1)) {
+        m_file.Close();
+        KqThrowFileException("\"%s\" is open for writing elsewhere, in this process or another; "
+                             "a file with memos has one writer at a time, so it is not opened "
+                             "for writing until that one is closed",
+                             kClassName, m_dataFileName.c_str(), m_dataFileName.c_str());
+    }
+    if (m_file.GetFileSize64() != 0)
+        ReadDescriptors();
+    else
+        NoteStamp();
 }
 
 void KqBlobFile::Reload()
@@ -78,13 +95,31 @@ void KqBlobFile::Reload()
     KqWithCallpath("Reload()", kClassName, [&] {
         std::string path = m_file.GetFileName();
         int flags = m_file.GetOpenFlags();
+        for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
+            if (Descriptor(n).GetIsInMemory())
+                m_dropped.insert(n);
+        }
         m_file.DropChanges();
         m_file.Close();
         m_descriptors.Erase();
         Init();
-        m_file.Open(path.c_str(), flags);
-        if (m_file.Seek64FromEnd(0) != 0)
-            ReadDescriptors();
+        OpenFile(path.c_str(), flags);
+    });
+}
+
+void KqBlobFile::TakeChangesOfWriter()
+{
+    KqWithCallpath("TakeChangesOfWriter()", kClassName, [&] {
+        if (!m_file.GetIsOpen())
+            return;
+        // One look at the name: the file it leads to, its size and time.
+        const os::FileStamp now = os::PathStamp(m_file.GetFileName());
+        // A store whose name is gone is left to the one that removed it.
+        if (now.size < 0)
+            return;
+        const bool replaced = now.device != m_seenStamp.device || now.inode != m_seenStamp.inode;
+        if (replaced || (!m_writer && (m_seenStampUnsure || !(now == m_seenStamp))))
+            Reload();
     });
 }
 
@@ -109,95 +144,19 @@ void KqBlobFile::ReadDescriptors()
     CheckTable();
     m_diskTableStart = m_tableOffset;
     m_diskTableEnd = m_tableOffset + kTableHeaderSize + kDescriptorSize * count;
-    m_seenTable = DiskTable();
+    for (KqBlobDescriptor *descriptor : m_descriptors)
+        descriptor->m_diskCount = descriptor->GetIsInUse() ? descriptor->m_countOrNext : 0;
+    NoteStamp();
 }
 
-std::string KqBlobFile::DiskTable()
+void KqBlobFile::NoteStamp()
 {
-    // Only the table the header names: one being written and not yet named
-    // is no change.
-    const nativeint size = m_file.GetFileSize64();
-    if (size < kHeaderSize + kTableHeaderSize)
-        return kNoTable;
-    auto word = [&](nativeint offset) {
-        unsigned char bytes[4] = {};
-        m_file.ReadFrom(offset, bytes, sizeof bytes, true);
-        return static_cast<int32_t>(
-            static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-    };
-    const int32_t offset = word(0);
-    if (offset < kHeaderSize || offset > size - kTableHeaderSize)
-        return kNoTable;
-    std::string table = std::to_string(offset) + ":";
-    const int64_t count = word(offset + 8);
-    const int64_t length =
-        kTableHeaderSize + kDescriptorSize * std::clamp<int64_t>(count, 0, size / kDescriptorSize);
-    const size_t start = table.size();
-    table.resize(start + static_cast<size_t>(std::min<int64_t>(length, size - offset)));
-    m_file.ReadFrom(offset, table.data() + start, static_cast<uint32_t>(table.size() - start),
-                    true);
-    return table;
-}
-
-bool KqBlobFile::ChangedElsewhere()
-{
-    // After a table write of this object's own was refused part way, the
-    // table on disk is this object's, partly written: what it holds in
-    // memory stays what counts.
-    if (!m_file.GetIsOpen() || m_ownTableUnfinished)
-        return false;
-    m_file.Flush();
-    return DiskTable() != m_seenTable;
-}
-
-void KqBlobFile::TakeChangesOfOthers()
-{
-    KqWithCallpath("TakeChangesOfOthers()", kClassName, [&] {
-        m_takenElsewhere.clear();
-        if (!ChangedElsewhere())
-            return;
-        std::vector<std::pair<int32_t, std::unique_ptr<KqBlob>>> inMemory;
-        for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
-            if (Descriptor(n).GetIsInMemory())
-                inMemory.emplace_back(n, Descriptor(n).ReleaseBlob());
-        }
-        Reload();
-        for (auto &[number, blob] : inMemory) {
-            if (!KeepInMemory(number, std::move(blob)))
-                m_takenElsewhere.insert(number);
-        }
-    });
-}
-
-bool KqBlobFile::KeepInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
-{
-    if (blobNumber > GetNumDescriptors()) {
-        const int32_t had = GetNumDescriptors();
-        while (GetNumDescriptors() < blobNumber) {
-            auto descriptor = std::make_unique<KqBlobDescriptor>();
-            descriptor->MakeUnused();
-            m_descriptors.push_back(descriptor.release());
-        }
-        for (int32_t n = had + 1; n < blobNumber; ++n)
-            AddUnusedDescriptor(n);
-    } else {
-        if (!Descriptor(blobNumber).GetIsUnused())
-            return false;
-        // Out of the unused list, which is in ascending numbers.
-        if (m_unusedHead == blobNumber) {
-            m_unusedHead = Descriptor(blobNumber).m_countOrNext;
-        } else {
-            int32_t previous = m_unusedHead;
-            while (previous != -1 && Descriptor(previous).m_countOrNext != blobNumber)
-                previous = Descriptor(previous).m_countOrNext;
-            if (previous == -1)
-                return false;
-            Descriptor(previous).m_countOrNext = Descriptor(blobNumber).m_countOrNext;
-        }
-    }
-    HoldInMemory(blobNumber, std::move(blob));
-    return true;
+    m_seenStamp = os::PathStamp(m_file.GetFileName());
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    // A name that already leads to another file is looked at again.
+    m_seenStampUnsure = now - m_seenStamp.modified < kUnsureNanoseconds || !m_file.IsStillNamed();
 }
 
 void KqBlobFile::HoldInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
@@ -209,6 +168,7 @@ void KqBlobFile::HoldInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob)
     descriptor.m_length = static_cast<int32_t>(blob->GetLength());
     descriptor.m_diskSpace = 0;
     descriptor.m_releasesAhead = 0;
+    descriptor.m_diskCount = 0;
     descriptor.TakeBlob(std::move(blob));
 }
 
@@ -346,14 +306,32 @@ int32_t KqBlobFile::AddBlob(KqBlob *blob)
 
 int32_t KqBlobFile::GetUnusedDescriptor()
 {
-    if (m_unusedHead == -1) {
+    // A number dropped by a new read of the table may still be named by a
+    // record made before it: it is not given out again while the store is
+    // open, so that such a record is refused rather than given another
+    // memo.
+    int32_t previous = -1;
+    for (int32_t n = m_unusedHead; n != -1; previous = n, n = Descriptor(n).m_countOrNext) {
+        if (m_dropped.count(n) != 0)
+            continue;
+        const int32_t next = Descriptor(n).m_countOrNext;
+        if (previous == -1)
+            m_unusedHead = next;
+        else
+            Descriptor(previous).m_countOrNext = next;
+        return n;
+    }
+    const int32_t had = GetNumDescriptors();
+    int32_t number = had + 1;
+    if (!m_dropped.empty())
+        number = std::max(number, *m_dropped.rbegin() + 1);
+    while (GetNumDescriptors() < number) {
         auto descriptor = std::make_unique<KqBlobDescriptor>();
         descriptor->MakeUnused();
         m_descriptors.push_back(descriptor.release());
-        return GetNumDescriptors();
     }
-    int32_t number = m_unusedHead;
-    m_unusedHead = Descriptor(number).m_countOrNext;
+    for (int32_t n = had + 1; n < number; ++n)
+        AddUnusedDescriptor(n);
     return number;
 }
 
@@ -377,25 +355,32 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
     KqWithCallpath("IncrementReferenceCount()", kClassName, [&] {
         if (blobNumber < 1)
             return;
-        if (m_takenElsewhere.count(blobNumber) != 0)
-            KqThrowFileException("Memo %ld of \"%s\" was made before another process "
-                                 "changed the memos, which gave its number to a memo of "
-                                 "its own; the record is not written",
+        if (m_dropped.count(blobNumber) != 0)
+            KqThrowFileException("Memo %ld of \"%s\" belongs to a record that was refused, or "
+                                 "was not yet written when the memo store was put back from its "
+                                 "copy; the record is not written until it is given its memo "
+                                 "again",
                                  kClassName, m_file.GetFileName(), static_cast<long>(blobNumber),
-                                 m_file.GetFileName());
+                                 m_dataFileName.c_str());
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         // A blob still in memory takes its first reference only once its
         // bytes are on disk: a count without them would have the table name
         // an area the store never wrote.
         if (descriptor.GetIsInMemory())
             AllocateDiskSpace(blobNumber);
-        // A count the table on disk may hold as 0, or not at all: records
-        // that name the blob wait for the table.
-        if (descriptor.m_countOrNext < 1)
-            m_newReferences = true;
+        // A count above the one the table on disk holds, whatever it rises
+        // from: records that name the blob wait for the table.
+        const int32_t before = descriptor.StoredCount();
         ++descriptor.m_countOrNext;
         m_dirty = true;
+        NoteCountRise(descriptor, before);
     });
+}
+
+void KqBlobFile::NoteCountRise(KqBlobDescriptor &descriptor, int32_t before)
+{
+    if (before <= descriptor.m_diskCount && descriptor.StoredCount() > descriptor.m_diskCount)
+        ++m_countsAboveDisk;
 }
 
 void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
@@ -413,6 +398,23 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
             ++m_releasesAhead;
         } else if (descriptor.m_countOrNext < 1 && !m_delayedFree) {
             FreeDescriptor(blobNumber);
+        }
+    });
+}
+
+void KqBlobFile::RefuseReferences(const KqBlobFieldMap &map)
+{
+    KqWithCallpath("RefuseReferences()", kClassName, [&] {
+        for (int32_t blobNumber : map.GetBlobNumbers()) {
+            if (blobNumber < 1)
+                continue;
+            KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
+            --descriptor.m_countOrNext;
+            m_dirty = true;
+            ++descriptor.m_releasesAhead;
+            ++m_releasesAhead;
+            if (descriptor.m_countOrNext < 1)
+                m_dropped.insert(blobNumber);
         }
     });
 }
@@ -679,7 +681,7 @@ void KqBlobFile::TrimUnusedDescriptors()
     }
 }
 
-void KqBlobFile::FreeAbandonedBlobs(bool onDisk)
+void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk)
 {
     // The abandoned blobs are freed together, in one pass over the table:
     // freed one by one, each would walk the free and the unused list, and a
@@ -696,7 +698,7 @@ void KqBlobFile::FreeAbandonedBlobs(bool onDisk)
         if (!descriptor.GetIsInUse() || descriptor.m_countOrNext >= 1 ||
             descriptor.m_releasesAhead > 0)
             continue;
-        if (!onDisk && !descriptor.GetIsInMemory())
+        if (descriptor.GetIsInMemory() ? !inMemory : !onDisk)
             continue;
         freed = true;
         if (descriptor.GetIsInMemory()) {
@@ -766,7 +768,7 @@ void KqBlobFile::ClearDelayedFree()
         if (!m_delayedFree)
             return;
         if (!m_holdFrees)
-            FreeAbandonedBlobs();
+            FreeAbandonedBlobs(true, true);
         m_delayedFree = false;
     });
 }
@@ -779,8 +781,8 @@ void KqBlobFile::WriteDescriptors(bool freeAbandoned)
 void KqBlobFile::WriteTableBeforeRecords()
 {
     // Blobs still in memory belong to records not yet written, which will
-    // count them: none is freed here.
-    if (m_newReferences)
+    // count them: only those on disk that no record names are freed here.
+    if (m_countsAboveDisk > 0)
         WriteTable(Frees::kNone);
 }
 
@@ -788,17 +790,18 @@ void KqBlobFile::WriteTable(Frees frees)
 {
     KqWithCallpath("WriteDescriptors()", kClassName, [&] {
         // A store open for reading only has nothing to write.
-        if (!m_file.GetIsOpen() || (m_file.GetOpenFlags() & KQIO_WRITE) == 0)
+        if (!m_file.GetIsOpen() || !m_writer)
             return;
         if (frees == Frees::kAll)
             RecordsWritten();
         // A blob no record took never reached the disk and is dropped
-        // either way.
-        if (frees != Frees::kNone)
-            FreeAbandonedBlobs(frees == Frees::kAll);
+        // either way. A blob on disk that no record counts, whose last
+        // record to name it is written away, is freed with every table:
+        // its area serves the next memo, and the store does not grow by
+        // the memos a writer replaces.
+        FreeAbandonedBlobs(frees != Frees::kNone, true);
         if (!m_dirty)
             return;
-        m_ownTableUnfinished = true;
         TrimFreeTail();
         const bool inMemory = HoldsBlobsInMemory();
         // The new table goes where it overlaps none of the table on disk,
@@ -830,15 +833,17 @@ void KqBlobFile::WriteTable(Frees frees)
         m_diskTableStart = m_tableOffset;
         m_diskTableEnd = static_cast<int32_t>(end);
         m_dirty = false;
-        m_newReferences = false;
+        for (KqBlobDescriptor *descriptor : m_descriptors)
+            descriptor->m_diskCount = descriptor->GetIsInUse() && !descriptor->GetIsInMemory()
+                                          ? descriptor->StoredCount()
+                                          : 0;
+        m_countsAboveDisk = 0;
         nativeint size = m_file.GetFileSize64();
         // Another reader of the store (a blob index) sees it whole.
         if (size > end) {
             m_file.Truncate64(size - end);
             m_file.Flush();
         }
-        m_seenTable = DiskTable();
-        m_ownTableUnfinished = false;
     });
 }
 

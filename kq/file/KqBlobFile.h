@@ -9,11 +9,19 @@
 //   T + 4    unused head (blob number, -1 when none)
 //   T + 8    descriptor count N
 //   T + 12   N descriptors of 16 bytes (KqBlobDescriptor)
+//
+// One writer at a time: a store opened for writing holds a lock on a byte
+// far past its data until it is closed, and a second open for writing, by
+// another process or another object of this one, is refused at once. So
+// only the writer's own table changes the store, and the writer never reads
+// the table again; a reader reads it again at its owner's first lock only
+// when the store's file changed (TakeChangesOfWriter).
 #pragma once
 
 #include "kq/core/KqIO.h"
 #include "kq/core/KqPointerVector.h"
 #include "kq/file/KqBlobDescriptor.h"
+#include "platform/os/OsFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +60,11 @@ public:
     // One reference more, or less, for every blob of a record's map.
     void IncrementReferenceCounts(const KqBlobFieldMap &map);
     void DecrementReferenceCounts(const KqBlobFieldMap &map);
+    // Takes back the references of a record whose write was refused: a
+    // blob it alone named is freed in time, and its number is not given
+    // out again while the store is open, so that the record, tried again,
+    // is refused until it is given its memo again.
+    void RefuseReferences(const KqBlobFieldMap &map);
     void FreeDescriptor(int32_t blobNumber);
     int32_t GetNumDescriptors() const { return static_cast<int32_t>(m_descriptors.size()); }
     void SetDelayedFree() { m_delayedFree = true; }
@@ -74,19 +87,17 @@ public:
     // them: the counts the table keeps for them may fall.
     void RecordsWritten();
     // Forgets what the store holds in memory, unwritten changes included,
-    // and reads it again from its file, which a rollback has put back.
+    // and reads it again from its file, which a rollback has put back. The
+    // numbers of blobs held only in memory are not given out again while
+    // the store is open, and a record that names one is refused: its
+    // caller gives it its memo again.
     void Reload();
-    // At an owner's first lock: another process may have changed the store
-    // under the file's lock since this object last read or wrote its table.
-    // The table is then read again, so that no blob number another process
-    // gave out is given out again and no blob it added is missed. Blobs not
-    // yet written keep their numbers where the new table leaves them free;
-    // a record made with a number the other process took since is refused
-    // when it is written.
-    void TakeChangesOfOthers();
-    // Whether the table on disk is no longer the one this object last read
-    // or wrote.
-    bool ChangedElsewhere();
+    // At an owner's first lock. A reader reads the table again when the
+    // store's file is no longer the one it read (its identity, size or
+    // time moved); the writer, whose store nobody else changes, only when
+    // another process's undo of a dead writer's commit has put another
+    // file in its place. Nothing is read when nothing changed.
+    void TakeChangesOfWriter();
     // Whether writing the table would change it: blobs added, counts
     // changed or freed since it was last read or written.
     bool HasChangesToWrite() const { return m_dirty || m_releasesAhead != 0; }
@@ -108,9 +119,9 @@ private:
     void TrimUnusedDescriptors();
     void AdjustLastFreeSpaceDescriptor(int32_t blobNumber);
     void SetNextFree(int32_t previous, int32_t next);
-    // Frees the blobs no record counts; with onDisk false only those still
-    // in memory.
-    void FreeAbandonedBlobs(bool onDisk = true);
+    // Frees the blobs no record counts and no record on disk may still
+    // name: those held in memory, those on disk, or both.
+    void FreeAbandonedBlobs(bool inMemory, bool onDisk);
     bool OverlapsDiskTable(int64_t offset, int64_t size) const;
     // Makes the bytes [offset, offset + size) before the data area's end a
     // free area.
@@ -126,11 +137,13 @@ private:
     int32_t StoredCount(bool inMemory) const;
     void WriteStoredDescriptors(bool inMemory);
     void ReadDescriptors();
-    // The header and the table as they are on disk now.
-    std::string DiskTable();
-    // Puts a blob not yet written back at its number after a new read of the
-    // table; false when the table on disk has the number in use.
-    bool KeepInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob);
+    // Opens the store's file and, for a writer, takes the writer's lock;
+    // reads the table when there is one.
+    void OpenFile(const char *path, int openFlags);
+    // Counts in use whose stored value the table on disk may lack.
+    void NoteCountRise(KqBlobDescriptor &descriptor, int32_t before);
+    // Notes the store's file as it is now, for TakeChangesOfWriter.
+    void NoteStamp();
     // Makes the descriptor that of a blob held in memory, not yet written.
     void HoldInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob);
     void CheckTable();
@@ -139,8 +152,14 @@ private:
     bool m_delayedFree = false;
     bool m_holdFrees = false;
     bool m_dirty = false;
-    // A count rose from below 1 since the table was last written.
-    bool m_newReferences = false;
+    // Opened for writing: this object holds the writer's lock.
+    bool m_writer = false;
+    // The data file's name, for the refusal of a second writer.
+    std::string m_dataFileName;
+    // Blobs in use whose stored count (count and releases ahead) is above
+    // the one the table on disk holds: records about to go to disk that
+    // name them wait for the table.
+    int32_t m_countsAboveDisk = 0;
     // References let go whose records are not yet known to be on disk.
     int32_t m_releasesAhead = 0;
     int32_t m_tableOffset = kHeaderSize;
@@ -151,12 +170,13 @@ private:
     int32_t m_diskTableStart = 0;
     int32_t m_diskTableEnd = 0;
     KqPointerVector<KqBlobDescriptor> m_descriptors;
-    // The header and table this object last read or wrote.
-    std::string m_seenTable;
-    // A table write of this object's own was begun and not finished.
-    bool m_ownTableUnfinished = false;
-    // Numbers given to blobs in memory that another process's table has
-    // since given to its own: a record naming one is not written.
-    std::set<int32_t> m_takenElsewhere;
+    // The store's file as this object last read or wrote it; a time this
+    // close to the look may yet be given to a later write.
+    os::FileStamp m_seenStamp;
+    bool m_seenStampUnsure = false;
+    // Numbers of blobs held only in memory when the store was read again,
+    // and of blobs a refused record alone named: a record naming one is
+    // refused, and none is given out again while the store is open.
+    std::set<int32_t> m_dropped;
     KqIO m_file;
 };

@@ -1756,7 +1756,7 @@ public:
             return;
         for (;;) {
             m_io.Open(data, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-            m_io.Lock(KQLOCK_READ, 0, 0);
+            m_io.LockUnlessHeldHere(KQLOCK_READ);
             if (m_io.IsStillNamed())
                 return;
             m_io.UnLock(KQLOCK_READ, 0, 0);

@@ -249,32 +249,11 @@ void TXDFile::Close()
     KqWithCallpath("Close()", kClassName, [&] {
         // Written here, where a refusal reaches the caller (the store's own
         // close cannot report), the file then staying open for another try.
+        // The store has one writer, this object when it changed anything:
+        // its table is written as it stands, with no lock to wait for.
         if (m_io.GetIsOpen() && GetBlobFile() != nullptr) {
-            // A table this object read before another writer's memo change
-            // never replaces that change's: it is read again, under the
-            // write lock, and written there. A table of its own still to be
-            // written is written under that lock too, so that no other
-            // writer changes the table between the look and the write.
-            KqBlobFile &store = *GetBlobFile();
-            const bool lock = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 && GetWriteLockCount() == 0 &&
-                              GetSharedLockCount() == 0 &&
-                              (store.HasChangesToWrite() || store.ChangedElsewhere());
-            // Taken as any first lock is: a writer's work left unfinished
-            // when it died is undone before this table is written beside it.
-            if (lock)
-                TakeFileLockFirst(KQLOCK_WRITE, true);
-            try {
-                if (lock)
-                    store.TakeChangesOfOthers();
-                Flush();
-                store.WriteDescriptors(true);
-            } catch (...) {
-                if (lock)
-                    m_io.UnLock(KQLOCK_WRITE, 0, 0);
-                throw;
-            }
-            if (lock)
-                m_io.UnLock(KQLOCK_WRITE, 0, 0);
+            Flush();
+            GetBlobFile()->WriteDescriptors(true);
         }
         KqFile::Close();
         m_lentBytes = nullptr;
@@ -562,9 +541,27 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
             LoadBlobMap(old);
             SeekRecord(position);
         }
+        // A line that names the very memos the line on disk names (a memo
+        // kept as read) changes no count: the line takes the old one's place
+        // in one write, and no table need go before it.
+        bool sameMemos = false;
+        if (GetBlobFile() != nullptr) {
+            KqBlobFieldMap map = m_blobMap;
+            map.SetBlobIDs(line);
+            sameMemos = map.GetBlobNumbers() == m_blobMap.GetBlobNumbers();
+        }
+        if (sameMemos) {
+            try {
+                line.WriteRecord(m_io, GetPassword());
+            } catch (KqException &) {
+                DropUnwrittenLines();
+                throw;
+            }
+            return position;
+        }
         // The new line's blobs are counted before the old line's are let go:
-        // a blob both name (a memo kept as read) is never freed on the way,
-        // and a refused blob write leaves the old line and its blobs.
+        // a blob both name is never freed on the way, and a refused blob
+        // write leaves the old line and its blobs.
         AddBlobReferencesOf(line);
         WithBlobReferencesTakenBackOnFailure(line, [&] { line.WriteRecord(m_io, GetPassword()); });
         if (GetBlobFile() != nullptr) {
@@ -649,7 +646,7 @@ void TXDFile::WithBlobReferencesTakenBackOnFailure(KqFileRecord &record,
             KqBlobFieldMap map = m_blobMap;
             map.SetBlobIDs(record);
             try {
-                GetBlobFile()->DecrementReferenceCounts(map);
+                GetBlobFile()->RefuseReferences(map);
             } catch (KqException &) {
             }
         }
@@ -984,9 +981,9 @@ void TXDFile::Lock(int mode)
         if (first) {
             TakeFileLockFirst(mode, true);
             TakeChangesOfOthers();
-            TakeMemoChangesOfOthers(mode);
+            TakeMemoChangesOfWriter(mode);
         } else {
-            m_io.Lock(mode, 0, 0);
+            m_io.LockUnlessHeldHere(mode);
         }
         KqFile::Lock(mode);
     });
@@ -999,7 +996,7 @@ bool TXDFile::TryLock(int mode)
         bool locked = !first ? m_io.TryLock(mode, 0, 0) : TakeFileLockFirst(mode, false);
         if (locked && first) {
             TakeChangesOfOthers();
-            TakeMemoChangesOfOthers(mode);
+            TakeMemoChangesOfWriter(mode);
         }
         if (locked)
             KqFile::Lock(mode);
@@ -1014,7 +1011,7 @@ bool TXDFile::TakeFileLockFirst(int mode, bool wait)
             auto take = [&] {
                 if (!wait)
                     return m_io.TryLock(mode, 0, 0);
-                m_io.Lock(mode, 0, 0);
+                m_io.LockUnlessHeldHere(mode);
                 return true;
             };
             bool held = take();
@@ -1054,12 +1051,12 @@ void TXDFile::NoteFileState()
     m_seenTime = os::PathModificationTime(GetFileName());
 }
 
-void TXDFile::TakeMemoChangesOfOthers(int mode)
+void TXDFile::TakeMemoChangesOfWriter(int mode)
 {
     if (GetBlobFile() == nullptr)
         return;
     try {
-        GetBlobFile()->TakeChangesOfOthers();
+        GetBlobFile()->TakeChangesOfWriter();
     } catch (...) {
         m_io.UnLock(mode, 0, 0);
         throw;

@@ -13,6 +13,13 @@
 // A file with a password holds every line scrambled, end of line included;
 // its layout comes from RecordLength and the end of line of its structure
 // file, since the scrambled bytes show neither.
+//
+// A file with memo fields has one writer at a time, in all processes and
+// objects together: a second open for writing is refused at once (the memo
+// store's lock, KqBlobFile). Readers take the writer's changes at their
+// first lock, the memo store's table only when its file changed. No lock
+// is waited for that another object of this process holds: it is refused
+// with the file named.
 #pragma once
 
 #include "kq/core/KqIO.h"
@@ -206,8 +213,9 @@ private:
     void DropUnwrittenLines();
     // On the first lock: takes the records another process wrote meanwhile.
     void TakeChangesOfOthers();
-    // On the first lock: the memo store's table as another process left it.
-    void TakeMemoChangesOfOthers(int mode);
+    // On the first lock: the memo store as its writer left it, read again
+    // only when it changed.
+    void TakeMemoChangesOfWriter(int mode);
     // On the first lock: when another file has taken the data file's name
     // since it was opened, opens that one instead, holding no lock; true
     // when it did.

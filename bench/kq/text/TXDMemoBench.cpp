@@ -92,3 +92,65 @@ void BM_PlainAppendWithMemos(benchmark::State &state)
 BENCHMARK(BM_PlainAppendWithMemos)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// A reader's lock and unlock, 10,000 pairs, on a file of N records whose
+// store nobody changes meanwhile: with a memo on every record, and the same
+// file with a text field in the memo's place. The lock costs the same
+// either way: the store is looked at, not read.
+constexpr int32_t kLockPairs = 10000;
+
+constexpr const char *kTextStructure =
+    "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=12\r\nUse CR=Y\r\nUse LF=Y\r\n"
+    "[Field1]\r\nFieldName=k\r\nType=A\r\nLength=4\r\nByteOffset=0\r\n"
+    "[Field2]\r\nFieldName=m\r\nType=A\r\nLength=8\r\nByteOffset=4\r\n";
+
+// The file of N records, made once per size and kept for every run.
+std::string LockFile(ScratchDir &dir, int32_t count, bool memos)
+{
+    const std::string name = (memos ? "m" : "t") + std::to_string(count);
+    const std::string path = dir / (name + ".txd");
+    if (std::filesystem::exists(path))
+        return path;
+    dir.Write(name + ".kqs", memos ? kStructure : kTextStructure);
+    dir.Write(name + ".txd", "");
+    TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    const std::string memo(40, 'm');
+    for (int32_t n = 0; n < count; ++n) {
+        record->PutAlpha(0, std::to_string(n % 10000).c_str());
+        if (memos) {
+            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+            record->PutBLOB(1, blob);
+        } else {
+            record->PutAlpha(1, "text");
+        }
+        file.DataAppend(*record);
+    }
+    record.reset();
+    file.Close();
+    return path;
+}
+
+void ReadLockPairs(benchmark::State &state, bool memos)
+{
+    static ScratchDir dir("bench-memo-lock");
+    const std::string path = LockFile(dir, static_cast<int32_t>(state.range(0)), memos);
+    TXDFile file(path.c_str(), KQIO_READ);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kLockPairs; ++i) {
+            file.Lock(KQLOCK_READ);
+            file.Unlock(KQLOCK_READ);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLockPairs);
+}
+
+void BM_TXDReadLockWithMemos(benchmark::State &state) { ReadLockPairs(state, true); }
+BENCHMARK(BM_TXDReadLockWithMemos)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TXDReadLockWithoutMemos(benchmark::State &state) { ReadLockPairs(state, false); }
+BENCHMARK(BM_TXDReadLockWithoutMemos)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -356,6 +356,12 @@ bool RunOnce(Type type, bool longFile, Change change, bool before, Second second
             (void)!::write(done[1], "d", 1);
             file->Close();
             file.reset();
+        } catch (const KqException &error) {
+            // A file with memos has one writer at a time: with a writer
+            // opened before, this open is refused and changes nothing.
+            code = std::string(error.GetMessage()).find("one writer at a time") != std::string::npos
+                       ? 4
+                       : 2;
         } catch (...) {
             code = 2;
         }
@@ -369,10 +375,32 @@ bool RunOnce(Type type, bool longFile, Change change, bool before, Second second
     int status = 0;
     ::waitpid(child, &status, 0);
     const bool killed = WIFSIGNALED(status);
+    const bool oneWriter = type == Type::kFixedColumnMemos && before && second == Second::kWriter;
+    if (!killed && WIFEXITED(status) && WEXITSTATUS(status) == 4) {
+        if (!oneWriter)
+            problem = "the first writer was refused as a second writer";
+        // The writer opened before goes on alone.
+        try {
+            Insert(type, change, *other);
+            other->Close();
+            other.reset();
+            std::unique_ptr<KqFile> last = Open(type, path, kReadWrite);
+            State expected = Rows(type, OldRows(longFile));
+            expected.insert(expected.begin(), Row(type, "v001", "two"));
+            if (ReadLocked(type, *last) != expected && problem.empty())
+                problem = "the writer opened before left " + Show(type, ReadLocked(type, *last));
+            last->Close();
+        } catch (const KqException &error) {
+            problem = std::string("the writer opened before was refused: ") + error.GetMessage();
+        }
+        return false;
+    }
     if (!killed && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         problem = "the first writer's change raised";
         return false;
     }
+    if (oneWriter && problem.empty())
+        problem = "a second writer of a file with memos was opened";
     // The first writer's change is whole or not there, and there once
     // reported done; `prefix` is what the second writer put before it.
     std::vector<State> allowed = {Made(type, change, longFile)};
@@ -564,12 +592,11 @@ std::string Turn(KqFile &file, int t, bool madeBefore)
     return problem;
 }
 
-// Two writers that both opened a file with memos take turns under its
-// lock, each appending a record and changing another's memo. Every memo
-// reads back as its own record's, whoever wrote it: neither reuses a memo
-// number the other gave out, nor reads the other's memos with a table that
-// lacks them.
-TEST_F(DeadWriterFiles, TwoLiveWritersTakingTurnsKeepEveryMemo)
+// A file with memos has one writer at a time: a second process's open for
+// writing is refused at once, naming the file, while the first writer takes
+// its turns; every memo then reads back as its own record's, in the writer
+// and in a fresh open.
+TEST_F(DeadWriterFiles, ASecondLiveWriterIsRefusedAndTheFirstKeepsEveryMemo)
 {
     const Type type = Type::kFixedColumnMemos;
     Prepare({type, false});
@@ -579,50 +606,30 @@ TEST_F(DeadWriterFiles, TwoLiveWritersTakingTurnsKeepEveryMemo)
             madeBefore ? "records made before the lock" : "records made under the lock";
         const std::string path = Lay(madeBefore ? "before" : "under");
         std::unique_ptr<KqFile> first = Open(type, path, kReadWrite);
-        int toSecond[2];
-        int toFirst[2];
-        ASSERT_EQ(::pipe(toSecond), 0);
-        ASSERT_EQ(::pipe(toFirst), 0);
         std::cout.flush();
         const pid_t child = ::fork();
         if (child == 0) {
-            first.reset();
-            int code = 0;
+            // Not closed here: a close would let go of the locks the parent
+            // holds through the descriptions the child shares.
+            (void)first.release();
+            int code = 1;
             try {
                 std::unique_ptr<KqFile> second = Open(type, path, kReadWrite);
-                (void)!::write(toFirst[1], "r", 1);
-                char c = 0;
-                for (int t = 1; t < kTurns && code == 0; t += 2) {
-                    if (::read(toSecond[0], &c, 1) != 1)
-                        break;
-                    const std::string problem = Turn(*second, t, madeBefore);
-                    if (!problem.empty()) {
-                        std::cerr << label << ", second writer: " << problem << "\n";
-                        code = 1;
-                    }
-                    (void)!::write(toFirst[1], code == 0 ? "d" : "x", 1);
-                }
-                second->Close();
             } catch (const KqException &error) {
-                std::cerr << label << ", second writer: " << error.GetMessage() << "\n";
-                code = 2;
+                const std::string message = error.GetMessage();
+                if (message.find("one writer at a time") != std::string::npos)
+                    code = 0;
+                else
+                    std::cerr << label << ", second writer: " << message << "\n";
             }
             ::_exit(code);
         }
-        char c = 0;
-        ASSERT_EQ(::read(toFirst[0], &c, 1), 1) << label;
-        for (int t = 0; t < kTurns; t += 2) {
-            const std::string problem = Turn(*first, t, madeBefore);
-            EXPECT_EQ(problem, "") << label << ", first writer";
-            (void)!::write(toSecond[1], "t", 1);
-            if (::read(toFirst[0], &c, 1) != 1 || c != 'd')
-                break;
-        }
-        for (int fd : {toSecond[0], toSecond[1], toFirst[0], toFirst[1]})
-            ::close(fd);
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label << ", second writer";
+        for (int t = 0; t < kTurns; ++t) {
+            EXPECT_EQ(Turn(*first, t, madeBefore), "") << label << ", turn " << t;
+        }
         EXPECT_EQ(MessageOf([&] {
                       first->Close();
                       first.reset();

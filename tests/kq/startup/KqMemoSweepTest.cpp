@@ -55,6 +55,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sys/stat.h>
+
 using indextest::Field;
 
 namespace {
@@ -327,11 +329,17 @@ const char *const kSuffixes[] = {".txd", ".kqf", ".kqx", ".kqs", ".kqb", ".cbf"}
 // The files of a fixture: name suffix to bytes.
 using Files = std::map<std::string, std::string>;
 
+// Who else has the file: only the object that changes it; a second object
+// of the same process; a second process; a second process that changes it
+// and is killed or faulted, and a third that then writes.
+enum class Company { kOne, kTwoObjects, kTwoProcesses, kThreeOneKilled };
+
 struct Sweep
 {
     Type type;
     Mode mode;
     Fault fault;
+    Company company = Company::kOne;
 };
 
 std::string SweepName(const ::testing::TestParamInfo<Sweep> &info)
@@ -972,7 +980,9 @@ TEST(MemoTransactionIds, TwoProcessesNeverMakeTheSameId)
 {
     std::unique_ptr<ScratchDir> dir = SweepScratchDir();
     const std::string path = *dir / "t.txd";
-    dir->Write("t.kqs", indextest::Structure(kTextFields));
+    // A file with memos has one writer at a time: the two writers share a
+    // file without them.
+    dir->Write("t.kqs", indextest::Structure({kTextFields[0], kTextFields[1]}));
     dir->Write("t.txd", "");
     {
         TXDFile made(path.c_str(), kReadWrite);
@@ -1039,5 +1049,335 @@ INSTANTIATE_TEST_SUITE_P(
         return all;
     }()),
     SweepName);
+
+// ---- One writer at a time, beside other objects and processes -------------
+
+// Every record change of the fixed-column file with memos (append, insert,
+// modify, delete, a record read and appended again, a logged commit, the
+// sort, the close of a change made before), made with others beside it
+// (Company) under a refused write, a full disk or a kill at each write in
+// turn, the last run with no fault. A second open for writing, wherever it
+// is, is refused at once; a reader opened before sees, under its lock, the
+// records a fresh open reads; a third process opens for writing after the
+// faulted one and writes. Every run is under an alarm: a hang fails. The
+// store grows by no more than the new memo and one table.
+constexpr unsigned kCompanyAlarm = 60;
+constexpr size_t kCompanyMemo = 300;
+constexpr int64_t kCompanyStride = kSanitized ? 6 : 2;
+constexpr int64_t kCompanyLoggedStride = kSanitized ? 16 : 4;
+
+struct CompanyChange
+{
+    const char *name;
+    // Makes the change on the open file; true when it is a logged commit.
+    std::function<void(KqFile &, const std::string &memo, bool &endFailed)> make;
+    std::function<void(Rows &, const std::string &memo)> expect;
+    // The change is made before the fault is armed: the fault meets its
+    // close.
+    bool faultAtClose = false;
+    bool logged = false;
+};
+
+const std::vector<CompanyChange> &CompanyChanges()
+{
+    auto action = [](const char *name) -> const Change & {
+        for (const Change &change : Changes())
+            if (std::string(change.name) == name)
+                return change;
+        return Changes().front();
+    };
+    auto made = [action](const char *name, Mode mode) {
+        return [name, mode, action](KqFile &file, const std::string &memo, bool &endFailed) {
+            std::unique_ptr<KqRecordAction> made =
+                action(name).make(Type::kFixedColumn, file, memo);
+            Apply(mode, file, *made, endFailed);
+        };
+    };
+    auto expected = [action](const char *name) {
+        return [name, action](Rows &rows, const std::string &memo) {
+            action(name).expect(Type::kFixedColumn, rows, memo);
+        };
+    };
+    static const std::vector<CompanyChange> changes = {
+        {"append", made("add", Mode::kNone), expected("add")},
+        {"insert", made("insert", Mode::kNone), expected("insert")},
+        {"modify", made("modify with a new memo", Mode::kNone), expected("modify with a new memo")},
+        {"delete", made("delete", Mode::kNone), expected("delete")},
+        {"append again",
+         [](KqFile &file, const std::string &, bool &endFailed) {
+             std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+             file.GotoRecord(1, record.get());
+             KqAppendAction append(*record);
+             Apply(Mode::kNone, file, append, endFailed);
+         },
+         [](Rows &rows, const std::string &) { rows.push_back(rows[0]); }},
+        {"logged commit", made("modify with a new memo", Mode::kLogged),
+         expected("modify with a new memo"), false, true},
+        {"sort", [](KqFile &file, const std::string &, bool &) { SortByKey(file); },
+         [](Rows &, const std::string &) {}},
+        {"close", made("modify with a new memo", Mode::kNone), expected("modify with a new memo"),
+         true},
+    };
+    return changes;
+}
+
+std::string CompanyName(const ::testing::TestParamInfo<Sweep> &info)
+{
+    const char *companies[] = {"OneObject", "TwoObjects", "TwoProcesses", "ThreeOneKilled"};
+    const char *faults[] = {"RefusedOnce", "FullDisk", "Killed"};
+    return std::string(companies[static_cast<int>(info.param.company)]) +
+           faults[static_cast<int>(info.param.fault)];
+}
+
+class MemoCompanySweep : public MemoSweep
+{
+protected:
+    // Runs the change with its fault at write n. Returns whether the fault
+    // fired; notes whether the change or its close was told of a failure.
+    bool Change(const CompanyChange &change, int64_t n, const std::string &memo)
+    {
+        const Sweep &sweep = GetParam();
+        auto arm = [&] {
+            if (sweep.fault == Fault::kKill)
+                os::ArmCrash(os::kFaultAny, n);
+            else
+                os::ArmFault(os::kFaultAny, n, ENOSPC, sweep.fault == Fault::kFullDisk);
+        };
+        // Changes the file; told of a failure or not; closes it, once more
+        // with room again when the close was refused.
+        auto run = [&](bool &told, bool &fired) {
+            std::unique_ptr<KqFile> other;
+            if (sweep.company == Company::kTwoObjects)
+                other = OpenFile(Type::kFixedColumn, Path(), KQIO_READ);
+            std::unique_ptr<KqFile> file;
+            bool endFailed = false;
+            try {
+                if (!change.faultAtClose)
+                    arm();
+                file = OpenFile(Type::kFixedColumn, Path(), kReadWrite);
+                change.make(*file, memo, endFailed);
+            } catch (const KqException &) {
+                told = true;
+            }
+            // A change told of a failure is left to the object's end; one
+            // reported done is closed, and closed again once there is room
+            // when its close was refused.
+            bool closeFailed = false;
+            if (!told) {
+                try {
+                    if (change.faultAtClose)
+                        arm();
+                    file->Close();
+                } catch (const KqException &) {
+                    closeFailed = true;
+                }
+            }
+            fired = os::FaultFired();
+            os::DisarmFault();
+            if (closeFailed) {
+                try {
+                    file->Close();
+                } catch (const KqException &) {
+                    told = true;
+                }
+            }
+            file.reset();
+            other.reset();
+        };
+        const bool inChild = sweep.fault == Fault::kKill ||
+                             sweep.company == Company::kTwoProcesses ||
+                             sweep.company == Company::kThreeOneKilled;
+        if (!inChild) {
+            ::alarm(kCompanyAlarm);
+            bool told = false;
+            bool fired = false;
+            run(told, fired);
+            ::alarm(0);
+            toldOfChange = told;
+            return fired;
+        }
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(kCompanyAlarm);
+            bool told = false;
+            bool fired = false;
+            run(told, fired);
+            ::_exit((told ? 1 : 0) | (fired ? 2 : 0));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFSIGNALED(status)) {
+            hung = WTERMSIG(status) == SIGALRM;
+            return true;
+        }
+        toldOfChange = (WEXITSTATUS(status) & 1) != 0;
+        return (WEXITSTATUS(status) & 2) != 0;
+    }
+
+    // A third process opens for writing and appends a record with a memo.
+    bool Third()
+    {
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(kCompanyAlarm);
+            int code = 0;
+            try {
+                std::unique_ptr<KqFile> file = OpenFile(Type::kFixedColumn, Path(), kReadWrite);
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                PutKey(Type::kFixedColumn, *record, 8);
+                record->PutAlpha(1, "third");
+                PutMemo(*record, Memo('T', 200));
+                file->Lock(KQLOCK_WRITE);
+                file->DataAppend(*record);
+                file->Unlock(KQLOCK_WRITE);
+                record.reset();
+                file->Close();
+            } catch (const KqException &error) {
+                std::cerr << error.GetMessage() << "\n";
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    void SweepChange(const CompanyChange &change, int &runs, int &faulted, int &wrong)
+    {
+        const Sweep &sweep = GetParam();
+        const std::string memo = NewMemo(kCompanyMemo);
+        const Rows before = (Fixture(kCompanyMemo), oldRows[kCompanyMemo]);
+        Rows after = before;
+        change.expect(after, memo);
+        const int64_t storeBefore = static_cast<int64_t>(Fixture(kCompanyMemo).at(".kqb").size());
+        const int64_t stride = change.logged ? kCompanyLoggedStride : kCompanyStride;
+        for (int64_t n = 1; n < 400; ++n) {
+            if (n > 6 && n % stride != 0)
+                continue;
+            const std::string label =
+                std::string(change.name) + ", fault at write " + std::to_string(n);
+            Lay(kCompanyMemo);
+            const int badBefore = bad;
+            toldOfChange = false;
+            hung = false;
+            // A reader opened before, here or in the parent of the process
+            // that changes the file.
+            std::unique_ptr<KqFile> reader;
+            if (sweep.company != Company::kOne)
+                reader = OpenFile(Type::kFixedColumn, Path(), KQIO_READ);
+            const bool fired = Change(change, n, memo);
+            ++runs;
+            faulted += fired;
+            EXPECT_FALSE(hung) << label << ": a call hung";
+            std::vector<const Rows *> possible = {&after};
+            Rows third = before;
+            Rows thirdAfter = after;
+            if (fired || toldOfChange)
+                possible.push_back(&before);
+            const Rows *expected = toldOfChange ? &before : !fired ? &after : nullptr;
+            if (sweep.company == Company::kThreeOneKilled) {
+                EXPECT_TRUE(Third()) << label << ": the third process could not write";
+                for (Rows *rows : {&third, &thirdAfter})
+                    rows->push_back({KeyOf(Type::kFixedColumn, 8), "third", Memo('T', 200)});
+                possible = {&thirdAfter};
+                if (fired || toldOfChange)
+                    possible.push_back(&third);
+                expected = toldOfChange ? &third : !fired ? &thirdAfter : nullptr;
+            }
+            if (reader != nullptr) {
+                // Under its lock the reader finds what a fresh open finds.
+                Rows seen;
+                std::unique_ptr<KqFileRecord> record(reader->GetNewRecord());
+                std::string problem = MessageOf([&] {
+                    reader->Lock(KQLOCK_READ);
+                    for (int32_t r = 1; r <= reader->GetNumRecords(); ++r) {
+                        reader->GotoRecord(r, record.get());
+                        seen.push_back(RowOf(Type::kFixedColumn, *record));
+                    }
+                    reader->Unlock(KQLOCK_READ);
+                });
+                record.reset();
+                reader.reset();
+                Rows fresh;
+                MessageOf([&] { fresh = ReadRows(Type::kFixedColumn, Path(), KQIO_READ); });
+                EXPECT_EQ(problem, "(nothing raised)") << label << ": the reader opened before";
+                EXPECT_TRUE(seen == fresh)
+                    << label << ": the reader opened before read other records";
+                if (problem != "(nothing raised)" || !(seen == fresh))
+                    ++bad;
+            }
+            CheckAmong(label, possible, expected);
+            // One new memo and one table more at the most.
+            struct stat store
+            {};
+            if (::stat((*dir / "t.kqb").c_str(), &store) == 0) {
+                const int64_t bound = storeBefore + static_cast<int64_t>(memo.size()) + 200 +
+                                      KqBlobFile::kMinimumArea + 12 + 16 * 16;
+                EXPECT_LE(static_cast<int64_t>(store.st_size), bound)
+                    << label << ": the store grew";
+                if (static_cast<int64_t>(store.st_size) > bound)
+                    ++bad;
+            }
+            wrong += bad != badBefore;
+            if (HasFatalFailure() || !fired)
+                return;
+        }
+        ADD_FAILURE() << change.name << ": more writes than the sweep covers";
+    }
+
+    bool hung = false;
+};
+
+TEST_P(MemoCompanySweep, OneWriterAtATimeAndEveryChangeDoneReadsAsWritten)
+{
+    // A second open for writing is refused at once, in this process and in
+    // another, while a writer is open.
+    Lay(kCompanyMemo);
+    {
+        std::unique_ptr<KqFile> writer = OpenFile(Type::kFixedColumn, Path(), kReadWrite);
+        EXPECT_NE(MessageOf([&] {
+                      OpenFile(Type::kFixedColumn, Path(), kReadWrite);
+                  }).find("one writer at a time"),
+                  std::string::npos);
+        writer->Close();
+    }
+    std::ostringstream table;
+    for (const CompanyChange &change : CompanyChanges()) {
+        // Under the sanitizers, where a fork costs many times more, the
+        // cells that fork (a kill, another process) take an append and a
+        // logged commit, which write the store in their own ways; the
+        // cells in one process take every change.
+        const Sweep &sweep = GetParam();
+        const bool forks = sweep.fault == Fault::kKill || sweep.company == Company::kTwoProcesses ||
+                           sweep.company == Company::kThreeOneKilled;
+        if (kSanitized && forks && std::string(change.name) != "append" && !change.logged)
+            continue;
+        int runs = 0;
+        int faulted = 0;
+        int wrong = 0;
+        SweepChange(change, runs, faulted, wrong);
+        table << "| " << CompanyName({GetParam(), 0}) << " | " << change.name << " | " << faulted
+              << " | " << runs - faulted << " | " << wrong << " |\n";
+        if (HasFatalFailure())
+            break;
+    }
+    // For the record: who else, the change, the runs with the fault, the
+    // run without, the bad ones.
+    std::cout << table.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memo, MemoCompanySweep, ::testing::ValuesIn([] {
+        std::vector<Sweep> all;
+        for (Company company : {Company::kOne, Company::kTwoObjects, Company::kTwoProcesses,
+                                Company::kThreeOneKilled})
+            for (Fault fault : {Fault::kOnce, Fault::kFullDisk, Fault::kKill})
+                all.push_back({Type::kFixedColumn, Mode::kNone, fault, company});
+        return all;
+    }()),
+    CompanyName);
 
 } // namespace

@@ -1,0 +1,435 @@
+// The memo store's one-writer contract: a file with memos has one writer at
+// a time, in all processes and objects together; a memo count a line on
+// disk relies on is on disk before the line; a store another process's
+// recovery put back is opened again; no call waits for a lock its own
+// process holds. Each case runs in a child under an alarm, so that a hang
+// fails instead of stopping the run.
+#include "IndexTestFiles.h"
+
+#include "kq/file/KqBlob.h"
+#include "kq/file/KqBlobFile.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/file/KqModifyAction.h"
+#include "kq/index/KqTransactionNew.h"
+#include "platform/os/testing/OsFault.h"
+#include "tests/support/FaultSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using indextest::Field;
+using indextest::Memo;
+using indextest::MemoRow;
+
+namespace {
+
+constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
+constexpr unsigned kAlarmSeconds = 20;
+const std::vector<Field> kFields = {
+    {"k", 'A', 4, true}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
+
+std::string Key(int id)
+{
+    std::string key = "000" + std::to_string(id);
+    return key.substr(key.size() - 4);
+}
+
+void Put(KqFileRecord &record, int id, const char *text, const std::string &memo)
+{
+    record.PutAlpha(0, Key(id).c_str());
+    record.PutAlpha(1, text);
+    KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+    record.PutBLOB(2, blob);
+}
+
+class MemoStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = SweepScratchDir();
+        path = *dir / "t.txd";
+        Lay();
+    }
+
+    // Three records, each with a memo of its own.
+    void Lay()
+    {
+        for (const char *suffix : {".txd", ".kqb", ".kqs", ".klg"})
+            std::remove((*dir / ("t" + std::string(suffix))).c_str());
+        dir->Write("t.kqs", indextest::Structure(kFields));
+        dir->Write("t.txd", "");
+        TXDFile file(path.c_str(), kReadWrite);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        for (int id = 1; id <= 3; ++id) {
+            Put(*record, id, "old", Memo(static_cast<char>('a' + id), 300));
+            file.DataAppend(*record);
+        }
+        file.Close();
+    }
+
+    std::vector<MemoRow> Read(int flags = KQIO_READ)
+    {
+        TXDFile file(path.c_str(), flags);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        std::vector<MemoRow> rows;
+        for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+            file.GotoRecord(n, record.get());
+            rows.push_back(indextest::MemoRowOf(*record, false, true));
+        }
+        record.reset();
+        file.Close();
+        return rows;
+    }
+
+    // Runs the body in a child under an alarm: "" when it ran through, else
+    // what went wrong (a hang shows as the alarm).
+    static std::string InChild(const std::function<std::string()> &body)
+    {
+        int report[2];
+        if (::pipe(report) != 0)
+            return "no pipe";
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            ::alarm(kAlarmSeconds);
+            std::string problem;
+            try {
+                problem = body();
+            } catch (const KqException &error) {
+                problem = std::string("raised: ") + error.GetMessage();
+            }
+            (void)!::write(report[1], problem.data(), problem.size());
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        std::string problem;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            problem.append(buffer, static_cast<size_t>(got));
+        ::close(report[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFSIGNALED(status))
+            return WTERMSIG(status) == SIGALRM ? "hung" : "killed by a signal";
+        return problem;
+    }
+
+    std::unique_ptr<ScratchDir> dir;
+    std::string path;
+};
+
+// A writer reads record 1 and appends it again, reported done: both lines
+// name memo 1, whose count rose from 1 to 2. Whether the writer then dies
+// before its close (its line written by the appends after it) or stays open
+// while a second open for writing deletes record 1, the copy reads its memo
+// in the end.
+TEST_F(MemoStore, ACountRisingFromOneIsOnDiskBeforeTheLineThatReliesOnIt)
+{
+    auto deleteFirst = [&] {
+        TXDFile file(path.c_str(), kReadWrite);
+        file.Lock(KQLOCK_WRITE);
+        file.DataDelete(1, nullptr);
+        file.Unlock(KQLOCK_WRITE);
+        file.Close();
+    };
+    auto appendFirstAgain = [&](TXDFile &file, bool fill) {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        std::unique_ptr<KqFileRecord> plain(file.GetNewRecord());
+        plain->PutAlpha(0, "9999");
+        file.Lock(KQLOCK_WRITE);
+        file.GotoRecord(1, record.get());
+        file.DataAppend(*record);
+        // Appends without memos that fill the buffer write the line on the
+        // way, with no flush of the file's own.
+        const int32_t lines = fill ? TXDFile::kBufferSize / file.GetLineLength() + 1 : 0;
+        for (int32_t i = 0; i < lines; ++i)
+            file.DataAppend(*plain);
+        if (!fill)
+            file.Unlock(KQLOCK_WRITE);
+    };
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "the writer killed before its close"
+                            : "a second open for writing while the writer is open");
+        Lay();
+        if (killed) {
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    TXDFile file(path.c_str(), kReadWrite);
+                    appendFirstAgain(file, true);
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::raise(SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            deleteFirst();
+        } else {
+            TXDFile file(path.c_str(), kReadWrite);
+            appendFirstAgain(file, false);
+            const std::string second = MessageOf(deleteFirst);
+            EXPECT_NE(second.find("one writer at a time"), std::string::npos) << second;
+            file.Close();
+            // Refused, the delete comes after the writer's close.
+            if (second != "(nothing raised)")
+                deleteFirst();
+        }
+        std::vector<MemoRow> rows;
+        ASSERT_EQ(MessageOf([&] { rows = Read(kReadWrite); }), "(nothing raised)");
+        ASSERT_GE(rows.size(), 3u);
+        EXPECT_EQ(rows[2].key, Key(1));
+        EXPECT_EQ(rows[2].memo, Memo('b', 300));
+    }
+}
+
+// Two objects of one file in one process, and two processes: the second
+// open for writing is refused at once, naming the file, and the first
+// writer's record keeps its own memo however often it is appended.
+TEST_F(MemoStore, ASecondWriterIsRefusedAndARecordKeepsItsOwnMemo)
+{
+    for (bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "two processes" : "two objects of one process");
+        Lay();
+        TXDFile first(path.c_str(), kReadWrite);
+        std::unique_ptr<KqFileRecord> made(first.GetNewRecord());
+        Put(*made, 100, "first", Memo('F', 200));
+        auto second = [&] {
+            TXDFile other(path.c_str(), kReadWrite);
+            std::unique_ptr<KqFileRecord> record(other.GetNewRecord());
+            Put(*record, 200, "second", Memo('S', 200));
+            other.Lock(KQLOCK_WRITE);
+            other.DataAppend(*record);
+            other.Unlock(KQLOCK_WRITE);
+            record.reset();
+            other.Close();
+        };
+        std::string refusal;
+        if (otherProcess)
+            refusal = InChild([&] { return MessageOf(second); });
+        else
+            refusal = MessageOf(second);
+        EXPECT_NE(refusal.find("one writer at a time"), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(path), std::string::npos) << refusal;
+        // A caller told "not written" tries again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string problem = MessageOf([&] {
+                first.Lock(KQLOCK_WRITE);
+                first.DataAppend(*made);
+            });
+            first.Unlock(KQLOCK_WRITE);
+            if (problem == "(nothing raised)")
+                break;
+        }
+        made.reset();
+        first.Close();
+        for (const MemoRow &row : Read()) {
+            if (row.key == Key(100)) {
+                EXPECT_EQ(row.memo, Memo('F', 200));
+            }
+            if (row.key == Key(200)) {
+                EXPECT_EQ(row.memo, Memo('S', 200));
+            }
+        }
+    }
+}
+
+// A writer is open while another process tries a logged commit of a memo,
+// killed at each write in turn, and a third opens, locks and so undoes
+// whatever the dead one left: the writer's change, reported done, reaches
+// the store the data file names, and every memo reads back.
+TEST_F(MemoStore, AStoreAnotherProcessPutBackIsTheOneTheWriterChanges)
+{
+    const int64_t stride = kSanitizedBuild ? 6 : 2;
+    int runs = 0;
+    for (int64_t n = 1; n < 80; n += stride) {
+        SCOPED_TRACE("second writer killed at write " + std::to_string(n));
+        Lay();
+        TXDFile writer(path.c_str(), kReadWrite);
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                TXDFile file(path.c_str(), kReadWrite);
+                std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "dies"));
+                std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                file.GotoRecord(1, record.get());
+                Put(*record, 1, "dies", Memo('D', 500));
+                KqModifyAction modify(1, *record);
+                os::ArmCrash(os::kFaultAny, n);
+                transaction->AddAction(file, modify);
+                transaction->Commit();
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool died = WIFSIGNALED(status);
+        {
+            TXDFile third(path.c_str(), KQIO_READ);
+            third.Lock(KQLOCK_READ);
+            third.Unlock(KQLOCK_READ);
+        }
+        std::string problem = MessageOf([&] {
+            std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+            writer.Lock(KQLOCK_WRITE);
+            writer.GotoRecord(2, record.get());
+            Put(*record, 2, "mine", Memo('M', 400));
+            writer.DataModify(2, *record, nullptr);
+            writer.Unlock(KQLOCK_WRITE);
+            record.reset();
+            writer.Close();
+        });
+        ASSERT_EQ(problem, "(nothing raised)");
+        std::vector<MemoRow> rows;
+        ASSERT_EQ(MessageOf([&] { rows = Read(kReadWrite); }), "(nothing raised)");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1].memo, Memo('M', 400));
+        EXPECT_EQ(rows[0].memo, rows[0].text == "dies" ? Memo('D', 500) : Memo('b', 300));
+        ++runs;
+        if (!died)
+            break;
+    }
+    EXPECT_GT(runs, 0);
+}
+
+// No call waits for a lock its own process holds through another object:
+// a writer's close while a reader of the same file holds its read lock,
+// and a copy of a file another object holds write locked, return at once.
+TEST_F(MemoStore, NoCallWaitsForALockOfItsOwnProcess)
+{
+    EXPECT_EQ(InChild([&] {
+                  TXDFile writer(path.c_str(), kReadWrite);
+                  TXDFile reader(path.c_str(), KQIO_READ);
+                  reader.Lock(KQLOCK_READ);
+                  std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+                  writer.GotoRecord(2, record.get());
+                  Put(*record, 2, "new", Memo('N', 300));
+                  writer.DataModify(2, *record, nullptr);
+                  record.reset();
+                  writer.Close();
+                  reader.Unlock(KQLOCK_READ);
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(Read()[1].memo, Memo('N', 300));
+    const std::string copied = *dir / "c.txd";
+    const std::string copy = InChild([&] {
+        TXDFile writer(path.c_str(), kReadWrite);
+        writer.Lock(KQLOCK_WRITE);
+        TXDFile other(path.c_str(), KQIO_READ);
+        return MessageOf([&] { other.Copy(copied.c_str(), path.c_str(), 0, true, true); });
+    });
+    EXPECT_NE(copy.find("locked by another open of it in this process"), std::string::npos) << copy;
+}
+
+// One writer gives record after record a new memo of the old one's size,
+// each change under its lock: the area of a memo replaced and written away
+// serves a later memo, and the store stays within its first size, the
+// room of the memos not yet given back and a table more, however many
+// changes follow.
+TEST_F(MemoStore, ChangesLeaveTheStoreNoBiggerThanTheReplacedMemosAndOneTableMore)
+{
+    constexpr int kRecords = 200;
+    constexpr size_t kNewMemo = 4000;
+    dir->Write("t.kqb", "");
+    std::remove((*dir / "t.kqb").c_str());
+    dir->Write("t.txd", "");
+    TXDFile file(path.c_str(), kReadWrite);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int id = 1; id <= kRecords; ++id) {
+        Put(*record, id, "old", Memo(static_cast<char>('a' + id % 26), kNewMemo));
+        file.DataAppend(*record);
+    }
+    file.Flush();
+    const auto first = static_cast<int64_t>(std::filesystem::file_size(*dir / "t.kqb"));
+    const int64_t table = 12 + 16 * (kRecords + 4);
+    int64_t largest = first;
+    for (int change = 0; change < 40; ++change) {
+        file.Lock(KQLOCK_WRITE);
+        file.GotoRecord(change % 20 + 1, record.get());
+        record->PutAlpha(1, "new");
+        KqBlob blob(Memo(static_cast<char>('A' + change % 26), kNewMemo).data(),
+                    static_cast<uint32_t>(kNewMemo));
+        record->PutBLOB(2, blob);
+        file.DataModify(change % 20 + 1, *record, nullptr);
+        file.Unlock(KQLOCK_WRITE);
+        largest =
+            std::max(largest, static_cast<int64_t>(std::filesystem::file_size(*dir / "t.kqb")));
+    }
+    record.reset();
+    file.Close();
+    std::cout << "store: first " << first << ", largest " << largest << "\n";
+    // A change's memo goes where a memo two changes before was given back.
+    EXPECT_LE(largest, first + 3 * static_cast<int64_t>(kNewMemo) + 3 * table);
+    EXPECT_EQ(Read().size(), static_cast<size_t>(kRecords));
+}
+
+// A reader's first lock looks at the store and reads its table only when
+// the writer changed it: table bytes changed behind the library's back,
+// with the store's size and time kept, are not read; a writer's change is.
+TEST_F(MemoStore, AReadersLockReadsTheTableOnlyWhenTheStoreChanged)
+{
+    const std::string store = *dir / "t.kqb";
+    const std::string bytes = ReadWholeFile(store);
+    struct stat status
+    {};
+    ASSERT_EQ(::stat(store.c_str(), &status), 0);
+    // An hour old, so that no later write could share its time.
+    timespec times[2] = {status.st_atim, status.st_mtim};
+    times[0].tv_sec -= 3600;
+    times[1].tv_sec -= 3600;
+    auto keepTimes = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, store.c_str(), times, 0), 0); };
+    keepTimes();
+    TXDFile reader(path.c_str(), KQIO_READ);
+    std::unique_ptr<KqFileRecord> record(reader.GetNewRecord());
+    // The table's descriptor count, made impossible.
+    std::string damaged = bytes;
+    const auto table = static_cast<size_t>(static_cast<unsigned char>(bytes[0]) |
+                                           static_cast<unsigned char>(bytes[1]) << 8 |
+                                           static_cast<unsigned char>(bytes[2]) << 16);
+    damaged.replace(table + 8, 4, "\xff\xff\xff\x7f");
+    WriteWholeFile(store, damaged);
+    keepTimes();
+    EXPECT_EQ(MessageOf([&] {
+                  reader.Lock(KQLOCK_READ);
+                  reader.Unlock(KQLOCK_READ);
+              }),
+              "(nothing raised)");
+    WriteWholeFile(store, bytes);
+    keepTimes();
+    {
+        TXDFile writer(path.c_str(), kReadWrite);
+        std::unique_ptr<KqFileRecord> changed(writer.GetNewRecord());
+        writer.GotoRecord(2, changed.get());
+        Put(*changed, 2, "new", Memo('N', 500));
+        writer.DataModify(2, *changed, nullptr);
+        changed.reset();
+        writer.Close();
+    }
+    reader.Lock(KQLOCK_READ);
+    reader.GotoRecord(2, record.get());
+    EXPECT_EQ(indextest::MemoRowOf(*record, false, true).memo, Memo('N', 500));
+    reader.Unlock(KQLOCK_READ);
+    record.reset();
+    reader.Close();
+}
+
+} // namespace

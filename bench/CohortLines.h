@@ -118,15 +118,19 @@ inline std::string CountsDatabaseStructure()
     return structure;
 }
 
-// The descriptor of such a database named `name`, with both sexes and
-// `groups` groups, incidence and mortality in one file.
-inline std::string CountsDatabaseDescriptor(const char *name, int groups)
+// The descriptor of such a database named `name`, with both sexes (or
+// `sexes` values of the first variable) and `groups` groups, incidence and
+// mortality in one file.
+inline std::string CountsDatabaseDescriptor(const char *name, int groups, int sexes = 2)
 {
     std::string des = std::string("[Database1]\r\nName=") + name +
                       "\r\nNumberOfCovars=2\r\nCohortVariable1=Sex\r\n"
                       "CohortVariable2=Group\r\nMortalityFile=ud000.txd\r\n"
                       "IncidenceFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
-                      "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n[Format=D1_Group]\r\n";
+                      "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n";
+    for (int sex = 3; sex <= sexes; ++sex)
+        des += std::to_string(sex) + "=Sex " + std::to_string(sex) + "\r\n";
+    des += "[Format=D1_Group]\r\n";
     for (int group = 1; group <= groups; ++group)
         des += std::to_string(group) + "=Group " + std::to_string(group) + "\r\n";
     return des;

@@ -148,8 +148,12 @@ void BM_LoadOneCombinationAtATime(benchmark::State &state)
 // A user database as the define window makes it: every field a whole
 // number and indexed, mortality and incidence in one file, 2 sexes by
 // `groups` groups of 18 age groups. Sex 0..1, group 2..6, age 7..11, then
-// five counts of 8 columns; CR LF.
+// five counts of 8 columns; CR LF. A whole-number field holds at most
+// 32,767: more groups than kMostGroups are laid out as more values of the
+// first variable (50,000 groups: 4 × 25,000), the same number of cohorts
+// and records.
 constexpr int kSexes = 2;
+constexpr int kMostGroups = 25000;
 constexpr int kUserAges = 18;
 constexpr size_t kUserLine = 52 + 2;
 
@@ -175,7 +179,8 @@ class UserDatabase
 {
 public:
     UserDatabase(int groups, Values values)
-        : m_groups(groups),
+        : m_groups(groups), m_sexes(kSexes * ((groups + kMostGroups - 1) / kMostGroups)),
+          m_perSex(groups * kSexes / m_sexes),
           m_dir(std::filesystem::temp_directory_path() /
                 ("perlix-open-" + std::to_string(::getpid()) + "-" + std::to_string(groups) + "-" +
                  std::to_string(static_cast<int>(values))))
@@ -189,8 +194,8 @@ public:
         char line[80];
         std::mt19937 random(7);
         int population = 6000;
-        for (int sex = 1; sex <= kSexes; ++sex)
-            for (int group = 1; group <= groups; ++group)
+        for (int sex = 1; sex <= m_sexes; ++sex)
+            for (int group = 1; group <= m_perSex; ++group)
                 for (int age = 0; age < kUserAges; ++age) {
                     const bool right = values == Values::kSpreadRight ||
                                        values == Values::kFewRight ||
@@ -220,12 +225,15 @@ public:
                 }
         std::fclose(data);
         Write("ud000.kqs", CountsDatabaseStructure());
-        Write("user.des", CountsDatabaseDescriptor("Open", groups));
+        Write("user.des", CountsDatabaseDescriptor("Open", m_perSex, m_sexes));
     }
     ~UserDatabase() { std::filesystem::remove_all(m_dir); }
 
     int Groups() const { return m_groups; }
-    int64_t Records() const { return int64_t{kSexes} * m_groups * kUserAges; }
+    // The values of the first variable, and the groups of each.
+    int Sexes() const { return m_sexes; }
+    int GroupsPerSex() const { return m_perSex; }
+    int64_t Records() const { return int64_t{m_sexes} * m_perSex * kUserAges; }
     std::string DataPath() const { return (m_dir / "ud000.txd").string(); }
     // Leaves the data, structure and descriptor files only.
     void DropIndexFiles()
@@ -252,6 +260,8 @@ private:
     }
 
     int m_groups;
+    int m_sexes;
+    int m_perSex;
     std::filesystem::path m_dir;
 };
 
@@ -311,18 +321,19 @@ template <typename T> T Field(const char *line, int offset, int length)
 void BM_PlainOpenPass(benchmark::State &state)
 {
     UserDatabase &database = UserDatabaseOf(state);
-    const int groups = database.Groups();
+    const int sexes = database.Sexes();
+    const int groups = database.GroupsPerSex();
     const std::string path = database.DataPath();
     std::vector<char> buffer(kUserLine * 1200);
     for (auto _ : state) {
-        std::vector<std::vector<RawDataStruct>> cohorts(static_cast<size_t>(kSexes) * groups);
+        std::vector<std::vector<RawDataStruct>> cohorts(static_cast<size_t>(sexes) * groups);
         std::FILE *in = std::fopen(path.c_str(), "rb");
         size_t got;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kUserLine) {
             for (size_t at = 0; at + kUserLine <= got; at += kUserLine) {
                 const char *line = buffer.data() + at;
                 const int sex = Field<int>(line, 0, 2), group = Field<int>(line, 2, 5);
-                if (sex < 1 || sex > kSexes || group < 1 || group > groups)
+                if (sex < 1 || sex > sexes || group < 1 || group > groups)
                     continue;
                 RawDataStruct row;
                 row.age = Field<double>(line, 7, 5);

@@ -562,6 +562,12 @@ private:
     // value is then read and encoded once for each run of records. Answers
     // whether the record's bytes are those before, and keeps them.
     bool RepeatsLast(bool peeked, const char *bytes, int32_t length);
+    // Whether the look is worth it: it is given up for good when fewer
+    // than one record in 8 of a trial of records repeats the one before.
+    bool m_watchRepeats = true;
+    static constexpr uint32_t kRepeatsTrial = 4096;
+    uint32_t m_looked = 0;
+    uint32_t m_repeats = 0;
     // The bytes before (-1: none known): up to 8 as one number, compared
     // without a call, longer ones as they are; and their encoding, packed.
     int32_t m_lastRawLength = -1;
@@ -751,6 +757,10 @@ bool KqIndex::Builder::RepeatsLast(bool peeked, const char *bytes, int32_t lengt
 
 void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
 {
+    if (!m_grouped && m_packed && !m_watchRepeats) {
+        TakePacked(EncodePacked(record), i);
+        return;
+    }
     const char *bytes = nullptr;
     int32_t length = 0;
     const bool peeked = record.PeekAlpha(m_fieldNumber, bytes, length);
@@ -762,6 +772,15 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
             if (!same)
                 m_lastCode = EncodePacked(record);
             TakePacked(m_lastCode, i);
+            // A field whose records seldom repeat the bytes before them
+            // (values in no order) is encoded record by record without
+            // the look.
+            m_repeats += same;
+            if (++m_looked == kRepeatsTrial) {
+                m_watchRepeats = m_repeats * 8 >= m_looked;
+                m_looked = 0;
+                m_repeats = 0;
+            }
             return;
         }
         const size_t offset = static_cast<size_t>(i - 1) * m_width;
@@ -1018,6 +1037,17 @@ template <class Entry, class T> void KqIndex::Builder::FinishPacked(std::vector<
     std::unique_ptr<KqRecordKey> other(m_probe.Clone());
     std::vector<int32_t> records;
     unsigned char code[8];
+    // A key of fewer records than this is a list whatever blocks they lie
+    // in (AddKey's test): below the least limit a set needs.
+    size_t listBelow = 0;
+    if (m_numRecords <= kBlockSize) {
+        listBelow = static_cast<size_t>(m_numRecords) / 32 + 2;
+    } else {
+        const int32_t lastBlock = (m_numRecords - 1) / kBlockSize;
+        const auto fewest =
+            static_cast<uint32_t>(std::min<int64_t>(m_numRecords, int64_t{lastBlock} * kBlockSize));
+        listBelow = fewest / 32 + 1;
+    }
     for (size_t run = 0; run < count;) {
         uint64_t firstNumber = number(run);
         int32_t firstRecord = Entry::Record(entries[run]);
@@ -1040,6 +1070,25 @@ template <class Entry, class T> void KqIndex::Builder::FinishPacked(std::vector<
             ++end;
             while (end < count && number(end) == number(end - 1))
                 ++end;
+        }
+        if (!m_encodingsMayBeEqual && end - run < listBelow) {
+            // The records of one encoding, ascending: a list, added as
+            // AddKey adds it.
+            PendingKeys &pending = *m_index.m_pending;
+            const auto key = static_cast<int32_t>(pending.ends.size());
+            if (!m_index.m_builtKeyOf.empty()) {
+                const auto keyOf = m_index.m_builtKeyOf.begin();
+                for (size_t e = run; e < end; ++e)
+                    keyOf[Entry::Record(entries[e])] = key;
+            }
+            const size_t at = pending.codes.size();
+            pending.codes.resize(at + m_width);
+            Unpack(firstNumber, pending.codes.data() + at);
+            for (size_t e = run; e < end; ++e)
+                pending.records.push_back(Entry::Record(entries[e]));
+            pending.ends.push_back(static_cast<uint32_t>(pending.records.size()));
+            run = end;
+            continue;
         }
         records.clear();
         for (size_t e = run; e < end; ++e)

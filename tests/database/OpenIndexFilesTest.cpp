@@ -7,6 +7,9 @@
 // open gave before its build and its checks were made faster.
 #include "DatabaseFixtures.h"
 
+#include "tests/support/CountsDatabase.h"
+#include "tests/support/FaultSweep.h"
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -46,7 +49,7 @@ std::string ReadAll(const std::filesystem::path &path)
 }
 
 // A database as the define window writes it: Sex, Group and Age, then five
-// counts of 8 columns, every field a whole number ('S') and indexed.
+// counts of 8 columns.
 void WriteDatabase(const ScratchDir &scratch, const Case &c)
 {
     std::mt19937 random(c.seed);
@@ -110,30 +113,8 @@ void WriteDatabase(const ScratchDir &scratch, const Case &c)
                 data += line;
             }
     scratch.Write("ud000.txd", data);
-    const char *fields[][3] = {
-        {"Sex", "0", "2"},
-        {"Group", "2", "5"},
-        {"Age", "7", "5"},
-        {"Cancer Mortality Count", "12", "8"},
-        {"All Causes Mortality Count", "20", "8"},
-        {"Mortality Population", "28", "8"},
-        {"Cancer Incidence Count", "36", "8"},
-        {"Incidence Population", "44", "8"},
-    };
-    std::string structure =
-        "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=8\r\nRecordLength=52\r\n";
-    for (int n = 0; n < 8; ++n)
-        structure += "[Field" + std::to_string(n + 1) +
-                     "]\r\nType=S\r\nByteOffset=" + fields[n][1] + "\r\nLength=" + fields[n][2] +
-                     "\r\nFieldName=" + fields[n][0] + "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
-    scratch.Write("ud000.kqs", structure);
-    std::string des = "[Database1]\r\nName=Random\r\nNumberOfCovars=2\r\nCohortVariable1=Sex\r\n"
-                      "CohortVariable2=Group\r\nMortalityFile=ud000.txd\r\n"
-                      "IncidenceFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
-                      "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n[Format=D1_Group]\r\n";
-    for (int group = 1; group <= c.groups; ++group)
-        des += std::to_string(group) + "=Group " + std::to_string(group) + "\r\n";
-    scratch.Write("user.des", des);
+    scratch.Write("ud000.kqs", CountsDatabaseStructure());
+    scratch.Write("user.des", CountsDatabaseDescriptor("Random", c.groups));
 }
 
 // An open from a new start of the program: its message (the folder's name
@@ -220,6 +201,10 @@ TEST(OpenIndexFiles, TheFirstAndSecondOpenGiveTheVerdictsAndIndexBytesPinned)
          "2cda3e 6d978a 59c22d 247b8b c32f5b d3e963"},
     };
     for (const Case &c : cases) {
+        // The block-by-block builds are left to the release build: under
+        // the sanitizers they take most of the test's time.
+        if (kSanitizedBuild && c.groups > 100)
+            continue;
         ScratchDir scratch;
         WriteDatabase(scratch, c);
         std::string first, second;

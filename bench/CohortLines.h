@@ -5,6 +5,8 @@
 // line's four key columns (area "03", sex '1', site "C18", year "2014")
 // compared on the bytes.
 
+#include "tests/support/CountsDatabase.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,42 +94,4 @@ inline int32_t CountPlainCohortLines(const std::string &path, size_t lineLength)
     }
     std::fclose(in);
     return found;
-}
-
-// The structure file of the counts databases the open and save benchmarks
-// make: lines of sex, group and age, then five 8-byte counts (52 bytes),
-// every field indexed.
-inline std::string CountsDatabaseStructure()
-{
-    const char *fields[][3] = {
-        {"Sex", "0", "2"},
-        {"Group", "2", "5"},
-        {"Age", "7", "5"},
-        {"Cancer Mortality Count", "12", "8"},
-        {"All Causes Mortality Count", "20", "8"},
-        {"Mortality Population", "28", "8"},
-        {"Cancer Incidence Count", "36", "8"},
-        {"Incidence Population", "44", "8"},
-    };
-    std::string structure =
-        "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=8\r\nRecordLength=52\r\n";
-    for (int n = 0; n < 8; ++n)
-        structure += "[Field" + std::to_string(n + 1) +
-                     "]\r\nType=S\r\nByteOffset=" + fields[n][1] + "\r\nLength=" + fields[n][2] +
-                     "\r\nFieldName=" + fields[n][0] + "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
-    return structure;
-}
-
-// The descriptor of such a database named `name`, with both sexes and
-// `groups` groups, incidence and mortality in one file.
-inline std::string CountsDatabaseDescriptor(const char *name, int groups)
-{
-    std::string des = std::string("[Database1]\r\nName=") + name +
-                      "\r\nNumberOfCovars=2\r\nCohortVariable1=Sex\r\n"
-                      "CohortVariable2=Group\r\nMortalityFile=ud000.txd\r\n"
-                      "IncidenceFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
-                      "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n[Format=D1_Group]\r\n";
-    for (int group = 1; group <= groups; ++group)
-        des += std::to_string(group) + "=Group " + std::to_string(group) + "\r\n";
-    return des;
 }

@@ -6,9 +6,10 @@
 // open of a user database as the define window makes it, first and second,
 // beside one plain pass that reads, parses, buckets and checks the same
 // records: the cost per record should stay flat as the database grows.
-// The open is timed on two kinds of values: counts of a few values and one
-// population throughout (kept for comparison), and values spread as a
-// registry's are, counts across their range and every population its own.
+// The open is timed on counts of a few values and one population
+// throughout, on spread counts, and on values as a registry's are, counts
+// across their range and every population its own; each left- and
+// right-aligned.
 #if __has_include("kq/text/KqSearch.h")
 
 #include "bench/CohortLines.h"
@@ -147,27 +148,39 @@ void BM_LoadOneCombinationAtATime(benchmark::State &state)
 // A user database as the define window makes it: every field a whole
 // number and indexed, mortality and incidence in one file, 2 sexes by
 // `groups` groups of 18 age groups. Sex 0..1, group 2..6, age 7..11, then
-// five counts of 8 columns; CR LF.
+// five counts of 8 columns; CR LF. A whole-number field holds at most
+// 32,767: more groups than kMostGroups are laid out as more values of the
+// first variable (50,000 groups: 4 × 25,000), the same number of cohorts
+// and records.
 constexpr int kSexes = 2;
+constexpr int kMostGroups = 25000;
 constexpr int kUserAges = 18;
 constexpr size_t kUserLine = 52 + 2;
 
 // The counts and populations of a line: repeating a few values (kFew), or
-// spread as a registry's are (kSpread): cancer deaths 2..501, all deaths
-// 600..5,599, incidence 5..904, each population its own number; and the
-// same spread values right-aligned in their columns (kSpreadRight), as the
-// define window writes a user's file.
+// spread (kSpread): cancer deaths 2..501, all deaths 600..5,599, incidence
+// 5..904, each population its own number counting up by 2; or as a
+// registry's are (kRegistry): every population its own, drawn across
+// 100..9,999,999, and each count drawn across its whole range, from 0 to
+// its population's share (all deaths up to a tenth of it, cancer deaths up
+// to all deaths, incidence up to a twentieth), so that no two groups are
+// alike. Each left-aligned in its columns, or right-aligned (kRight), as
+// the define window writes a user's file.
 enum class Values {
     kFew,
     kSpread,
     kSpreadRight,
+    kFewRight,
+    kRegistry,
+    kRegistryRight,
 };
 
 class UserDatabase
 {
 public:
     UserDatabase(int groups, Values values)
-        : m_groups(groups),
+        : m_groups(groups), m_sexes(kSexes * ((groups + kMostGroups - 1) / kMostGroups)),
+          m_perSex(groups * kSexes / m_sexes),
           m_dir(std::filesystem::temp_directory_path() /
                 ("perlix-open-" + std::to_string(::getpid()) + "-" + std::to_string(groups) + "-" +
                  std::to_string(static_cast<int>(values))))
@@ -181,35 +194,46 @@ public:
         char line[80];
         std::mt19937 random(7);
         int population = 6000;
-        for (int sex = 1; sex <= kSexes; ++sex)
-            for (int group = 1; group <= groups; ++group)
+        for (int sex = 1; sex <= m_sexes; ++sex)
+            for (int group = 1; group <= m_perSex; ++group)
                 for (int age = 0; age < kUserAges; ++age) {
-                    if (values == Values::kFew) {
-                        std::snprintf(line, sizeof line, "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n",
-                                      sex, group, age * 5, 2 + age % 7, 40 + age % 11, 20000,
-                                      5 + age % 13, 20000);
+                    const bool right = values == Values::kSpreadRight ||
+                                       values == Values::kFewRight ||
+                                       values == Values::kRegistryRight;
+                    const char *format = right ? "%2d%5d%5d%8d%8d%8d%8d%8d\r\n"
+                                               : "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n";
+                    if (values == Values::kFew || values == Values::kFewRight) {
+                        std::snprintf(line, sizeof line, format, sex, group, age * 5, 2 + age % 7,
+                                      40 + age % 11, 20000, 5 + age % 13, 20000);
+                    } else if (values == Values::kRegistry || values == Values::kRegistryRight) {
+                        const auto own = static_cast<int>(100 + random() % 9999900);
+                        const auto all = static_cast<int>(random() % (own / 10 + 1));
+                        const auto cancer = static_cast<int>(random() % (all + 1));
+                        const auto incidence = static_cast<int>(random() % (own / 20 + 1));
+                        const auto atRisk = static_cast<int>(own - random() % (own / 100 + 1));
+                        std::snprintf(line, sizeof line, format, sex, group, age * 5, cancer, all,
+                                      own, std::min(incidence, atRisk), atRisk);
                     } else {
                         const auto cancer = static_cast<int>(2 + random() % 500);
                         const auto all = static_cast<int>(600 + random() % 5000);
                         const auto incidence = static_cast<int>(5 + random() % 900);
-                        std::snprintf(line, sizeof line,
-                                      values == Values::kSpread
-                                          ? "%-2d%-5d%-5d%-8d%-8d%-8d%-8d%-8d\r\n"
-                                          : "%2d%5d%5d%8d%8d%8d%8d%8d\r\n",
-                                      sex, group, age * 5, cancer, all, population, incidence,
-                                      population + 1);
+                        std::snprintf(line, sizeof line, format, sex, group, age * 5, cancer, all,
+                                      population, incidence, population + 1);
                         population += 2;
                     }
                     std::fputs(line, data);
                 }
         std::fclose(data);
         Write("ud000.kqs", CountsDatabaseStructure());
-        Write("user.des", CountsDatabaseDescriptor("Open", groups));
+        Write("user.des", CountsDatabaseDescriptor("Open", m_perSex, m_sexes));
     }
     ~UserDatabase() { std::filesystem::remove_all(m_dir); }
 
     int Groups() const { return m_groups; }
-    int64_t Records() const { return int64_t{kSexes} * m_groups * kUserAges; }
+    // The values of the first variable, and the groups of each.
+    int Sexes() const { return m_sexes; }
+    int GroupsPerSex() const { return m_perSex; }
+    int64_t Records() const { return int64_t{m_sexes} * m_perSex * kUserAges; }
     std::string DataPath() const { return (m_dir / "ud000.txd").string(); }
     // Leaves the data, structure and descriptor files only.
     void DropIndexFiles()
@@ -236,11 +260,14 @@ private:
     }
 
     int m_groups;
+    int m_sexes;
+    int m_perSex;
     std::filesystem::path m_dir;
 };
 
 // The database of state's arguments: groups, and the values (0 few, 1
-// spread, 2 spread and right-aligned).
+// spread, 2 spread right-aligned, 3 few right-aligned, 4 as a registry's,
+// 5 as a registry's right-aligned).
 UserDatabase &UserDatabaseOf(const benchmark::State &state)
 {
     static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<UserDatabase>> databases;
@@ -294,18 +321,19 @@ template <typename T> T Field(const char *line, int offset, int length)
 void BM_PlainOpenPass(benchmark::State &state)
 {
     UserDatabase &database = UserDatabaseOf(state);
-    const int groups = database.Groups();
+    const int sexes = database.Sexes();
+    const int groups = database.GroupsPerSex();
     const std::string path = database.DataPath();
     std::vector<char> buffer(kUserLine * 1200);
     for (auto _ : state) {
-        std::vector<std::vector<RawDataStruct>> cohorts(static_cast<size_t>(kSexes) * groups);
+        std::vector<std::vector<RawDataStruct>> cohorts(static_cast<size_t>(sexes) * groups);
         std::FILE *in = std::fopen(path.c_str(), "rb");
         size_t got;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kUserLine) {
             for (size_t at = 0; at + kUserLine <= got; at += kUserLine) {
                 const char *line = buffer.data() + at;
                 const int sex = Field<int>(line, 0, 2), group = Field<int>(line, 2, 5);
-                if (sex < 1 || sex > kSexes || group < 1 || group > groups)
+                if (sex < 1 || sex > sexes || group < 1 || group > groups)
                     continue;
                 RawDataStruct row;
                 row.age = Field<double>(line, 7, 5);
@@ -344,8 +372,9 @@ void BM_PlainOpenPass(benchmark::State &state)
 
 BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 // The open of a user database and the plain pass over the same records, at
-// 1,800, 18,000 and 180,000 records (2 × 50, 2 × 500, 2 × 5,000 values),
-// with few values (0), spread values (1) and spread values right-aligned (2).
+// 1,800, 18,000, 180,000 and 1,800,000 records (2 × 50 to 2 × 50,000
+// values), with each kind of values above: few (0 left-, 3 right-aligned),
+// spread (1, 2) and as a registry's (4, 5).
 // Each is warmed up first, untimed: the first open of a process also takes
 // its heap's pages from the system for the first time (some 6,000 page
 // faults at 180,000 records), a cost of the process's start that would fall
@@ -353,7 +382,7 @@ BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMil
 void OpenSizes(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->ArgNames({"groups", "spread"})
-        ->ArgsProduct({{50, 500, 5000}, {0, 1, 2}})
+        ->ArgsProduct({{50, 500, 5000, 50000}, {0, 1, 2, 3, 4, 5}})
         ->MinWarmUpTime(0.2)
         ->Unit(benchmark::kMillisecond);
 }

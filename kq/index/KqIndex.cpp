@@ -21,6 +21,7 @@
 #include "kq/index/KqInverseIndex.h"
 #include "kq/index/KqRecordKey.h"
 #include "kq/index/KqRecordKeyAlpha.h"
+#include "platform/os/LittleEndian.h"
 
 #include <algorithm>
 #include <bit>
@@ -486,6 +487,27 @@ private:
     };
     // The field of the record as its comparable encoding, at code.
     void Encode(KqFileRecord &record, unsigned char *code);
+    // The same encoding as a number (its bytes, most significant first).
+    uint64_t EncodePacked(KqFileRecord &record);
+    // The encoding of the field as the record gives it (GetField).
+    void EncodeField(KqFileRecord &record, unsigned char *code);
+    // The encoding of a whole-number field's value, as the key of its type
+    // encodes it: the number narrowed to the type, a signed type's sign
+    // bit turned over so that the unsigned order of the codes is the
+    // order of the numbers.
+    uint64_t OrderedWhole(long long number) const
+    {
+        switch (m_wholeType) {
+        case 'S':
+            return static_cast<uint16_t>(static_cast<int16_t>(number)) ^ 0x8000u;
+        case 'U':
+            return static_cast<uint16_t>(number);
+        case 'I':
+            return static_cast<uint32_t>(static_cast<int32_t>(number)) ^ 0x80000000u;
+        default:
+            return static_cast<uint32_t>(number);
+        }
+    }
     template <class T> void SetProbe(T value) { m_probe.SetValue(&value); }
     Remembered &SlotOf(uint64_t key, int32_t length);
     // Records 1..i - 1 were taken grouped: each gets its own encoding.
@@ -540,6 +562,12 @@ private:
     // value is then read and encoded once for each run of records. Answers
     // whether the record's bytes are those before, and keeps them.
     bool RepeatsLast(bool peeked, const char *bytes, int32_t length);
+    // Whether the look is worth it: it is given up for good when fewer
+    // than one record in 8 of a trial of records repeats the one before.
+    bool m_watchRepeats = true;
+    static constexpr uint32_t kRepeatsTrial = 4096;
+    uint32_t m_looked = 0;
+    uint32_t m_repeats = 0;
     // The bytes before (-1: none known): up to 8 as one number, compared
     // without a call, longer ones as they are; and their encoding, packed.
     int32_t m_lastRawLength = -1;
@@ -564,6 +592,9 @@ private:
     // number in the record, whose plain digits are read in place.
     const char m_wholeType;
     const uint16_t m_recordField;
+    // Whether such a field's encoding is its OrderedWhole number: its
+    // width that of its type.
+    const bool m_orderedWhole;
     // Record n's group at n (entry 0 unused): laid out as the inverse
     // index's table, which it becomes once each group's key is known.
     KqVector<int32_t> m_group;
@@ -597,7 +628,9 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
       m_wholeType(std::string_view("SUIW").find(field.GetType()) != std::string_view::npos
                       ? field.GetType()
                       : 0),
-      m_recordField(field.GetFieldNumber())
+      m_recordField(field.GetFieldNumber()),
+      m_orderedWhole(m_wholeType != 0 &&
+                     m_width == (m_wholeType == 'S' || m_wholeType == 'U' ? 2u : 4u))
 {
     m_index.m_pending = std::make_unique<PendingKeys>();
     m_index.m_pending->width = m_width;
@@ -626,6 +659,10 @@ void KqIndex::Builder::Encode(KqFileRecord &record, unsigned char *code)
 {
     long long number = 0;
     if (m_wholeType != 0 && record.PeekPlainNumber(m_recordField, number)) {
+        if (m_orderedWhole) {
+            Unpack(OrderedWhole(number), code);
+            return;
+        }
         // The number GetField gives such a field: narrowed to the type.
         switch (m_wholeType) {
         case 'S':
@@ -644,10 +681,29 @@ void KqIndex::Builder::Encode(KqFileRecord &record, unsigned char *code)
         m_probe.GetComparableKey(code);
         return;
     }
+    EncodeField(record, code);
+}
+
+void KqIndex::Builder::EncodeField(KqFileRecord &record, unsigned char *code)
+{
     std::fill(m_buffer.begin(), m_buffer.end(), 0);
     record.GetField(m_fieldNumber, m_buffer.data(), static_cast<uint32_t>(m_buffer.size()));
     m_probe.SetValue(m_buffer.data());
     m_probe.GetComparableKey(code);
+}
+
+uint64_t KqIndex::Builder::EncodePacked(KqFileRecord &record)
+{
+    long long number = 0;
+    unsigned char code[8];
+    if (m_orderedWhole) {
+        if (record.PeekPlainNumber(m_recordField, number))
+            return OrderedWhole(number);
+        EncodeField(record, code);
+    } else {
+        Encode(record, code);
+    }
+    return Packed(code, m_width);
 }
 
 KqIndex::Builder::Remembered &KqIndex::Builder::SlotOf(uint64_t key, int32_t length)
@@ -701,6 +757,10 @@ bool KqIndex::Builder::RepeatsLast(bool peeked, const char *bytes, int32_t lengt
 
 void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
 {
+    if (!m_grouped && m_packed && !m_watchRepeats) {
+        TakePacked(EncodePacked(record), i);
+        return;
+    }
     const char *bytes = nullptr;
     int32_t length = 0;
     const bool peeked = record.PeekAlpha(m_fieldNumber, bytes, length);
@@ -709,12 +769,18 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
     if (!m_grouped) {
         const bool same = RepeatsLast(peeked, bytes, length);
         if (m_packed) {
-            if (!same) {
-                unsigned char code[8];
-                Encode(record, code);
-                m_lastCode = Packed(code, m_width);
-            }
+            if (!same)
+                m_lastCode = EncodePacked(record);
             TakePacked(m_lastCode, i);
+            // A field whose records seldom repeat the bytes before them
+            // (values in no order) is encoded record by record without
+            // the look.
+            m_repeats += same;
+            if (++m_looked == kRepeatsTrial) {
+                m_watchRepeats = m_repeats * 8 >= m_looked;
+                m_looked = 0;
+                m_repeats = 0;
+            }
             return;
         }
         const size_t offset = static_cast<size_t>(i - 1) * m_width;
@@ -971,14 +1037,27 @@ template <class Entry, class T> void KqIndex::Builder::FinishPacked(std::vector<
     std::unique_ptr<KqRecordKey> other(m_probe.Clone());
     std::vector<int32_t> records;
     unsigned char code[8];
+    // A key of fewer records than this is a list whatever blocks they lie
+    // in (AddKey's test): below the least limit a set needs.
+    size_t listBelow = 0;
+    if (m_numRecords <= kBlockSize) {
+        listBelow = static_cast<size_t>(m_numRecords) / 32 + 2;
+    } else {
+        const int32_t lastBlock = (m_numRecords - 1) / kBlockSize;
+        const auto fewest =
+            static_cast<uint32_t>(std::min<int64_t>(m_numRecords, int64_t{lastBlock} * kBlockSize));
+        listBelow = fewest / 32 + 1;
+    }
     for (size_t run = 0; run < count;) {
         uint64_t firstNumber = number(run);
         int32_t firstRecord = Entry::Record(entries[run]);
-        Unpack(firstNumber, code);
-        value.SetComparableKey(code);
         size_t end = run + 1;
         while (end < count && number(end) == number(end - 1))
             ++end;
+        if (m_encodingsMayBeEqual) {
+            Unpack(firstNumber, code);
+            value.SetComparableKey(code);
+        }
         while (end < count && m_encodingsMayBeEqual) {
             Unpack(number(end), code);
             other->SetComparableKey(code);
@@ -991,6 +1070,25 @@ template <class Entry, class T> void KqIndex::Builder::FinishPacked(std::vector<
             ++end;
             while (end < count && number(end) == number(end - 1))
                 ++end;
+        }
+        if (!m_encodingsMayBeEqual && end - run < listBelow) {
+            // The records of one encoding, ascending: a list, added as
+            // AddKey adds it.
+            PendingKeys &pending = *m_index.m_pending;
+            const auto key = static_cast<int32_t>(pending.ends.size());
+            if (!m_index.m_builtKeyOf.empty()) {
+                const auto keyOf = m_index.m_builtKeyOf.begin();
+                for (size_t e = run; e < end; ++e)
+                    keyOf[Entry::Record(entries[e])] = key;
+            }
+            const size_t at = pending.codes.size();
+            pending.codes.resize(at + m_width);
+            Unpack(firstNumber, pending.codes.data() + at);
+            for (size_t e = run; e < end; ++e)
+                pending.records.push_back(Entry::Record(entries[e]));
+            pending.ends.push_back(static_cast<uint32_t>(pending.records.size()));
+            run = end;
+            continue;
         }
         records.clear();
         for (size_t e = run; e < end; ++e)
@@ -1554,12 +1652,86 @@ void KqIndex::Write(KqOutputStreamInterface &stream, int16_t version)
     });
 }
 
+namespace {
+
+// The bytes of an index file's keys gathered in memory and handed to the
+// file's stream in large pieces: the file holds a value and a record list
+// for every key, most of them of a record or two, and each of those small
+// writes went through the stream on its own.
+class GatheredWrites : public KqOutputStreamInterface
+{
+public:
+    explicit GatheredWrites(KqOutputStreamInterface &to)
+        : m_to(to), m_bytes(new unsigned char[kPiece])
+    {
+    }
+
+    KqString &GetFileName(KqString &name) override { return m_to.GetFileName(name); }
+
+    void Write(const void *buffer, uint32_t length) override
+    {
+        if (m_used + length > kPiece) {
+            HandOn();
+            if (length >= kPiece) {
+                m_to.Write(buffer, length);
+                return;
+            }
+        }
+        std::memcpy(m_bytes.get() + m_used, buffer, length);
+        m_used += length;
+    }
+
+    // A record list as KqWriteInt32Array writes it: its header (type 0,
+    // version 400, elements of 4 bytes, block mark 128, byte count, count,
+    // base 0), then the records.
+    void WriteRecordList(const int32_t *records, size_t count)
+    {
+        unsigned char head[24] = {0, 0, 0, 0, 0x90, 0x01, 4, 0, 128, 0, 0, 0};
+        const auto number = static_cast<uint32_t>(count);
+        os::StoreLittleEndian(head + 12, number * 4, 4);
+        os::StoreLittleEndian(head + 16, number, 4);
+        Write(head, sizeof head);
+        if constexpr (std::endian::native == std::endian::little) {
+            Write(records, number * 4);
+        } else {
+            for (size_t r = 0; r < count; ++r) {
+                unsigned char record[4];
+                os::StoreLittleEndian(record, static_cast<uint32_t>(records[r]), 4);
+                Write(record, 4);
+            }
+        }
+    }
+
+    void HandOn()
+    {
+        if (m_used == 0)
+            return;
+        m_to.Write(m_bytes.get(), static_cast<uint32_t>(m_used));
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kPiece = size_t{256} * 1024;
+    KqOutputStreamInterface &m_to;
+    std::unique_ptr<unsigned char[]> m_bytes;
+    size_t m_used = 0;
+};
+
+} // namespace
+
 void KqIndex::WritePendingKeys(KqOutputStreamInterface &stream)
 {
     // Each key as a made key writes itself: a list straight from the
     // records, a set (rare) through a key made for the moment.
     const PendingKeys &pending = *m_pending;
     KqRecordKey &value = m_template->GetValue();
+    GatheredWrites gathered(stream);
+    // A whole number's value is written as its type writes it, little-endian
+    // (Write of the key's value): its encoding's bytes in the other order,
+    // a signed type's sign bit turned back.
+    const bool whole = std::string_view("SUIW").find(m_type) != std::string_view::npos &&
+                       pending.width == (m_type == 'S' || m_type == 'U' ? 2u : 4u);
+    const unsigned char sign = m_type == 'S' || m_type == 'I' ? 0x80 : 0;
     size_t nextSet = 0;
     for (size_t k = 0, from = 0; k < pending.ends.size(); from = pending.ends[k++]) {
         const unsigned char *code = pending.codes.data() + k * pending.width;
@@ -1567,14 +1739,25 @@ void KqIndex::WritePendingKeys(KqOutputStreamInterface &stream)
         const size_t count = pending.ends[k] - from;
         if (nextSet < pending.sets.size() && pending.sets[nextSet] == k) {
             ++nextSet;
-            MakeBuiltKey(code, records, count, true)->Write(stream);
+            MakeBuiltKey(code, records, count, true)->Write(gathered);
             continue;
         }
-        value.SetComparableKey(code);
-        KqIndexKey::WriteValue(stream, value);
-        stream.WriteBool(false);
-        KqWriteInt32Array(stream, records, count, 0);
+        if (whole) {
+            const uint32_t width = pending.width == 2 ? 2 : 4;
+            unsigned char bytes[4] = {};
+            for (uint32_t b = 0; b < width; ++b)
+                bytes[b] = code[width - 1 - b];
+            bytes[width - 1] ^= sign;
+            gathered.Write(bytes, width);
+        } else {
+            value.SetComparableKey(code);
+            KqIndexKey::WriteValue(gathered, value);
+        }
+        const unsigned char listForm = 0;
+        gathered.Write(&listForm, 1);
+        gathered.WriteRecordList(records, count);
     }
+    gathered.HandOn();
 }
 
 void KqIndex::Read(KqInputStreamInterface &stream, bool acceptRecordCount)

@@ -31,35 +31,11 @@ TXDLineField::TXDLineField(TXDRec &record, uint16_t fieldNumber)
 
 bool TXDLineField::WordDigits(const char *line, long long &value) const
 {
-    constexpr uint64_t kHigh = 0x8080808080808080ULL;
     constexpr uint64_t kBlanks = 0x2020202020202020ULL;
     uint64_t word = 0;
     std::memcpy(&word, line + m_offset, sizeof word);
     // The bytes past the field read as blanks.
-    word = (word & m_keep) | (kBlanks & ~m_keep);
-    if ((word & kHigh) != 0)
-        return false;
-    // With every byte below 0x80 no sum carries from one byte into the
-    // next: the high bit of each byte tells the byte's kind.
-    const uint64_t digit = (word + 0x5050505050505050ULL) & ~(word + 0x4646464646464646ULL) & kHigh;
-    const uint64_t blank = ~((word ^ kBlanks) + 0x7F7F7F7F7F7F7F7FULL) & kHigh;
-    if ((digit | blank) != kHigh || digit == 0)
-        return false;
-    // The blanks before the digits (a number written right-aligned), the
-    // digits, and only blanks after them.
-    const int lead = std::countr_zero(digit) / 8;
-    const uint64_t fromDigits = digit >> (8 * lead);
-    const int count =
-        std::min(std::countr_zero(~fromDigits & (kHigh >> (8 * lead))) / 8, kWordBytes - lead);
-    if (lead + count < kWordBytes && (fromDigits >> (8 * count)) != 0)
-        return false;
-    // The digits moved to the word's top, zero bytes below them, then
-    // summed in pairs, fours and eights.
-    uint64_t digits = (word >> (8 * lead)) << (8 * (kWordBytes - count));
-    digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
-    digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
-    value = static_cast<long long>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
-    return true;
+    return txd::PlainDigitsOfWord((word & m_keep) | (kBlanks & ~m_keep), value);
 }
 
 bool TXDLineField::IsBlank(const char *line) const

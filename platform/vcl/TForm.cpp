@@ -596,20 +596,12 @@ void TForm::PlaceOnScreen()
     const QRect Screen = ScreenAt(
         Around.isValid() ? Around.center()
                          : QRect(Left(), Top(), Width(), Height()).marginsAdded(M).center());
-    // A window the user may size that is larger than the screen is made to
-    // fit on it, as far as its smallest size allows.
-    int32_t ClientW = Width(), ClientH = Height();
-    if (Screen.isValid() && !FixedFrame(FBorderStyle) && FBorderStyle != bsNone) {
-        const QSize Min = FWidget->minimumSize();
-        ClientW = std::max(std::min(ClientW, Screen.width() - M.left() - M.right()), Min.width());
-        ClientH = std::max(std::min(ClientH, Screen.height() - M.top() - M.bottom()), Min.height());
-    }
-    const int32_t W = ClientW + M.left() + M.right();
-    const int32_t H = ClientH + M.top() + M.bottom();
+    const int32_t W = Width() + M.left() + M.right();
+    const int32_t H = Height() + M.top() + M.bottom();
     if (!Around.isValid() && FPosition != poDesigned)
         Around = Screen;
     const QPoint At = FramePlace({Left(), Top()}, {W, H}, Around, Screen);
-    SetBounds(At.x(), At.y(), ClientW, ClientH);
+    SetBounds(At.x(), At.y(), Width(), Height());
     ApplyBounds();
     // Until the window manager has framed it, the frame is a guess: once
     // framed, the window goes where its frame was meant to be.

@@ -447,10 +447,7 @@ TEST_F(MainWindowTest, F1OpensThePageOfWhatHasTheFocus)
 // focus; a focused tab row turns with Left and Right.
 TEST_F(MainWindowTest, TheReportTabsAreReachedFromTheKeyboard)
 {
-    Start();
-    Pick(0, {0});
-    Pick(1, {0});
-    SimulatedInput::Key(Main, VK_F9);
+    RunOneCohort();
     ASSERT_EQ(Main->MatrixCount(), 1);
     const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
     ReportArea *Area = Widgets(*Main).Report();
@@ -519,10 +516,7 @@ TEST_F(MainWindowTest, TheReportTabsAreReachedFromTheKeyboard)
 // takes its first entry; a letter only a control has still reaches it.
 TEST_F(MainWindowTest, AMenuBarLetterOpensItsMenuOnEveryPress)
 {
-    Start();
-    Pick(0, {0});
-    Pick(1, {0});
-    SimulatedInput::Key(Main, VK_F9);
+    RunOneCohort();
     ASSERT_EQ(Main->MatrixCount(), 1);
     const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
     ReportArea *Area = Widgets(*Main).Report();

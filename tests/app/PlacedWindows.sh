@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Where the program's windows open, as a person sees them under a real
 # window manager (Xvfb and openbox, which frames every window), on a fresh
-# home and a screen lower than the main window: on the first start the
-# main window fits on the screen, centred, and each window opened from it
+# home and a screen little larger than the main window: on the first start
+# the main window is centred on the screen, and each window opened from it
 # by its keys (one of each kind: every window is placed by one rule) is
 # centred on the window it belongs to, its frame wholly on the screen. The program ends with the main window where it opened; on
 # the next start its frame is exactly there, the user sizes and moves it
@@ -13,7 +13,7 @@
 set -uo pipefail
 program=$1
 shots=${2:-}
-screen_size=1024x700
+screen_size=1024x768
 source "$(dirname "$0")/XSession.sh" placed xdotool
 read -r screen_w screen_h <<<"${screen_size/x/ }"
 
@@ -90,8 +90,7 @@ for start in 1 2 3; do
   main_frame=$(frame "$main")
   on_screen "start $start, the main window" "$main_frame"
   if [ "$start" = 1 ]; then
-    read -r _ _ w _ <<<"$main_frame"
-    centred "start 1, the main window" "$main_frame" "$(((screen_w - w) / 2)) 0 $w $screen_h"
+    centred "start 1, the main window" "$main_frame" "0 0 $screen_w $screen_h"
     rows=("${windows[@]}")
   else
     [ "$main_frame" = "$closed" ] ||

@@ -8,11 +8,14 @@
 # the next start its frame is exactly there, the user sizes and moves it
 # and ends the program, and on the third start it is exactly there again;
 # a dialog is centred on it each time.
-# Usage: PlacedWindows.sh <perlix> [screenshot folder]
+# Usage: PlacedWindows.sh <perlix> [screenshot folder] [few]: with "few"
+# (the sanitizer build, whose program starts slowly), the first start opens
+# only the first window of the table, as the others do.
 # Ends with 77 (skipped) when Xvfb, openbox, xprop or xdotool is missing.
 set -uo pipefail
 program=$1
 shots=${2:-}
+few=${3:-}
 screen_size=1024x768
 source "$(dirname "$0")/XSession.sh" placed xdotool
 read -r screen_w screen_h <<<"${screen_size/x/ }"
@@ -92,6 +95,7 @@ for start in 1 2 3; do
   if [ "$start" = 1 ]; then
     centred "start 1, the main window" "$main_frame" "0 0 $screen_w $screen_h"
     rows=("${windows[@]}")
+    [ -n "$few" ] && rows=("${windows[0]}")
   else
     [ "$main_frame" = "$closed" ] ||
       fail "start $start: the main window's frame is $main_frame, not $closed where it was closed"

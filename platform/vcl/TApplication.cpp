@@ -10,6 +10,8 @@
 #include <QMessageBox>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #if defined(__x86_64__)
@@ -143,11 +145,54 @@ void TApplication::ProcessMessages()
     ClearUpperVectorHalves();
 }
 
-void TApplication::Initialize(int &Argc, char **Argv)
+namespace {
+
+AnsiString NoDisplayText;
+QtMessageHandler EarlierHandler = nullptr;
+
+[[noreturn]] void EndForWantOfADisplay()
+{
+    std::fprintf(stderr, "%s\n", NoDisplayText.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// While the window system starts, its fatal failure (no platform it could
+// start) ends the program with the text instead of an abort; everything
+// else goes where it went before.
+void StartingHandler(QtMsgType Type, const QMessageLogContext &Context, const QString &Message)
+{
+    if (Type == QtFatalMsg)
+        EndForWantOfADisplay();
+    if (EarlierHandler)
+        EarlierHandler(Type, Context, Message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Message)));
+}
+
+bool Named(const char *Variable)
+{
+    const char *Value = std::getenv(Variable);
+    return Value && *Value;
+}
+
+} // namespace
+
+void TApplication::Initialize(int &Argc, char **Argv, const AnsiString &NoDisplay)
 {
     if (QApplication::instance())
         return;
+    NoDisplayText = NoDisplay;
+    // The platform Qt picks by itself on Linux needs a display named; with
+    // none, say so before Qt's own complaints.
+    if (!NoDisplay.empty() && !Named("QT_QPA_PLATFORM") && !Named("DISPLAY") &&
+        !Named("WAYLAND_DISPLAY"))
+        EndForWantOfADisplay();
+    if (!NoDisplay.empty())
+        EarlierHandler = qInstallMessageHandler(StartingHandler);
     TheQtApplication = std::make_unique<QApplication>(Argc, Argv);
+    if (!NoDisplay.empty())
+        qInstallMessageHandler(EarlierHandler);
     std::setlocale(LC_NUMERIC, "C");
 }
 

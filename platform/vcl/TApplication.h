@@ -15,7 +15,11 @@ public:
     // Makes the one application object of the window system, on the
     // program's command line, before the first window; numbers keep their
     // '.' whatever the user's locale. Nothing when one exists already.
-    void Initialize(int &Argc, char **Argv);
+    // Where there is no window system to show windows on (no display named,
+    // or the one named cannot be reached) no window could ever show: it
+    // writes NoDisplay to the standard error and ends the program with
+    // status 1 there and then, where the window system would abort it.
+    void Initialize(int &Argc, char **Argv, const AnsiString &NoDisplay = {});
 
     const AnsiString &Title() const { return FTitle; }
     void SetTitle(const AnsiString &Value) { FTitle = Value; }

@@ -18,14 +18,17 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -86,6 +89,9 @@ QWidget *WindowUserSees(const TForm *Form)
         Back = Application->MainForm()->Widget();
     return Back && !Back->isMinimized() ? Back : nullptr;
 }
+
+// Puts Qt's own dialogs where the program's windows go (below).
+void InstallQtDialogPlacer();
 
 // Gives the form of the window a key is typed in the first look at it.
 class DialogKeyFilter : public QObject
@@ -236,6 +242,7 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
     FWidget->setAutoFillBackground(true);
     Forms()[FWidget] = this;
     InstallDialogKeyFilter();
+    InstallQtDialogPlacer();
     InstallRefusedGestureFilter();
     ApplyWindowFlags();
 }
@@ -423,6 +430,148 @@ void TForm::SetActiveControl(TWinControl *Value)
         Value->SetFocus();
 }
 
+namespace {
+
+// The frame the window manager draws round a window of the program, as
+// last measured on one it had framed: a window about to show for the first
+// time, with no frame yet, is placed by it. None until a frame is seen.
+QMargins &FrameSeen()
+{
+    static QMargins M;
+    return M;
+}
+
+// Whether the window manager has framed the window (a frameless one
+// always is): it shows on the screen with a frame. Before it shows, Qt's
+// idea of its frame is not the window manager's.
+bool Framed(const QWidget *Window, bool Frameless)
+{
+    if (Frameless)
+        return true;
+    const QWindow *Handle = Window->windowHandle();
+    return Window->isVisible() && Handle && Handle->isExposed() &&
+           Window->frameGeometry() != Window->geometry();
+}
+
+// The frame round the window: its own once framed, else the last one seen
+// round another window of the program (none before that).
+QMargins FrameMargins(const QWidget *Window, bool Frameless)
+{
+    if (Frameless)
+        return {};
+    if (Framed(Window, Frameless)) {
+        const QRect F = Window->frameGeometry();
+        const QRect G = Window->geometry();
+        FrameSeen() = QMargins(G.left() - F.left(), G.top() - F.top(), F.right() - G.right(),
+                               F.bottom() - G.bottom());
+    }
+    return FrameSeen();
+}
+
+// Where a frame of the size goes: centred in Around when it is valid, else
+// where it is, and on the screen, its title bar first when it is larger.
+QPoint FramePlace(QPoint At, QSize Frame, const QRect &Around, const QRect &Screen)
+{
+    int32_t X = At.x(), Y = At.y();
+    if (Around.isValid()) {
+        X = Around.x() + (Around.width() - Frame.width()) / 2;
+        Y = Around.y() + (Around.height() - Frame.height()) / 2;
+    }
+    if (Screen.isValid()) {
+        X = std::max(std::min(X, Screen.x() + Screen.width() - Frame.width()), Screen.x());
+        Y = std::max(std::min(Y, Screen.y() + Screen.height() - Frame.height()), Screen.y());
+    }
+    return {X, Y};
+}
+
+// The screen that holds the point, else the primary one.
+QRect ScreenAt(QPoint P)
+{
+    QScreen *On = QGuiApplication::screenAt(P);
+    if (!On)
+        On = QGuiApplication::primaryScreen();
+    return On ? On->availableGeometry() : QRect();
+}
+
+// Calls Then once the window shows on the screen: by then the window
+// manager has put its frame round it. A window that is framed without
+// moving hears no move.
+class ExposeWatch : public QObject
+{
+public:
+    ExposeWatch(QWindow *Window, QWidget *Owner, std::function<void()> Then)
+        : QObject(Owner), FWindow(Window), FThen(std::move(Then))
+    {
+        Window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Expose && FWindow && FWindow->isExposed()) {
+            FWindow->removeEventFilter(this);
+            FThen();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWindow> FWindow;
+    std::function<void()> FThen;
+};
+
+// Centres a dialog of Qt's own (a message box, a file dialog) on the
+// window it belongs to by its frame, as the program's own windows are, and
+// again once the window manager has framed it.
+void PlaceQtDialog(QWidget *Dialog)
+{
+    QWidget *Over = Dialog->parentWidget() ? Dialog->parentWidget()->window() : nullptr;
+    if (!Over || !Over->isVisible())
+        Over = QApplication::activeModalWidget();
+    if (!Over || Over == Dialog || !Over->isVisible())
+        Over = QApplication::activeWindow();
+    if (!Over || Over == Dialog || !Over->isVisible())
+        return;
+    const QRect Around = Over->geometry().marginsAdded(FrameMargins(Over, false));
+    const QMargins M = FrameMargins(Dialog, false);
+    const QRect Screen = ScreenAt(Around.center());
+    const QPoint At = FramePlace({}, Dialog->size().grownBy(M), Around, Screen);
+    Dialog->setGeometry(QRect(At + QPoint(M.left(), M.top()), Dialog->size()));
+    if (!Framed(Dialog, false)) {
+        Dialog->winId();
+        if (QWindow *Handle = Dialog->windowHandle())
+            new ExposeWatch(Handle, Dialog, [Dialog] { PlaceQtDialog(Dialog); });
+    }
+}
+
+class QtDialogPlacer : public QObject
+{
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show && !Event->spontaneous() && Watched->isWidgetType()) {
+            auto *W = static_cast<QWidget *>(Watched);
+            if (W->isWindow() && qobject_cast<QDialog *>(W) && !Forms().count(W))
+                PlaceQtDialog(W);
+        }
+        return false;
+    }
+};
+
+void InstallQtDialogPlacer()
+{
+    static QtDialogPlacer *Filter = nullptr;
+    if (!Filter && qApp) {
+        Filter = new QtDialogPlacer;
+        qApp->installEventFilter(Filter);
+    }
+}
+
+} // namespace
+
+bool TForm::Frameless() const { return FBorderStyle == bsNone || FNoActivate; }
+
 void TForm::PlaceOnScreen()
 {
     // A drop-down places itself under its control; a window shown without
@@ -430,39 +579,64 @@ void TForm::PlaceOnScreen()
     if (Parent() || (FNoActivate && FPosition == poDesigned) || FWidget->isMaximized() ||
         FWidget->isFullScreen())
         return;
-    const QRect Frame = FWidget->frameGeometry();
-    const int32_t FrameWidth = std::max<int32_t>(Frame.width() - FWidget->width(), 0);
-    const int32_t FrameHeight = std::max<int32_t>(Frame.height() - FWidget->height(), 0);
-    const int32_t W = Width() + FrameWidth;
-    const int32_t H = Height() + FrameHeight;
     QRect Around;
     if (FPosition == poMainFormCenter || FPosition == poOwnerFormCenter) {
         TForm *Main = FPosition == poOwnerFormCenter ? dynamic_cast<TForm *>(Owner()) : nullptr;
         if (!Main)
             Main = Application->MainForm();
         if (Main && Main != this && Main->Widget()->isVisible())
-            Around = Main->Widget()->frameGeometry();
+            Around = Main->Widget()->geometry().marginsAdded(
+                FrameMargins(Main->Widget(), Main->Frameless()));
     }
+    // Everything here is the frame's: where it goes, and its size (the
+    // owner's frame measured first, the best guess of this one's).
+    const QMargins M = FrameMargins(FWidget, Frameless());
     // The screen the window is on, else the one it is to be centred on,
     // else the primary one.
-    QScreen *On = QGuiApplication::screenAt(Around.isValid() ? Around.center()
-                                                             : QRect(Left(), Top(), W, H).center());
-    if (!On)
-        On = QGuiApplication::primaryScreen();
-    const QRect Screen = On ? On->availableGeometry() : QRect();
+    const QRect Screen = ScreenAt(
+        Around.isValid() ? Around.center()
+                         : QRect(Left(), Top(), Width(), Height()).marginsAdded(M).center());
+    const int32_t W = Width() + M.left() + M.right();
+    const int32_t H = Height() + M.top() + M.bottom();
     if (!Around.isValid() && FPosition != poDesigned)
         Around = Screen;
-    int32_t X = Left(), Y = Top();
-    if (Around.isValid()) {
-        X = Around.x() + (Around.width() - W) / 2;
-        Y = Around.y() + (Around.height() - H) / 2;
+    const QPoint At = FramePlace({Left(), Top()}, {W, H}, Around, Screen);
+    SetBounds(At.x(), At.y(), Width(), Height());
+    ApplyBounds();
+    // Until the window manager has framed it, the frame is a guess: once
+    // framed, the window goes where its frame was meant to be.
+    FAwaitingFrame = !Framed(FWidget, Frameless());
+    if (FAwaitingFrame)
+        WatchForFrame();
+}
+
+void TForm::WatchForFrame()
+{
+    FWidget->winId();
+    if (QWindow *Handle = FWidget->windowHandle())
+        new ExposeWatch(Handle, FWidget, [this] { NoteFramePlace(); });
+}
+
+void TForm::NoteFramePlace()
+{
+    if (Parent() || !FWidget->isVisible() || FWidget->isMaximized() || FWidget->isMinimized() ||
+        FWidget->isFullScreen())
+        return;
+    // Before the window manager has framed the window, where Qt has it is
+    // not yet where its frame will be: the place asked stands.
+    if (!Framed(FWidget, Frameless()))
+        return;
+    // Placed by a guess of its frame: placed again by the frame it has.
+    if (FAwaitingFrame) {
+        FAwaitingFrame = false;
+        PlaceOnScreen();
+        return;
     }
-    // On the screen, the title bar first when the window is larger.
-    if (Screen.isValid()) {
-        X = std::max(std::min(X, Screen.x() + Screen.width() - W), Screen.x());
-        Y = std::max(std::min(Y, Screen.y() + Screen.height() - H), Screen.y());
-    }
-    SetBounds(X, Y, Width(), Height());
+    // The user moved the window: its place is where its frame is now.
+    const QPoint At = FWidget->frameGeometry().topLeft();
+    FLeft = At.x();
+    FTop = At.y();
+    FRestored = Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
 }
 
 void TForm::FitDialogHeight()
@@ -508,11 +682,12 @@ void TForm::ApplyBounds()
         TWinControl::ApplyBounds();
         return;
     }
-    FWidget->move(FLeft, FTop);
+    // Left and top are the frame's; Qt takes the inside's place, which
+    // means the same whether or not the window has been framed yet.
     if (FixedFrame(FBorderStyle))
         HoldFrameSize(FWidget, FBorderStyle, FWidth, FHeight);
-    else
-        FWidget->resize(FWidth, FHeight);
+    const QMargins M = FrameMargins(FWidget, Frameless());
+    FWidget->setGeometry(FLeft + M.left(), FTop + M.top(), FWidth, FHeight);
     if (!FWidget->isVisible() ||
         (!FWidget->isMaximized() && !FWidget->isMinimized() && !FWidget->isFullScreen()))
         FRestored = Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
@@ -524,20 +699,14 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
     switch (Event->type()) {
     case QEvent::Show:
         if (!Event->spontaneous()) {
-            PlaceOnScreen();
             DoShow();
             FitDialogHeight();
+            // Placed at the size it shows with.
+            PlaceOnScreen();
         }
         break;
     case QEvent::Move:
-        // The user moved the window: its place is where its frame is now.
-        if (!Parent()) {
-            const QPoint At = FWidget->pos();
-            FLeft = At.x();
-            FTop = At.y();
-            if (!FWidget->isMaximized() && !FWidget->isMinimized() && !FWidget->isFullScreen())
-                FRestored = Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
-        }
+        NoteFramePlace();
         break;
     case QEvent::Resize:
         if (!Parent() && !FWidget->isMaximized() && !FWidget->isMinimized() &&

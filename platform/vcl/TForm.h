@@ -132,7 +132,17 @@ private:
     // A window of its own, shown and enabled, with no control holding the
     // focus: the control that had it last takes it again when it can.
     void RestoreFocus();
+    // A window of its own is placed by its frame: centred on its owner or
+    // its screen, or where it was, and wholly on its screen.
     void PlaceOnScreen();
+    // Once the window manager has framed the window, the frame goes where
+    // it was placed when the guess of its frame was wrong; later, a frame
+    // the user moved is the window's place.
+    void NoteFramePlace();
+    void WatchForFrame();
+    // No frame of the window manager's: a frame of none, or a window shown
+    // without activation.
+    bool Frameless() const;
     void FitDialogHeight();
     void PrepareWindowPicture();
     TButton *FindButton(bool Default) const;
@@ -150,6 +160,7 @@ private:
     bool FDropDown = false;
     TWindowState FWindowState = wsNormal;
     TRect FRestored{};
+    bool FAwaitingFrame = false;
     void *FLoop = nullptr;
 };
 

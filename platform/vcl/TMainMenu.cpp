@@ -5,11 +5,13 @@
 #include "platform/vcl/TForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcutEvent>
 
 namespace {
 
@@ -64,6 +66,56 @@ void Fill(QMenu *Menu, TMenuItem *Items)
     }
 }
 
+// Alt with a letter that a menu of the bar and a control of the same
+// window both underline opens the menu, every time: Qt would take turns
+// between the two, so that one press opened the menu and the next moved to
+// the control. A menu-bar letter means its menu wherever the focus is; the
+// control stays reachable by the mouse and by Tab.
+class MenuLetterFirst : public QObject
+{
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::Shortcut || !Watched->isWidgetType())
+            return false;
+        auto *Shortcut = static_cast<QShortcutEvent *>(Event);
+        if (!Shortcut->isAmbiguous())
+            return false;
+        QWidget *Window = static_cast<QWidget *>(Watched)->window();
+        for (QMenuBar *Bar : Window->findChildren<QMenuBar *>())
+            for (QAction *Top : Bar->actions())
+                if (Top->isVisible() && Top->isEnabled() && Top->menu() &&
+                    QKeySequence::mnemonic(Top->text()) == Shortcut->key()) {
+                    Open(Bar, Top);
+                    return true;
+                }
+        return false;
+    }
+
+private:
+    // As the bar opens a menu by its letter: the menu drops down with its
+    // first entry that can be chosen lit, for Enter.
+    static void Open(QMenuBar *Bar, QAction *Top)
+    {
+        Bar->setActiveAction(Top);
+        QMenu *Drop = Top->menu();
+        for (QAction *Entry : Drop->actions())
+            if (!Entry->isSeparator() && Entry->isVisible() && Entry->isEnabled()) {
+                Drop->setActiveAction(Entry);
+                break;
+            }
+    }
+};
+
+void PutMenuLettersFirst()
+{
+    static MenuLetterFirst *Filter = nullptr;
+    if (!Filter && qApp) {
+        Filter = new MenuLetterFirst;
+        qApp->installEventFilter(Filter);
+    }
+}
+
 } // namespace
 
 // The Qt bar, which keeps itself as wide as the form's window.
@@ -73,6 +125,7 @@ public:
     TMainMenuBar(TMainMenu *AMenu, QWidget *Window) : Menu(AMenu), Bar(new QMenuBar(Window))
     {
         Window->installEventFilter(this);
+        PutMenuLettersFirst();
         Bar->setNativeMenuBar(false);
         Place(Window->width());
         Bar->show();

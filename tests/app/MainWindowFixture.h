@@ -192,6 +192,16 @@ protected:
                                       I == 0 ? TShiftState() : TShiftState(ssCtrl));
     }
 
+    // Starts on the shipped database and runs its first sex with its
+    // first site (F9).
+    void RunOneCohort()
+    {
+        Start();
+        Pick(0, {0});
+        Pick(1, {0});
+        SimulatedInput::Key(Main, VK_F9);
+    }
+
     // The next showing of the program's error window: its message is kept
     // in ErrorTexts, and the user reads it and presses OK.
     void AnswerErrorWindow()

@@ -9,10 +9,14 @@
 #include "app/TfrmHelp.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TMemo.h"
+#include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TTabControl.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "reports/ReportSlot.h"
 #include "tests/support/FaultSweep.h"
+
+#include <QApplication>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -455,10 +459,7 @@ TEST_F(MainWindowTest, F1OpensThePageOfWhatHasTheFocus)
 // focus; a focused tab row turns with Left and Right.
 TEST_F(MainWindowTest, TheReportTabsAreReachedFromTheKeyboard)
 {
-    Start();
-    Pick(0, {0});
-    Pick(1, {0});
-    SimulatedInput::Key(Main, VK_F9);
+    RunOneCohort();
     ASSERT_EQ(Main->MatrixCount(), 1);
     const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
     ReportArea *Area = Widgets(*Main).Report();
@@ -519,6 +520,69 @@ TEST_F(MainWindowTest, TheReportTabsAreReachedFromTheKeyboard)
     EXPECT_EQ(frmHelp->CurrentTopic(), "Raw_Data_Table");
     SimulatedInput::Settle();
     Screenshot("report_tab_row_focused");
+}
+
+// Alt with a letter that a menu of the menu bar and a control of the
+// Cross-Cohort Summary tab both underline ("&View" and "De&veloping",
+// "&Edit" and "&End Age:") opens the menu on every press, and Enter then
+// takes its first entry; a letter only a control has still reaches it.
+TEST_F(MainWindowTest, AMenuBarLetterOpensItsMenuOnEveryPress)
+{
+    RunOneCohort();
+    ASSERT_EQ(Main->MatrixCount(), 1);
+    const ReportAreaTestAccess Report = Widgets(*Main).ReportWidgets();
+    ReportArea *Area = Widgets(*Main).Report();
+    while (Area->GetCurrentSlot() != kCrossCohort)
+        SimulatedInput::KeyWith(Main, TShiftState(ssCtrl), VK_TAB);
+    ASSERT_TRUE(Report.rdoDeveloping()->Checked());
+
+    auto OpenMenu = []() -> std::string {
+        auto *Open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return Open ? Open->menuAction()->text().toStdString() : std::string("no menu");
+    };
+    struct Shared
+    {
+        char Letter;
+        const char *Menu;
+        TWinControl *Control;
+    };
+    const Shared Letters[] = {{'V', "&View", Report.rdoDeveloping()},
+                              {'E', "&Edit", Report.cmbAgeEnd()}};
+    for (const Shared &L : Letters)
+        for (int Press = 1; Press <= 4; ++Press) {
+            SCOPED_TRACE(std::string("Alt+") + L.Letter + ", press " + std::to_string(Press));
+            SimulatedInput::KeyToActiveWindow(Main, TShiftState(ssAlt), L.Letter,
+                                              static_cast<char>(L.Letter - 'A' + 'a'));
+            SimulatedInput::Settle();
+            EXPECT_EQ(OpenMenu(), L.Menu);
+            EXPECT_FALSE(SimulatedInput::HasFocus(L.Control));
+            if (Press == 1)
+                Screenshot(std::string("menu_letter_") + L.Letter);
+            SimulatedInput::KeyToActiveWindow(Main, {}, VK_ESCAPE);
+            SimulatedInput::Settle();
+            EXPECT_EQ(OpenMenu(), "no menu");
+        }
+    // Alt+V, Enter: the View menu's first entry, Show Confidence Interval,
+    // each time.
+    const bool Shown = Main->ShowConfidenceIntervalChecked();
+    for (int Press = 1; Press <= 3; ++Press) {
+        SCOPED_TRACE("Alt+V, Enter, press " + std::to_string(Press));
+        SimulatedInput::KeyToActiveWindow(Main, TShiftState(ssAlt), 'V', 'v');
+        SimulatedInput::Settle();
+        SimulatedInput::KeyToActiveWindow(Main, {}, VK_RETURN);
+        SimulatedInput::Settle();
+        EXPECT_EQ(Main->ShowConfidenceIntervalChecked(), Shown == (Press % 2 == 0));
+    }
+    EXPECT_TRUE(Report.rdoDeveloping()->Checked());
+    // A letter no menu has still reaches its control: Alt+Y chooses Dying
+    // (the button shows itself pressed for a moment first).
+    SimulatedInput::KeyToActiveWindow(Main, TShiftState(ssAlt), 'Y', 'y');
+    for (int Wait = 0; Wait < 100 && !Report.rdoDying()->Checked(); ++Wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SimulatedInput::Settle();
+    }
+    EXPECT_TRUE(Report.rdoDying()->Checked());
+    EXPECT_EQ(OpenMenu(), "no menu");
 }
 
 // The keyboard reaching the value list with nothing picked: the first Down

@@ -3,7 +3,8 @@
 # when Xvfb, openbox, xprop or a tool named is missing, makes the scratch
 # folder $scratch (named after the session), starts Xvfb on a display of
 # its own and openbox on it, and stops both and removes the folder on
-# exit. The caller adds the pids of what else it starts to $pids.
+# exit. The caller adds the pids of what else it starts to $pids; it may
+# set $screen_size (1280x1024 unless set) before.
 # start_program starts the program on a fresh home (start_main also waits
 # for its main window), window_starting waits for a window, screen_shot
 # saves what the screen shows and fail notes a failure (in $failed, with a
@@ -33,7 +34,7 @@ trap cleanup EXIT
 exec 3>"$scratch/display"
 # The screen is also kept in a file ($scratch/Xvfb_screen0), for a
 # screenshot where no X screenshot tool is installed.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$scratch" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen_size:-1280x1024}x24" -fbdir "$scratch" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do

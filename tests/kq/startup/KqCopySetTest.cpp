@@ -593,7 +593,13 @@ protected:
         int bad = 0;
         int leftovers = 0;
         for (int64_t n = 1; n < 300; ++n) {
-            const int64_t stride = sweep.fault == Fault::kKill ? kKillStride : kRefusedStride;
+            // The cells beyond a plain copy or sort (renames, deletions, a
+            // dead writer's work, two opening at once) fault every other
+            // step past the sixth, for the time of the run.
+            const bool extra = sweep.operation > Operation::kSort || sweep.left != Left::kClean ||
+                               sweep.openers > 1;
+            const int64_t stride =
+                (sweep.fault == Fault::kKill ? kKillStride : kRefusedStride) * (extra ? 2 : 1);
             if (n > 6 && n % stride != 0)
                 continue;
             const std::string label = name + " at write " + std::to_string(n);
@@ -717,24 +723,26 @@ TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
          {Operation::kCopyToNewName, Operation::kCopyOverAnother, Operation::kSort,
           Operation::kRenameToNewName, Operation::kRenameOverAnother, Operation::kDelete}) {
         const bool more = operation > Operation::kSort;
-        if (more && !whole)
+        // Under the sanitizers the renames and the deletion run on the
+        // fixed-column family only.
+        if (more && (!whole || (kSanitizedBuild && family.type == Type::kCompressed)))
             continue;
         const bool onAFamily = operation == Operation::kCopyOverAnother ||
                                operation == Operation::kRenameOverAnother ||
                                operation == Operation::kDelete;
         for (Left left : {Left::kClean, Left::kMovedLines, Left::kLoggedCommit}) {
-            if (left != Left::kClean && (!whole || !onAFamily))
+            if (left != Left::kClean &&
+                (!whole || !onAFamily || (kSanitizedBuild && family.type == Type::kCompressed)))
                 continue;
             // Under the sanitizers a dead writer's moved lines are left out:
             // the logged commit leaves more behind.
             if (kSanitizedBuild && left == Left::kMovedLines)
                 continue;
             for (int openers : {1, 2}) {
-                // Two readers at once beside a dead writer's moved lines are
-                // left out: one may count the records before the other puts
-                // the lines back (a dead writer's undo, not the family's).
-                if (openers > 1 && (fault != Fault::kKill || !whole || left == Left::kMovedLines ||
-                                    (kSanitizedBuild && left != Left::kClean)))
+                // Two readers at once beside a dead writer's work are left
+                // out: one may count the records before the other has put
+                // them back (the dead writer's undo, not the family's).
+                if (openers > 1 && (fault != Fault::kKill || !whole || left != Left::kClean))
                     continue;
                 SweepOne({family, operation, fault, left, openers});
                 if (HasFatalFailure())

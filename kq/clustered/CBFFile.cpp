@@ -387,7 +387,7 @@ void CBFFile::Open(const char *name, int openFlags, const char *password,
         // Records a writer that died was moving are put back first, before
         // a commit it was making is undone from its copy.
         try {
-            KqTailJournal::Recover(name);
+            KqTailJournal::Recover(name, false);
         } catch (KqException &) {
             if ((openFlags & KQIO_WRITE) != 0)
                 throw;

@@ -40,6 +40,32 @@ KqString KqTailJournal::WritingPrefix(const char *dataFileName)
     return prefix;
 }
 
+KqString KqTailJournal::WritingName(const char *dataFileName)
+{
+    KqString name(dataFileName);
+    name << kSuffix << "ing";
+    return name;
+}
+
+void KqTailJournal::RemoveAbandonedWriting(const char *dataFileName)
+{
+    KqWithCallpath("RemoveAbandonedWriting()", kClassName, [&] {
+        const KqString name = WritingName(dataFileName);
+        if (!KqIOInterface::Exists(name))
+            return;
+        KqIO writing;
+        try {
+            writing.Open(name, KQIO_READ | KQIO_WRITE);
+        } catch (KqException &) {
+            return;
+        }
+        // Removed under the lock: its writer died before it was whole.
+        if (writing.TryLock(KQLOCK_WRITE, 0, 0) && writing.IsStillNamed())
+            KqIOInterface::Delete(name);
+        writing.Close();
+    });
+}
+
 KqString KqTailJournal::NameFor(const char *dataFileName)
 {
     KqString name(dataFileName);
@@ -55,9 +81,29 @@ KqTailJournal::KqTailJournal(KqIO &data, nativeint from) : m_data(data)
         nativeint size = data.GetFileSize64();
         m_journal.SetBufferSize(KqIO::kMaximumBufferSize);
         // Made locked: a clean-up of abandoned journals in another process
-        // never takes it, from its making to its removal.
-        m_journal.CreateHeld(KqFileName(data.GetFileName()).GetLocation(),
-                             WritingPrefix(data.GetFileName()));
+        // never takes it, from its making to its removal. It is written under
+        // one name the data file's opens look for (one left by a writer that
+        // died is taken over), or, while another writer holds that one,
+        // under a name of its own.
+        const KqString writing = WritingName(data.GetFileName());
+        bool named = false;
+        try {
+            m_journal.Open(writing, KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+            named = m_journal.TryLock(KQLOCK_WRITE, 0, 0) && m_journal.IsStillNamed();
+            if (named)
+                m_journal.Truncate64(m_journal.GetFileSize64());
+            else
+                m_journal.Close();
+        } catch (KqException &) {
+            try {
+                m_journal.Close();
+            } catch (KqException &) {
+            }
+            named = false;
+        }
+        if (!named)
+            m_journal.CreateHeld(KqFileName(data.GetFileName()).GetLocation(),
+                                 WritingPrefix(data.GetFileName()));
         KqString written(m_journal.GetFileName());
         try {
             unsigned char header[kHeaderSize];
@@ -221,6 +267,8 @@ void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
         if (removeAbandoned)
             KqIOInterface::RemoveAbandonedFiles(location.GetLocation(),
                                                 WritingPrefix(dataFileName));
+        else
+            RemoveAbandonedWriting(dataFileName);
     });
 }
 

@@ -52,6 +52,12 @@ public:
                       const std::function<void()> &failed);
 
     static KqString NameFor(const char *dataFileName);
+    // The name a journal is written under until whole (the journal's name
+    // + "ing"), unless another writer holds it.
+    static KqString WritingName(const char *dataFileName);
+    // Removes a journal not yet whole that a writer that died left under
+    // that name: one look by name.
+    static void RemoveAbandonedWriting(const char *dataFileName);
     // How the names of journals not yet whole begin: those a writer that
     // died left, unlocked, are removed.
     static KqString WritingPrefix(const char *dataFileName);
@@ -59,9 +65,10 @@ public:
     // data file's write lock. Nothing happens when there is no journal, a
     // living writer holds it, or it is gone once its lock is had (its writer
     // finished meanwhile). Refused when the data file stays locked by
-    // another while a dead writer's change waits to be undone. Without
-    // `removeAbandoned` the caller removes the journals left unfinished
-    // (WritingPrefix) itself, with its own look at the folder.
+    // another while a dead writer's change waits to be undone. A journal left
+    // unfinished goes too: with `removeAbandoned` every one of the folder
+    // (WritingPrefix), without it only the one under WritingName, looked
+    // for by name, so that an open does not grow with the folder.
     static void Recover(const char *dataFileName, bool removeAbandoned = true);
     // Whether a journal of the data file waits to be put back: there is one
     // and no living writer holds it. For a process that holds a lock of the

@@ -12,6 +12,7 @@
 #include "kq/core/KqTailJournal.h"
 #include "kq/core/KqWriteBeside.h"
 #include "kq/file/KqBlobFile.h"
+#include "kq/file/KqFamilyWork.h"
 #include "kq/file/KqFieldNotFoundException.h"
 #include "kq/file/KqFileCanceledException.h"
 #include "kq/file/KqFileCheckPoint.h"
@@ -31,6 +32,7 @@
 #include "kq/index/KqRollbackFailure.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqModifyAction.h"
+#include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsWriteBeside.h"
 
@@ -106,26 +108,6 @@ KqFile::~KqFile()
 
 // ---- Opening and closing ----------------------------------------------------
 
-namespace {
-// Most folders hold no work of a save: one look at their names tells, and
-// only a folder that holds some is cleared.
-void RemoveAbandonedSavesBeside(const char *folder)
-{
-    std::error_code error;
-    std::filesystem::directory_iterator names(folder, error);
-    if (error)
-        return;
-    for (const std::filesystem::directory_entry &entry : names) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kSavingPrefix, 0) == 0 || name.rfind(os::kSetJournalPrefix, 0) == 0 ||
-            name.rfind(os::kSetUndoPrefix, 0) == 0 || name.rfind(os::kSetPointerPrefix, 0) == 0) {
-            KqRemoveAbandonedSaves(folder);
-            return;
-        }
-    }
-}
-} // namespace
-
 void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStructure,
                        KqIniFile *ini)
 {
@@ -138,10 +120,18 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         m_password = password;
         m_fileName.Set(name);
         m_fileName.ConvertToAbsolutePath();
-        // A copy of a family cut short by a kill while it put its files in
-        // place is finished or undone, and what it wrote beside them goes,
-        // before any of them is read.
-        RemoveAbandonedSavesBeside(m_fileName.GetLocation());
+        // Work on the family cut short by a kill (a copy over it putting its
+        // files in place, a rename, a deletion) is finished or undone, and
+        // what it wrote beside them goes, before any of them is read. Its
+        // mark is looked for by name: the open does not grow with the folder.
+        const bool marked =
+            KqFamilyWork::FinishLeftWork(GetFileName(), [this](const std::string &left) {
+                FinishFamilyWork(GetFileName(), left);
+            });
+        if (marked && !KqIOInterface::Exists(GetFileName()))
+            KqThrowFileException("A copy, rename or deletion of the file was under way or cut "
+                                 "short; it is finished or undone now, and the file is not there",
+                                 kClassName, GetFileName());
         while (GetNumCategories() > 0)
             RemoveCategory(0);
         m_currentRecord.reset();
@@ -632,6 +622,29 @@ KqString KqFile::IndexFilePrefix()
 }
 
 void KqFile::ClearIndexes(bool remove)
+{
+    KqWithCallpath("ClearIndexes()", kClassName, [&] {
+        // Index files are written with the family's mark held, so that the
+        // next open clears what a writer that died half-way left.
+        bool writes = false;
+        for (size_t i = 0; !remove && i < m_indexes.size(); ++i) {
+            const std::unique_ptr<KqIndex> &slot = m_indexes[static_cast<int32_t>(i)];
+            writes = writes || (slot != nullptr && slot->GetIsDirty());
+        }
+        writes = writes && GetFileName()[0] != '\0';
+        if (writes) {
+            try {
+                WithFamilyMarked([&] { ClearIndexesNow(false); });
+                return;
+            } catch (KqException &) {
+                // No mark can be made here: the indexes are written without.
+            }
+        }
+        ClearIndexesNow(remove);
+    });
+}
+
+void KqFile::ClearIndexesNow(bool remove)
 {
     KqWithCallpath("ClearIndexes()", kClassName, [&] {
         for (size_t i = 0; i < m_indexes.size(); ++i) {
@@ -1419,22 +1432,33 @@ void KqFile::FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
 
 // ---- Record changes, copying and sorting ---------------------------------------
 
+void KqFile::WithFamilyMarked(const std::function<void()> &work)
+{
+    const KqString data(GetFileName());
+    KqFamilyWork mark(
+        data, [&data](const std::string &left) { FinishFamilyWork(data.GetCString(), left); });
+    work();
+    mark.Done();
+}
+
 void KqFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
                   const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
                   bool rebuildIndexes)
 {
     KqWithCallpath("Sort()", kClassName, [&] {
-        KqSortFileWrapper wrapper(*this, keyFields);
-        KqSortCKey criterion(wrapper.GetKeyLength());
-        KqSort sort(criterion, temporaryDirectory, kSortFiles, recordsInMemory, cacheBytes);
-        KqSetProgressDetail(progress, 64, "File \"%s\"", GetTableName());
-        sort.Sort(wrapper, wrapper, progress);
-        if (rebuildIndexes) {
-            // Indexing is off while the wrapper lives; the indexes are built
-            // from the sorted records with it on.
-            SetIndexingState(true);
-            VerifyIndexExists(true, progress, kIndexVersion);
-        }
+        WithFamilyMarked([&] {
+            KqSortFileWrapper wrapper(*this, keyFields);
+            KqSortCKey criterion(wrapper.GetKeyLength());
+            KqSort sort(criterion, temporaryDirectory, kSortFiles, recordsInMemory, cacheBytes);
+            KqSetProgressDetail(progress, 64, "File \"%s\"", GetTableName());
+            sort.Sort(wrapper, wrapper, progress);
+            if (rebuildIndexes) {
+                // Indexing is off while the wrapper lives; the indexes are built
+                // from the sorted records with it on.
+                SetIndexingState(true);
+                VerifyIndexExists(true, progress, kIndexVersion);
+            }
+        });
     });
 }
 
@@ -1736,8 +1760,6 @@ void DeleteIfThere(const char *path)
 }
 
 constexpr const char *kBlobExtension = ".kqb";
-// Index files are looked for under every number their extension can hold.
-constexpr int32_t kIndexNumbers = 1000;
 // The index files a family without a structure file may have.
 constexpr int32_t kUnknownFieldCount = 500;
 } // namespace
@@ -1814,6 +1836,24 @@ void KqFile::CopyFamily(const char *target, const char *source, bool structure, 
     const bool held = (GetWriteLockCount() > 0 || GetSharedLockCount() > 0) &&
                       os::SameFile(GetFileName(), sourceData.GetCString());
     FamilyReadLock lock(sourceData, held);
+    KqFamilyWork work(targetData.GetCString(), [&targetData](const std::string &left) {
+        FinishFamilyWork(targetData.GetCString(), left);
+    });
+    WriteFamilySet(target, source, structure, data, nameInStructure, companion);
+    work.Done();
+}
+
+void KqFile::WriteFamilySet(const char *target, const char *source, bool structure, bool data,
+                            bool nameInStructure, const char *companion)
+{
+    const KqString sourceData = Member(source, GetFileTypeExtension());
+    const KqString targetData = Member(target, GetFileTypeExtension());
+    const KqString sourceStructure = Member(source, kStructureExtension);
+    if (data) {
+        // Lines a writer of the target that died was moving go back first,
+        // so that no later undo puts them into the copied data.
+        KqTailJournal::Recover(targetData, false);
+    }
     // The data first and its structure, then the index files and the memo
     // store: an index file is current only when written after the data.
     std::vector<KqFileToWrite> set;
@@ -1864,6 +1904,13 @@ void KqFile::CopyFamily(const char *target, const char *source, bool structure, 
             set.push_back(CopyOf(targetBlobs, blobs));
         else if (KqIOInterface::Exists(targetBlobs))
             set.push_back({targetBlobs, [](KqIO &) {}, KqString()});
+        // The target's log speaks of the target's old records: a commit to
+        // them that a writer that died left unfinished is not to be undone
+        // over the copy. An empty log holds no transaction; the commit's
+        // copies, found then with nothing to undo, go at the next open.
+        KqString log = Member(target, KqFileTransactionLog::kExtension);
+        if (KqIOInterface::Exists(log))
+            set.push_back({log, [](KqIO &) {}, KqString()});
     }
     if (set.empty())
         return;
@@ -1902,18 +1949,75 @@ void KqFile::CopyBlobFile(const char *target, const char *source)
     });
 }
 
-void KqFile::RenameCompanions(const char *newName, const char *oldName)
+namespace {
+// What a mark says is left once a family's files are to be removed: the
+// flags, the data file's extension and the data file.
+std::string RemovalOf(const KqString &dataFile, const char *extension, bool structure, bool data)
 {
-    KqWithCallpath("RenameCompanions()", kClassName, [&] {
-        for (int32_t n = 0; n < kIndexNumbers; ++n) {
-            KqString from = IndexMember(oldName, n);
-            if (KqIOInterface::Exists(from))
-                KqIOInterface::Rename(IndexMember(newName, n), from);
+    std::string left = std::string("remove ") + (structure ? "1" : "0") + (data ? "1" : "0") + "\n";
+    left += std::string(extension) + "\n" + os::FullPath(dataFile.GetCString()) + "\n";
+    return left;
+}
+} // namespace
+
+void KqFile::RemoveFamily(const char *dataFile, const char *extension, bool structure, bool data)
+{
+    KqString structureName = Member(dataFile, kStructureExtension);
+    if (data) {
+        int32_t count = kUnknownFieldCount;
+        if (KqIOInterface::Exists(structureName)) {
+            KqIniFile ini(structureName, true, true, kStructureOpenFlags);
+            count = ini.GetSection(kFileInfo)->GetInt("NumberOfFields", 0);
         }
-        KqString blobs = Member(oldName, kBlobExtension);
-        if (KqIOInterface::Exists(blobs))
-            KqIOInterface::Rename(Member(newName, kBlobExtension), blobs);
-    });
+        DeleteIndexesFor(dataFile, count);
+        const KqString dataName = Member(dataFile, extension);
+        // The work a writer that died left on the records goes with them.
+        DeleteIfThere(KqFileTransactionLog::ImageName(dataName));
+        DeleteIfThere(KqFileTransactionLog::BlobImageName(dataName));
+        DeleteIfThere(KqTailJournal::NameFor(dataName));
+        DeleteIfThere(Member(dataFile, kBlobExtension));
+        DeleteIfThere(Member(dataFile, KqFileTransactionLog::kExtension));
+        DeleteIfThere(dataName);
+    }
+    // The structure last: while it is there, it counts the index files.
+    if (structure)
+        DeleteIfThere(structureName);
+}
+
+bool KqFile::FinishFamilyWork(const char *dataFile, const std::string &left)
+{
+    // A set of the family's files cut short is finished or undone, and the
+    // work files its maker wrote beside the family go: a sort's, an index
+    // build's, a journal's or a commit copy's not yet whole (their makers
+    // hold them locked while they live).
+    const KqString folder(KqFileName(dataFile).GetLocation());
+    KqRemoveAbandonedSaves(folder);
+    const std::string own = KqFileName(dataFile).GetCompleteFileName();
+    KqIOInterface::RemoveAbandonedFiles(
+        folder, {(own + "~sort").c_str(), (own + "~index").c_str(), KqSort::kRunPrefix,
+                 KqTailJournal::WritingPrefix(dataFile).GetCString(),
+                 KqFileTransactionLog::CopyingPrefix(dataFile).GetCString(),
+                 KqFileTransactionLog::InverseFilePrefix(dataFile).GetCString()});
+    if (left.rfind("remove ", 0) != 0)
+        return false;
+    const size_t flags = std::strlen("remove ");
+    const size_t extensionEnd = left.find('\n', flags + 3);
+    const size_t nameEnd =
+        extensionEnd == std::string::npos ? std::string::npos : left.find('\n', extensionEnd + 1);
+    if (left.size() < flags + 3 || nameEnd == std::string::npos)
+        KqThrowFileException("A rename or deletion of the file was cut short, and what it left "
+                             "to do cannot be read from \"%s\"",
+                             kClassName, dataFile, KqFamilyWork::NameFor(dataFile).GetCString());
+    const std::string extension = left.substr(flags + 3, extensionEnd - flags - 3);
+    const std::string name = left.substr(extensionEnd + 1, nameEnd - extensionEnd - 1);
+    RemoveFamily(name.c_str(), extension.c_str(), left[flags] == '1', left[flags + 1] == '1');
+    // The old name of a rename keeps a mark of the same removal: it goes
+    // too, once that family's files are gone.
+    if (name != os::FullPath(dataFile))
+        KqFamilyWork::FinishLeftWork(name.c_str(), [&name](const std::string &other) {
+            FinishFamilyWork(name.c_str(), other);
+        });
+    return true;
 }
 
 void KqFile::Rename(const char *newName, const char *oldName, const char *password)
@@ -1921,32 +2025,97 @@ void KqFile::Rename(const char *newName, const char *oldName, const char *passwo
     KqWithCallpath("Rename()", kClassName, [&] {
         if (password != nullptr && password[0] != '\0')
             KqThrowFileException("KqFile's Rename can not handle passwords", kClassName, oldName);
-        KqIOInterface::Rename(Member(newName, GetFileTypeExtension()),
-                              Member(oldName, GetFileTypeExtension()));
-        KqIOInterface::Rename(Member(newName, kStructureExtension),
-                              Member(oldName, kStructureExtension));
-        // The index files and the blob store belong with the data.
-        RenameCompanions(newName, oldName);
+        MoveFamily(newName, oldName);
     });
+}
+
+void KqFile::MoveFamily(const char *newName, const char *oldName)
+{
+    const KqString from = Member(oldName, GetFileTypeExtension());
+    const KqString to = Member(newName, GetFileTypeExtension());
+    if (os::SameFile(from.GetCString(), to.GetCString()))
+        return;
+    // The new family is written as one set, as a copy is; the old one is
+    // removed once the set is in place. Both families are marked from the
+    // first step to the last, and from the set on the marks say the old
+    // family goes: cut short, the next open of either name finishes the
+    // rename, or finds the old family whole and the new name old or a copy.
+    const bool fromFirst = std::string(from.GetCString()) < std::string(to.GetCString());
+    auto finish = [](const KqString &data) {
+        return [data](const std::string &left) { FinishFamilyWork(data.GetCString(), left); };
+    };
+    std::unique_ptr<KqFamilyWork> first =
+        std::make_unique<KqFamilyWork>(fromFirst ? from : to, finish(fromFirst ? from : to));
+    std::unique_ptr<KqFamilyWork> second =
+        std::make_unique<KqFamilyWork>(fromFirst ? to : from, finish(fromFirst ? to : from));
+    if (!KqIOInterface::Exists(from))
+        KqThrowFileException("Unable to rename \"%s\": it does not exist", kClassName, from,
+                             from.GetCString());
+    // The records a writer that died left half changed are put back before
+    // they are copied: the work files that would undo it stay behind.
+    KqTailJournal::Recover(from, false);
+    if (KqFileTransactionLog::ShowsAbandonedCommit(from)) {
+        if (GetFileName()[0] == '\0' || !os::SameFile(GetFileName(), from.GetCString()))
+            KqThrowFileException("A commit to \"%s\" that did not finish waits to be undone; "
+                                 "open the file once before renaming it",
+                                 kClassName, from, from.GetCString());
+        UndoAbandonedWork();
+    }
+    const bool targetExisted =
+        KqIOInterface::Exists(to) || KqIOInterface::Exists(Member(newName, kStructureExtension));
+    {
+        FamilyReadLock lock(from, false);
+        WriteFamilySet(newName, oldName, true, true, true, nullptr);
+    }
+    // The old name's mark saying its family goes is the point from which
+    // the rename is finished, not undone.
+    KqFamilyWork &fromWork = fromFirst ? *first : *second;
+    KqFamilyWork &toWork = fromFirst ? *second : *first;
+    const std::string left = RemovalOf(from, GetFileTypeExtension(), true, true);
+    try {
+        fromWork.Say(left);
+    } catch (KqException &error) {
+        // The rename is given up: a new name is left as it was; a family
+        // the copy replaced is not there to put back.
+        if (!targetExisted)
+            RemoveFamily(to, GetFileTypeExtension(), true, true);
+        error.AddToMessage(targetExisted ? "; the rename is given up, and both names hold the "
+                                           "file's records"
+                                         : "; the rename is given up",
+                           false);
+        throw;
+    }
+    try {
+        try {
+            toWork.Say(left);
+        } catch (KqException &) {
+            // The old name's mark alone finishes the rename.
+        }
+        RemoveFamily(from, GetFileTypeExtension(), true, true);
+    } catch (KqException &error) {
+        error.AddToMessage("; the rename is finished by the next open of either name", false);
+        throw;
+    }
+    first->Done();
+    second->Done();
 }
 
 void KqFile::DeleteFile(const char *name, int32_t, bool structure, bool data)
 {
     KqWithCallpath("DeleteFile()", kClassName, [&] {
-        KqString structureName = Member(name, kStructureExtension);
-        if (data) {
-            int32_t count = kUnknownFieldCount;
-            if (KqIOInterface::Exists(structureName)) {
-                KqIniFile ini(structureName, true, true, kStructureOpenFlags);
-                count = ini.GetSection(kFileInfo)->GetInt("NumberOfFields", 0);
-            }
-            DeleteIndexesFor(name, count);
-            DeleteIfThere(Member(name, GetFileTypeExtension()));
-            DeleteIfThere(Member(name, kBlobExtension));
-            DeleteIfThere(Member(name, KqFileTransactionLog::kExtension));
+        const KqString dataName = Member(name, GetFileTypeExtension());
+        KqFamilyWork work(dataName, [&dataName](const std::string &left) {
+            FinishFamilyWork(dataName.GetCString(), left);
+        });
+        // Cut short, the next open of the name finishes the deletion.
+        work.Say(RemovalOf(dataName, GetFileTypeExtension(), structure, data));
+        try {
+            RemoveFamily(dataName, GetFileTypeExtension(), structure, data);
+        } catch (KqException &error) {
+            error.AddToMessage("; the deletion is finished by the next open of the name", false);
+            throw;
         }
-        if (structure)
-            DeleteIfThere(structureName);
+        work.Done();
     });
 }
 

@@ -232,6 +232,8 @@ public:
     // Writes every changed index and drops the index objects; with remove,
     // deletes the index files as well.
     void ClearIndexes(bool remove);
+    // ClearIndexes' work, the family's mark held where it writes.
+    void ClearIndexesNow(bool remove);
     // Drops the index objects unwritten, leaving the index files as they
     // are: for a reader whose data file changed under it.
     void ForgetIndexes();
@@ -277,8 +279,11 @@ protected:
     // The keys and sections that WriteStructure puts in the ini file, without
     // writing it: a format adds its own keys after them and then writes once.
     void WriteStructureKeys(KqIniFile &ini, KqPointerVector<KqField> *fields);
-    // Moves the index files and the blob store of a renamed data file.
-    void RenameCompanions(const char *newName, const char *oldName);
+    // Moves a family to a new name: written there as one set, as a copy is,
+    // then removed under the old name, both names marked (KqFamilyWork)
+    // throughout, so that the next open of either finishes a rename cut
+    // short.
+    void MoveFamily(const char *newName, const char *oldName);
     // Copies a family as one set, read under the source data file's read
     // lock: the data file, the structure file (its FileName key naming the
     // target where nameInStructure is set), the companion file of that
@@ -287,6 +292,23 @@ protected:
     // target's old family or the new one whole.
     void CopyFamily(const char *target, const char *source, bool structure, bool data,
                     bool nameInStructure, const char *companion);
+    // CopyFamily's set, with the target's mark held: a writer's journal of
+    // the target that died is put back first, and the target's log is
+    // emptied in the set.
+    void WriteFamilySet(const char *target, const char *source, bool structure, bool data,
+                        bool nameInStructure, const char *companion);
+    // Removes a family's files by its data file's name: the index files,
+    // the work a dead writer left on the records, the memo store, the log,
+    // the data file, then the structure file.
+    static void RemoveFamily(const char *dataFile, const char *extension, bool structure,
+                             bool data);
+    // What the next taker of a family's mark does for a process that died
+    // at work on it: a set cut short is finished or undone, and a removal
+    // the mark names is finished (answers whether there was one).
+    // Runs a change of the whole family (a sort) with the family's mark
+    // held: cut short, the next open clears what it left.
+    void WithFamilyMarked(const std::function<void()> &work);
+    static bool FinishFamilyWork(const char *dataFile, const std::string &left);
 
 private:
     void ResetRecordSets(int32_t numRecords);

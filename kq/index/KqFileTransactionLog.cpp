@@ -338,6 +338,21 @@ void CopyBeside(const char *source, const char *dataFileName, const KqString &co
     }
 }
 
+// Removes the work file of that name when no living writer holds it.
+void RemoveAbandonedByName(const KqString &name)
+{
+    if (!KqIOInterface::Exists(name))
+        return;
+    KqIO file;
+    try {
+        file.Open(name, KQIO_READ | KQIO_WRITE);
+        if (file.TryLock(KQLOCK_WRITE, 0, 0) && file.IsStillNamed())
+            KqIOInterface::Delete(name);
+        file.Close();
+    } catch (KqException &) {
+    }
+}
+
 // Whether the copy exists and no commit at work holds it.
 bool Unheld(const KqString &name)
 {
@@ -395,6 +410,23 @@ void KqFileTransactionLog::OpenWorkFile(KqIOInterface &io, const char *dataFileN
         // A clean-up in another process may take the file between its
         // making and its lock, while it is free: its name is then gone, and
         // another is made.
+        // The prefix alone names the first choice, which an open looks for
+        // by name; one left by a writer that died is taken over.
+        name = location;
+        name << prefix;
+        try {
+            io.Open(name, flags | KQIO_CREATE);
+            if (io.TryLock(KQLOCK_WRITE, 0, 0) && KqIOInterface::Exists(name)) {
+                io.Truncate64(io.GetFileSize64());
+                return;
+            }
+            io.Close();
+        } catch (KqException &) {
+            try {
+                io.Close();
+            } catch (KqException &) {
+            }
+        }
         for (int attempt = 0; attempt < 100; ++attempt) {
             KqIOInterface::GetTempFileName(name, location, prefix);
             io.Open(name, flags);
@@ -415,10 +447,20 @@ KqString KqFileTransactionLog::InverseFilePrefix(const char *dataFileName)
     return prefix;
 }
 
+void KqFileTransactionLog::RemoveAbandonedWorkFiles(const char *dataFileName)
+{
+    // Work files are held locked from their making: those free were left
+    // by a writer that died.
+    KqIOInterface::RemoveAbandonedFiles(
+        KqFileName(dataFileName).GetLocation(),
+        {InverseFilePrefix(dataFileName).GetCString(), CopyingPrefix(dataFileName).GetCString()});
+}
+
 void KqFileTransactionLog::SaveImage()
 {
     KqWithCallpath("SaveImage()", kClassName, [&] {
         KqString data(m_file.GetFileName());
+        RemoveAbandonedWorkFiles(data);
         if (KqBlobFile *store = m_file.GetBlobFile()) {
             // What the store holds in memory goes to its file first.
             store->WriteDescriptors();
@@ -522,14 +564,14 @@ void KqFileTransactionLog::RecoverUnfinishedCommit()
 {
     KqWithCallpath("RecoverUnfinishedCommit()", kClassName, [&] {
         KqString data(m_file.GetFileName());
-        // Work files are held locked from their making: those free were
-        // left by a writer that died.
-        KqIOInterface::RemoveAbandonedFiles(
-            KqFileName(data).GetLocation(),
-            {InverseFilePrefix(data).GetCString(), CopyingPrefix(data).GetCString()});
-        // Most opens find no sign of a commit and wait for no one.
+        // Most opens find no sign of a commit and wait for no one, nor look
+        // through the folder: the work files a commit that died left go
+        // here, or before the next commit makes its own.
+        for (const KqString &prefix : {InverseFilePrefix(data), CopyingPrefix(data)})
+            RemoveAbandonedByName(KqString(KqFileName(data).GetLocation()) << prefix);
         if (!Locked([&] { return ShowsUnfinishedCommit(); }))
             return;
+        RemoveAbandonedWorkFiles(data);
         // A commit at work holds the data file's write lock from before its
         // copy is made until the copy is gone: once this open holds it, what
         // the log and the copies show was left by a writer that died, or that

@@ -73,6 +73,9 @@ public:
     // while its maker lives; answers its name.
     static void OpenWorkFile(KqIOInterface &io, const char *dataFileName, const char *prefix,
                              int flags, KqString &name);
+    // Removes the copies and rollback files not yet whole that writers that
+    // died left beside the data file.
+    static void RemoveAbandonedWorkFiles(const char *dataFileName);
     void SaveImage();
     // Removes the copy: the commit ended whole.
     void DropImage();

@@ -135,7 +135,12 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
             m_io.Close();
         m_io.SetBufferSize(kBufferSize);
         m_io.Open(GetFileName(), openFlags);
-        RemoveAbandonedSortFiles();
+        // The work files a sort or an index build that died left are cleared
+        // through the family's mark (KqFamilyWork) as the open began: the
+        // open lists no folder.
+        KqFileName opened(GetFileName());
+        m_fileNameOnly = opened.GetFileName();
+        m_fileNameOnly << opened.GetExtension();
 
         bool scrambled = GetPassword()[0] != '\0';
         if (scrambled) {
@@ -738,18 +743,8 @@ void TXDFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16_
 
 void TXDFile::Rename(const char *newName, const char *oldName, const char *)
 {
-    KqWithCallpath("RenameFile()", kClassName, [&] {
-        KqString newData = CompanionName(newName, kExtension);
-        KqString newStructure = CompanionName(newName, kStructureExtension);
-        KqIOInterface::Rename(newData, CompanionName(oldName, kExtension));
-        KqIOInterface::Rename(newStructure, CompanionName(oldName, kStructureExtension));
-        KqIniFile ini(newStructure, true, false, kIniFlags);
-        KqFileName dataName(newData);
-        ini.GetSection(kFileInfo)->SetString("FileName", dataName.GetCompleteFileName());
-        ini.Write(true, kIniFlags);
-        // The index files and the blob store belong with the data.
-        RenameCompanions(newName, oldName);
-    });
+    // The structure's FileName names the new data file, as a copy's does.
+    KqWithCallpath("RenameFile()", kClassName, [&] { MoveFamily(newName, oldName); });
 }
 
 void TXDFile::PackFields(KqPointerVector<KqField> &fields)
@@ -906,25 +901,28 @@ void TXDFile::Sort(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
                    const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
                    bool rebuildIndexes)
 {
+    // The family's mark is held throughout: an open waits for the sort,
+    // and one after a sort cut short clears what it left.
     KqWithCallpath("Sort()", kClassName, [&] {
-        KqString data(GetFileName());
-        RemoveAbandonedSortFiles();
-        // No other process changes the lines while they are read and the
-        // sorted file takes their place; one that waited for the lock then
-        // finds the file replaced and goes on with the sorted one.
-        const int mode = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 ? KQLOCK_WRITE : KQLOCK_READ;
-        Lock(mode);
-        try {
-            SortLocked(keyFields, progress, temporaryDirectory, recordsInMemory, cacheBytes,
-                       rebuildIndexes);
-        } catch (...) {
+        WithFamilyMarked([&] {
+            RemoveAbandonedSortFiles();
+            // No other process changes the lines while they are read and the
+            // sorted file takes their place; one that waited for the lock then
+            // finds the file replaced and goes on with the sorted one.
+            const int mode = (m_io.GetOpenFlags() & KQIO_WRITE) != 0 ? KQLOCK_WRITE : KQLOCK_READ;
+            Lock(mode);
             try {
-                Unlock(mode);
+                SortLocked(keyFields, progress, temporaryDirectory, recordsInMemory, cacheBytes,
+                           rebuildIndexes);
             } catch (...) {
+                try {
+                    Unlock(mode);
+                } catch (...) {
+                }
+                throw;
             }
-            throw;
-        }
-        Unlock(mode);
+            Unlock(mode);
+        });
     });
 }
 

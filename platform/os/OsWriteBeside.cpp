@@ -676,13 +676,14 @@ bool ReadSmall(int fd, std::string &text)
 
 // Opens and locks a file found in a folder. Answers false when its maker
 // holds it (fd stays open to read it), and -1 in fd when it is gone or its
-// name now leads to another file.
-bool Take(const std::string &path, int &fd)
+// name now leads to another file. With `wait` the lock is waited for: a
+// holder ends its work before the file is looked at.
+bool Take(const std::string &path, int &fd, bool wait = false)
 {
     fd = OpenFile(path, OpenMode{true, false, false, false});
     if (fd < 0)
         return false;
-    if (SetRangeLock(fd, RangeLockMode::Exclusive, 0, 0, false) != RangeLockResult::Granted)
+    if (SetRangeLock(fd, RangeLockMode::Exclusive, 0, 0, wait) != RangeLockResult::Granted)
         return false;
     const FileStamp held = HandleStamp(fd);
     const FileStamp named = PathStamp(path);
@@ -752,9 +753,13 @@ void RecoverJournal(const std::string &where, const std::string &name, SetsFound
             refuse();
         return;
     }
+    // A saver at work holds its journal locked until its set is in place,
+    // and so does another copy finishing or undoing a set its saver left:
+    // its end is waited for, so that no one removes the written files that
+    // set still puts in place, nor reads its files half put back. Once the
+    // journal is had, it is gone (the set ended) or its holder died.
     int fd = -1;
-    if (!Take(path, fd)) {
-        // A saver at work holds its journal locked.
+    if (!Take(path, fd, true)) {
         if (fd >= 0)
             CloseFile(fd);
         return;

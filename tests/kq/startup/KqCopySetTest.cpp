@@ -1,19 +1,25 @@
 // Operations over a data file's family of files (its data, structure, index
-// files and memo store) under every fault: a copy onto a new name and onto
-// another family, and a sort that rebuilds the indexes, with the device
-// refusing a write once or the process killed at every write in turn. The
-// family afterwards is wholly old or wholly new (records, memos, and index
-// answers that match a scan of the records), a caller told of a failure
-// finds the old one, nothing left by the dead process breaks the next open
-// or copy, and a copy made while another process sorts or appends the
-// source has indexes that belong to its records.
+// files, memo store, log and a dead writer's work files) under every fault: a
+// copy and a rename onto a new name and onto another family (clean, or left
+// by a writer that died moving its lines or in a logged commit), a deletion
+// and a sort that rebuilds the indexes, with the device refusing a write once
+// or the process killed at every write in turn, then opened by one process or
+// two at once. The family afterwards is wholly old or wholly new (records,
+// memos, and index answers that match a scan of the records), a caller told
+// of a failure finds the old one, nothing left by the dead process breaks the
+// next open or copy, and a copy made while another process sorts or appends
+// the source has indexes that belong to its records.
 #include "IndexTestFiles.h"
 
 #include "kq/clustered/CBFFile.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
+#include "kq/file/KqAppendAction.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/file/KqInsertAction.h"
+#include "kq/file/KqModifyAction.h"
+#include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
 #include "platform/os/testing/OsFault.h"
 #include "tests/support/FaultSweep.h"
@@ -32,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -48,7 +55,16 @@ constexpr int64_t kKillStride = kSanitizedBuild ? 4 : 1;
 constexpr int64_t kRefusedStride = kSanitizedBuild ? 3 : 1;
 
 enum class Type { kFixedColumn, kCompressed };
-enum class Operation { kCopyToNewName, kCopyOverAnother, kSort };
+enum class Operation {
+    kCopyToNewName,
+    kCopyOverAnother,
+    kSort,
+    kRenameToNewName,
+    kRenameOverAnother,
+    kDelete
+};
+// What a writer that died left on the family the operation changes.
+enum class Left { kClean, kMovedLines, kLoggedCommit };
 enum class Fault { kRefusedOnce, kKill };
 
 using Row = indextest::MemoRow;
@@ -132,7 +148,9 @@ struct State
     std::string problem;
 };
 
-State ReadFamily(Type type, const std::string &path, bool memos, int flags)
+// Processes reading at once beside others read under the file's read lock,
+// as the library asks of readers that need the records whole.
+State ReadFamily(Type type, const std::string &path, bool memos, int flags, bool underLock = false)
 {
     State state;
     const std::string structure = std::filesystem::path(path).replace_extension(".kqs").string();
@@ -141,11 +159,28 @@ State ReadFamily(Type type, const std::string &path, bool memos, int flags)
         return state;
     state.problem = MessageOf([&] {
         std::unique_ptr<KqFile> file = OpenFile(type, path, flags);
+        if (underLock)
+            file->Lock(KQLOCK_READ);
         state.problem = ReadOpen(type, *file, memos, state.rows);
+        if (underLock)
+            file->Unlock(KQLOCK_READ);
         file->Close();
     });
     if (state.problem == "(nothing raised)")
         state.problem.clear();
+    // An open that finished a rename or deletion cut short (or found it
+    // finished by another opening at once) finds the family gone, and says
+    // so; nothing of the family may stay.
+    if (!state.problem.empty() && !std::filesystem::exists(path) &&
+        !std::filesystem::exists(structure)) {
+        state.present = false;
+        state.problem.clear();
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        const std::string stem = std::filesystem::path(path).stem().string();
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().stem() == stem)
+                state.problem = "the family is gone but for " + entry.path().filename().string();
+    }
     return state;
 }
 
@@ -172,6 +207,23 @@ std::string FamilyName(const Family &family)
            (family.indexFiles ? ", index files" : ", no index files");
 }
 
+// Lays the files of a family: the data, structure and memo store an hour
+// ago, its index files (built after them) half an hour later.
+void Lay(const std::filesystem::path &folder, const std::string &name, const Laid &laid)
+{
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto &[suffix, bytes] : laid.files) {
+        const std::filesystem::path path = folder / (name + suffix);
+        WriteWholeFile(path.string(), bytes);
+        std::filesystem::last_write_time(path, hourAgo);
+    }
+    for (const auto &[suffix, bytes] : laid.indexes) {
+        const std::filesystem::path path = folder / (name + suffix);
+        WriteWholeFile(path.string(), bytes);
+        std::filesystem::last_write_time(path, hourAgo + std::chrono::minutes(30));
+    }
+}
+
 class FamilyFixtures
 {
 public:
@@ -180,8 +232,10 @@ public:
     // The records of family "s" (the source, six records out of the text's
     // order) or "t" (the old target, three others with other memos), made
     // through the library once and kept as bytes.
-    const Laid &Get(const Family &family, const std::string &name)
+    const Laid &Get(const Family &family, const std::string &name, Left left = Left::kClean)
     {
+        if (left != Left::kClean)
+            return GetLeft(family, name, left);
         const std::string id = FamilyName(family) + "/" + name;
         auto found = m_laid.find(id);
         if (found != m_laid.end())
@@ -242,33 +296,100 @@ public:
     }
 
 private:
+    // The family as a writer that died left it: a line inserted at the top
+    // in an old-style transaction (its lines moved under a journal), or a
+    // logged commit (an append, a modify, an insert), killed at the first
+    // write after which its journal stays, or its commit copy with the data
+    // file already changed. Undone, the family reads as laid.
+    const Laid &GetLeft(const Family &family, const std::string &name, Left left)
+    {
+        const std::string id =
+            FamilyName(family) + "/" + name + (left == Left::kMovedLines ? "/moved" : "/commit");
+        auto found = m_laid.find(id);
+        if (found != m_laid.end())
+            return found->second;
+        const Laid clean = Get(family, name);
+        const std::string path = (m_work / (name + Extension(family.type))).string();
+        const std::string work = path + (left == Left::kMovedLines ? "~shift" : "~commit");
+        for (int64_t n = 1; n < 400; ++n) {
+            std::filesystem::remove_all(m_work);
+            std::filesystem::create_directories(m_work);
+            Lay(m_work, name, clean);
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                os::ArmCrash(os::kFaultAny, n);
+                MessageOf([&] { Change(family, path, left); });
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (!WIFSIGNALED(status))
+                break;
+            if (!std::filesystem::exists(work))
+                continue;
+            if (left == Left::kLoggedCommit &&
+                ReadWholeFile(path) == clean.files.at(Extension(family.type)))
+                continue;
+            Laid laid;
+            laid.rows = clean.rows;
+            for (const auto &entry : std::filesystem::directory_iterator(m_work)) {
+                const std::string file = entry.path().filename().string();
+                const std::string suffix = file.substr(name.size());
+                const bool index = suffix.size() == 4 && std::isdigit(suffix[1]);
+                (index ? laid.indexes : laid.files)[suffix] = ReadWholeFile(entry.path().string());
+            }
+            return m_laid[id] = laid;
+        }
+        ADD_FAILURE() << id << ": no kill leaves " << work;
+        return m_laid[id] = clean;
+    }
+
+    static void Change(const Family &family, const std::string &path, Left left)
+    {
+        std::unique_ptr<KqFile> file = OpenFile(family.type, path, kReadWrite);
+        auto record = [&](int id) {
+            std::unique_ptr<KqFileRecord> made(file->GetNewRecord());
+            if (family.type == Type::kCompressed)
+                made->PutLong(0, id);
+            else
+                made->PutAlpha(0, ("k" + std::to_string(id)).c_str());
+            made->PutAlpha(1, "dead");
+            if (family.memos) {
+                const std::string memo = Memo('z', 500);
+                KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+                made->PutBLOB(2, blob);
+            }
+            return made;
+        };
+        if (left == Left::kMovedLines) {
+            indextest::InOldTransaction(*file, [&](KqTransaction &t) {
+                KqInsertAction insert(1, *record(90));
+                t.AddAction(*file, insert);
+            });
+        } else {
+            std::unique_ptr<KqTransactionNew> transaction(file->StartTransaction(1, "dead"));
+            KqAppendAction append(*record(91));
+            transaction->AddAction(*file, append);
+            KqModifyAction modify(2, *record(92));
+            transaction->AddAction(*file, modify);
+            KqInsertAction insert(1, *record(93));
+            transaction->AddAction(*file, insert);
+            transaction->Commit();
+        }
+        file->Close();
+    }
+
     std::filesystem::path m_work;
     std::map<std::string, Laid> m_laid;
 };
-
-// Lays the files of a family: the data, structure and memo store an hour
-// ago, its index files (built after them) half an hour later.
-void Lay(const std::filesystem::path &folder, const std::string &name, const Laid &laid)
-{
-    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const auto &[suffix, bytes] : laid.files) {
-        const std::filesystem::path path = folder / (name + suffix);
-        WriteWholeFile(path.string(), bytes);
-        std::filesystem::last_write_time(path, hourAgo);
-    }
-    for (const auto &[suffix, bytes] : laid.indexes) {
-        const std::filesystem::path path = folder / (name + suffix);
-        WriteWholeFile(path.string(), bytes);
-        std::filesystem::last_write_time(path, hourAgo + std::chrono::minutes(30));
-    }
-}
 
 std::vector<std::string> WorkFilesIn(const std::filesystem::path &folder)
 {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name[0] == '~')
+        if (name.find('~') != std::string::npos)
             names.push_back(name);
     }
     return names;
@@ -288,7 +409,22 @@ struct SweepCase
     Family family;
     Operation operation;
     Fault fault;
+    Left left = Left::kClean;
+    // The processes that open the family at once after the fault.
+    int openers = 1;
 };
+
+const char *LeftName(Left left)
+{
+    switch (left) {
+    case Left::kMovedLines:
+        return ", a dead writer's moved lines";
+    case Left::kLoggedCommit:
+        return ", a dead logged commit";
+    default:
+        return "";
+    }
+}
 
 const char *OperationName(Operation operation)
 {
@@ -297,6 +433,12 @@ const char *OperationName(Operation operation)
         return "copy to a new name";
     case Operation::kCopyOverAnother:
         return "copy over another family";
+    case Operation::kRenameToNewName:
+        return "rename to a new name";
+    case Operation::kRenameOverAnother:
+        return "rename over another family";
+    case Operation::kDelete:
+        return "delete";
     default:
         return "sort rebuilding the indexes";
     }
@@ -320,9 +462,12 @@ protected:
     {
         std::filesystem::remove_all(dir->Path());
         std::filesystem::create_directories(dir->Path());
-        Lay(dir->Path(), "s", fixtures.Get(current.family, "s"));
-        if (current.operation == Operation::kCopyOverAnother)
-            Lay(dir->Path(), "t", fixtures.Get(current.family, "t"));
+        const bool over = current.operation == Operation::kCopyOverAnother ||
+                          current.operation == Operation::kRenameOverAnother;
+        Lay(dir->Path(), "s",
+            fixtures.Get(current.family, "s", over ? Left::kClean : current.left));
+        if (over)
+            Lay(dir->Path(), "t", fixtures.Get(current.family, "t", current.left));
     }
 
     // The operation as a user of the library makes it, on a file object
@@ -338,13 +483,84 @@ protected:
             file->Close();
             return;
         }
+        // Renames and deletions work on names; the object gives the format
+        // and the fields.
         std::unique_ptr<KqFile> file = OpenFile(type, Path("s"), KQIO_READ);
-        file->Copy(Path("t").c_str(), Path("s").c_str(), 0, true, true);
+        if (IsRename())
+            file->Rename(Path("t").c_str(), Path("s").c_str(), "");
+        else if (current.operation == Operation::kDelete)
+            file->DeleteFile(Path("s").c_str(), 0, true, true);
+        else
+            file->Copy(Path("t").c_str(), Path("s").c_str(), 0, true, true);
         file->Close();
     }
 
+    bool IsRename() const
+    {
+        return current.operation == Operation::kRenameToNewName ||
+               current.operation == Operation::kRenameOverAnother;
+    }
+
     // The family the operation changes, and what it holds before and after.
-    std::string Changed() const { return Path(current.operation == Operation::kSort ? "s" : "t"); }
+    std::string Changed() const
+    {
+        return Path(current.operation == Operation::kSort || current.operation == Operation::kDelete
+                        ? "s"
+                        : "t");
+    }
+
+    // Opens the changed family in `count` processes at once, each reading
+    // it; answers how many found neither the old nor the new family.
+    int OpenTogether(int count, const State &before, const State &after)
+    {
+        const std::string go = *dir / "go";
+        std::filesystem::remove(go);
+        std::vector<pid_t> children;
+        for (int i = 0; i < count; ++i) {
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                while (!std::filesystem::exists(go))
+                    std::this_thread::yield();
+                const State found = ReadFamily(current.family.type, Changed(), current.family.memos,
+                                               KQIO_READ, true);
+                const bool old = found.present == before.present && found.rows == before.rows;
+                const bool now = found.present == after.present && found.rows == after.rows;
+                ::_exit(found.problem.empty() && (old || now) ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        WriteWholeFile(go, "");
+        int bad = 0;
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            bad += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+        }
+        std::filesystem::remove(go);
+        return bad;
+    }
+
+    // What is left under the old name of a family renamed or deleted: a
+    // problem unless it is the whole source (or nothing).
+    std::string SourceProblem(bool mustBeGone)
+    {
+        if (current.operation == Operation::kDelete || !IsRename())
+            return "";
+        const State found =
+            ReadFamily(current.family.type, Path("s"), current.family.memos, KQIO_READ);
+        if (!found.present) {
+            for (const auto &entry : std::filesystem::directory_iterator(dir->Path()))
+                if (entry.path().stem() == "s")
+                    return "the old name keeps " + entry.path().filename().string();
+            return "";
+        }
+        if (mustBeGone)
+            return "the old name is still there";
+        if (!found.problem.empty() || found.rows != fixtures.Get(current.family, "s").rows)
+            return "the old name reads " + found.problem + " " + Show(found.rows);
+        return "";
+    }
 
     // One sweep: the fault at each write in turn until the operation runs
     // through. Answers the number of faulted runs and adds a line to the
@@ -355,31 +571,42 @@ protected:
         const Family &family = sweep.family;
         const Laid &source = fixtures.Get(family, "s");
         State before;
-        if (sweep.operation == Operation::kCopyOverAnother) {
+        if (sweep.operation == Operation::kCopyOverAnother ||
+            sweep.operation == Operation::kRenameOverAnother) {
             before.present = true;
             before.rows = fixtures.Get(family, "t").rows;
-        } else if (sweep.operation == Operation::kSort) {
+        } else if (sweep.operation == Operation::kSort || sweep.operation == Operation::kDelete) {
             before.present = true;
             before.rows = source.rows;
         }
         State after;
-        after.present = true;
-        after.rows = source.rows;
+        after.present = sweep.operation != Operation::kDelete;
+        if (after.present)
+            after.rows = source.rows;
         if (sweep.operation == Operation::kSort)
             std::reverse(after.rows.begin(), after.rows.end());
         const std::string name = FamilyName(family) + ", " + OperationName(sweep.operation) +
-                                 (sweep.fault == Fault::kKill ? ", killed" : ", refused once");
+                                 LeftName(sweep.left) +
+                                 (sweep.fault == Fault::kKill ? ", killed" : ", refused once") +
+                                 (sweep.openers > 1 ? ", opened by two at once" : "");
         int runs = 0;
         int bad = 0;
         int leftovers = 0;
         for (int64_t n = 1; n < 300; ++n) {
-            const int64_t stride = sweep.fault == Fault::kKill ? kKillStride : kRefusedStride;
+            // The cells beyond a plain copy or sort (renames, deletions, a
+            // dead writer's work, two opening at once) fault every other
+            // step past the sixth, for the time of the run.
+            const bool extra = sweep.operation > Operation::kSort || sweep.left != Left::kClean ||
+                               sweep.openers > 1;
+            const int64_t stride =
+                (sweep.fault == Fault::kKill ? kKillStride : kRefusedStride) * (extra ? 2 : 1);
             if (n > 6 && n % stride != 0)
                 continue;
             const std::string label = name + " at write " + std::to_string(n);
             LayCase();
             bool fired = false;
             bool told = false;
+            std::string message;
             if (sweep.fault == Fault::kKill) {
                 std::cout.flush();
                 pid_t child = ::fork();
@@ -396,21 +623,38 @@ protected:
                 told = !fired && WEXITSTATUS(status) != 0;
             } else {
                 os::FaultScope scope(os::kFaultAny, n, ENOSPC, false);
-                told = MessageOf([&] { Run(); }) != "(nothing raised)";
+                message = MessageOf([&] { Run(); });
+                told = message != "(nothing raised)";
                 fired = os::FaultFired();
             }
             ++runs;
-            const bool mustBeNew = !fired || (sweep.fault == Fault::kRefusedOnce && !told);
+            // A rename or deletion refused past the point where it is
+            // finished says that the next open finishes it; one given up
+            // once its copy was in place says that both names hold the
+            // records.
+            const bool finishedLater =
+                message.find("is finished by the next open") != std::string::npos;
+            const bool givenUp = message.find("both names hold") != std::string::npos;
+            const bool mustBeNew =
+                !fired || (sweep.fault == Fault::kRefusedOnce && !told) || finishedLater;
             bool sound = true;
             bool opened = false;
+            if (sweep.openers > 1) {
+                const int together = OpenTogether(sweep.openers, before, after);
+                if (together != 0) {
+                    sound = false;
+                    ADD_FAILURE() << label << ": " << together << " of " << sweep.openers
+                                  << " opening at once found a mixed family";
+                }
+            }
             for (int flags : {KQIO_READ, kReadWrite}) {
                 const State found = ReadFamily(family.type, Changed(), family.memos, flags);
-                opened = found.present;
+                opened = opened || found.present || sweep.operation == Operation::kDelete;
                 const bool old = found.present == before.present && found.rows == before.rows;
-                const bool now = found.present && found.rows == after.rows;
+                const bool now = found.present == after.present && found.rows == after.rows;
                 const std::string how = label + (flags == KQIO_READ ? ", read" : ", written");
-                if (!found.problem.empty() || !(old || now) || (told && !old) ||
-                    (mustBeNew && !now)) {
+                if (!found.problem.empty() || !(old || now) ||
+                    (told && !finishedLater && !givenUp && !old) || (mustBeNew && !now)) {
                     sound = false;
                     ADD_FAILURE() << how << (told ? " (told of a failure)" : "")
                                   << (mustBeNew ? " (told nothing)" : "") << ": " << found.problem
@@ -419,6 +663,13 @@ protected:
                                   << "\n  new   " << Show(after.rows);
                     break;
                 }
+            }
+            // The old name of a rename is the whole source, or gone; gone
+            // once the rename was reported done.
+            const std::string sourceProblem = SourceProblem(mustBeNew);
+            if (!sourceProblem.empty()) {
+                sound = false;
+                ADD_FAILURE() << label << ": " << sourceProblem;
             }
             // What the dead process left beside the files is gone once they
             // are opened (a family not there is not opened: the next copy
@@ -429,11 +680,16 @@ protected:
                 ADD_FAILURE() << label << ": the next open left " << left.front();
             }
             // The next copy (or sort) runs through, leaves the new family,
-            // and no work file stays.
-            const std::string again = MessageOf([&] { Run(); });
+            // and no work file stays; a rename or deletion already finished
+            // has nothing to do again.
+            const bool done = (IsRename() || sweep.operation == Operation::kDelete) &&
+                              !std::filesystem::exists(Path("s")) &&
+                              !std::filesystem::exists(*dir / "s.kqs");
+            const std::string again = done ? "(nothing raised)" : MessageOf([&] { Run(); });
             const State found = ReadFamily(family.type, Changed(), family.memos, KQIO_READ);
             left = WorkFilesIn(dir->Path());
-            if (again != "(nothing raised)" || !found.problem.empty() || found.rows != after.rows) {
+            if (again != "(nothing raised)" || !found.problem.empty() || found.rows != after.rows ||
+                found.present != after.present) {
                 sound = false;
                 ADD_FAILURE() << label << ": done again: " << again << " " << found.problem
                               << "\n  found " << Show(found.rows);
@@ -458,11 +714,43 @@ protected:
 
 TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
 {
+    const Family &family = GetParam().family;
+    const Fault fault = GetParam().fault;
+    // The renames, the deletion, the dead writers' work and the openers at
+    // once run on the families with every kind of file.
+    const bool whole = family.indexFiles && (family.memos || family.type == Type::kCompressed);
     for (Operation operation :
-         {Operation::kCopyToNewName, Operation::kCopyOverAnother, Operation::kSort}) {
-        SweepOne({GetParam().family, operation, GetParam().fault});
-        if (HasFatalFailure())
-            break;
+         {Operation::kCopyToNewName, Operation::kCopyOverAnother, Operation::kSort,
+          Operation::kRenameToNewName, Operation::kRenameOverAnother, Operation::kDelete}) {
+        const bool more = operation > Operation::kSort;
+        // Under the sanitizers the renames and the deletion run on the
+        // fixed-column family only.
+        if (more && (!whole || (kSanitizedBuild && family.type == Type::kCompressed)))
+            continue;
+        const bool onAFamily = operation == Operation::kCopyOverAnother ||
+                               operation == Operation::kRenameOverAnother ||
+                               operation == Operation::kDelete;
+        for (Left left : {Left::kClean, Left::kMovedLines, Left::kLoggedCommit}) {
+            if (left != Left::kClean &&
+                (!whole || !onAFamily || (kSanitizedBuild && family.type == Type::kCompressed)))
+                continue;
+            // Under the sanitizers a dead writer's moved lines are left out:
+            // the logged commit leaves more behind.
+            if (kSanitizedBuild && left == Left::kMovedLines)
+                continue;
+            for (int openers : {1, 2}) {
+                // Two readers at once beside a dead writer's work, or after
+                // a sort cut short, are left out: one may count the records
+                // before the other has put them back or rebuilt an index
+                // (the dead writer's undo and the index's, not the set's).
+                if (openers > 1 && (fault != Fault::kKill || !whole || left != Left::kClean ||
+                                    operation == Operation::kSort))
+                    continue;
+                SweepOne({family, operation, fault, left, openers});
+                if (HasFatalFailure())
+                    break;
+            }
+        }
     }
     std::cout << "| family, operation, fault | runs | bad | work files left after the next open |\n"
               << table.str();

@@ -328,9 +328,9 @@ TEST_F(TXDFileTest, WalkingTheRecords)
 }
 
 // The files a sort, an index save, a sort run or an unfinished journal of
-// a change of this data file left behind when their maker died go when the
-// file is opened; those whose maker still works (it holds a write lock)
-// and every other file stay.
+// a change of this data file left behind when their maker died (its mark of
+// the family's work left free) go when the file is opened; those whose
+// maker still works (it holds a write lock) and every other file stay.
 TEST_F(TXDFileTest, OpenRemovesOnlyTheAbandonedWorkFilesOfItsData)
 {
     WriteStructure(6);
@@ -354,6 +354,9 @@ TEST_F(TXDFileTest, OpenRemovesOnlyTheAbandonedWorkFilesOfItsData)
         {"other.txd~sortA1b2C3", false, true},
         {"data.txd~keepA1b2C3", false, true},
         {"notes.txt", false, true},
+        // The mark of the family's work that the dead process left: an
+        // open looks for it by name, and only then through the folder.
+        {"data.txd~family", false, false},
     };
     std::vector<std::unique_ptr<KqIO>> makers;
     for (const Case &c : cases) {

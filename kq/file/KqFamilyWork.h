@@ -1,0 +1,56 @@
+// Work on a data file's family of files (a copy over it, a rename, a
+// deletion) is marked beside its data file by a file of a fixed name (the
+// data file's name + "~family"), made and write locked before the work
+// changes any file of the family and removed, still locked, once the work is
+// done. A mark found free was left by a process that died at work: whoever
+// takes it next finishes or undoes that work before anything else, under the
+// mark's lock, so that processes opening the family at once do it once, and
+// an open needs to look for no more than that one name.
+#pragma once
+
+#include "kq/core/KqString.h"
+
+#include <functional>
+#include <string>
+
+class KqFamilyWork
+{
+public:
+    static constexpr const char *kSuffix = "~family";
+
+    // What a process that died left to do, as its mark says ("" when the
+    // mark says nothing: a set of files may have been cut short).
+    using Finish = std::function<void(const std::string &left)>;
+
+    // Takes the mark of the family, waiting while another process works on
+    // it; a mark a process that died left is finished first.
+    KqFamilyWork(const char *dataFileName, const Finish &finish);
+    KqFamilyWork(const KqFamilyWork &) = delete;
+    KqFamilyWork &operator=(const KqFamilyWork &) = delete;
+    // Lets the mark go; it stays when it says work is left (the next taker
+    // finishes it), and goes when the work failed whole.
+    ~KqFamilyWork();
+
+    static KqString NameFor(const char *dataFileName);
+
+    // What is left to do should this process die from here, on the device
+    // before it returns.
+    void Say(const std::string &left);
+    // The work is done: the mark goes.
+    void Done();
+
+    // For an open: when the family's mark is there and its worker died,
+    // finishes what it left, or waits for another process doing so; the
+    // open goes on beside a living worker, as beside any writer. Answers
+    // whether work cut short was found finished or undone.
+    static bool FinishLeftWork(const char *dataFileName, const Finish &finish);
+
+private:
+    void Release(bool remove);
+
+    std::string m_path;
+    int m_fd = -1;
+    bool m_says = false;
+    // The thread holds the mark already, for work this is part of.
+    bool m_nested = false;
+};

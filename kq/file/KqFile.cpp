@@ -885,13 +885,25 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
         };
         if (field.GetIndexCount() == 0)
             missing();
+        std::unique_ptr<KqIO> io;
         if (GetIndexFileIsCurrent(indexed)) {
             KqString name;
-            KqIO io(GetIndexFileName(indexed, name), KQIO_READ);
+            const char *path = GetIndexFileName(indexed, name);
+            try {
+                io = std::make_unique<KqIO>(path, KQIO_READ);
+            } catch (KqException &) {
+                // Another copy of the program that saves the data removes
+                // its index files, maybe between the look and the open: the
+                // index is built from the data, as when no file was there.
+                if (KqIOInterface::Exists(path))
+                    throw;
+            }
+        }
+        if (io != nullptr) {
             std::unique_ptr<KqIndex> index =
                 GetNewIndex(field.GetType(), field.GetLength(), GetNumRecords());
             index->SetUseInverseIndex(field.GetUseInverseIndex());
-            index->Read(io, adding);
+            index->Read(*io, adding);
             m_indexes[indexed] = std::move(index);
         } else {
             // A stale file is no start for an empty index: its records are

@@ -60,8 +60,12 @@ int RunCopy(const std::string &Folder, int16_t Sex, int Copy, int Round, int Sta
         E.loaded = true;
         E.changed = true;
         return SaveCohortEdits(*Db, Edits) ? 0 : 4;
-    } catch (...) {
+    } catch (const KqException &Error) {
+        // The parent sees only the status: the message says why.
+        std::cerr << "copy " << Copy << ": " << Error.GetMessage() << std::endl;
         return 5;
+    } catch (...) {
+        return 6;
     }
 }
 

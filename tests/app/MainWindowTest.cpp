@@ -15,9 +15,6 @@
 #include "reports/ReportSlot.h"
 #include "tests/support/FaultSweep.h"
 
-#include <QApplication>
-#include <QMenu>
-
 #include <algorithm>
 
 using namespace mainwindowtest;
@@ -537,8 +534,8 @@ TEST_F(MainWindowTest, AMenuBarLetterOpensItsMenuOnEveryPress)
     ASSERT_TRUE(Report.rdoDeveloping()->Checked());
 
     auto OpenMenu = []() -> std::string {
-        auto *Open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        return Open ? Open->menuAction()->text().toStdString() : std::string("no menu");
+        const std::string Caption = SimulatedInput::OpenMenuCaption();
+        return Caption.empty() ? std::string("no menu") : Caption;
     };
     struct Shared
     {

@@ -645,4 +645,10 @@ void TypeText(TComboBox *Combo, const AnsiString &Value)
     emit B->lineEdit()->textEdited(Text);
 }
 
+std::string OpenMenuCaption()
+{
+    auto *Open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    return Open ? Open->menuAction()->text().toStdString() : std::string();
+}
+
 } // namespace SimulatedInput

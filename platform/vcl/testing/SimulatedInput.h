@@ -11,6 +11,7 @@
 #include "platform/vcl/TShiftState.h"
 
 #include <cstdint>
+#include <string>
 
 class TComboBox;
 class TControl;
@@ -118,6 +119,9 @@ void TypeText(TComboBox *Combo, const AnsiString &Value);
 void CloseBox(TForm *Form);
 // Whether the control's own Qt widget, or one inside it, has the focus.
 bool HasFocus(const TControl *Control);
+// The caption of the menu that is open, as its menu bar or pop-up shows
+// it with its '&'; empty when no menu is open.
+std::string OpenMenuCaption();
 
 // Saves the control as it is drawn, as a PNG file; false on failure.
 bool SaveScreenshot(TControl *Control, const AnsiString &Path);

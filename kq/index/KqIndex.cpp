@@ -603,7 +603,7 @@ private:
     // At most this many slots (half of them filled): 1 MiB.
     static constexpr size_t kMostRemembered = size_t{1} << 16;
     // Past this many strings, a field that holds a new one in more than one
-    // record of four is taken as mostly distinct: a sixteenth of the
+    // record of four is taken as mostly distinct: a sixty-fourth of the
     // records, within these bounds. A small file's field of distinct values
     // is then not grouped through most of its records before it is sorted.
     static constexpr size_t kFewestStrings = 64;
@@ -635,7 +635,7 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
       m_recordField(field.GetFieldNumber()),
       m_orderedWhole(m_wholeType != 0 &&
                      m_width == (m_wholeType == 'S' || m_wholeType == 'U' ? 2u : 4u)),
-      m_fewStrings(std::clamp(static_cast<size_t>(std::max(m_numRecords, 0)) / 16, kFewestStrings,
+      m_fewStrings(std::clamp(static_cast<size_t>(std::max(m_numRecords, 0)) / 64, kFewestStrings,
                               kFewStrings))
 {
     m_index.m_pending = std::make_unique<PendingKeys>();

@@ -603,8 +603,12 @@ private:
     // At most this many slots (half of them filled): 1 MiB.
     static constexpr size_t kMostRemembered = size_t{1} << 16;
     // Past this many strings, a field that holds a new one in more than one
-    // record of four is taken as mostly distinct.
+    // record of four is taken as mostly distinct: a sixty-fourth of the
+    // records, within these bounds. A small file's field of distinct values
+    // is then not grouped through most of its records before it is sorted.
+    static constexpr size_t kFewestStrings = 64;
     static constexpr size_t kFewStrings = 1024;
+    const size_t m_fewStrings;
     std::vector<Remembered> m_remembered;
     size_t m_rememberedCount = 0;
     uint32_t m_groupCount = 0;
@@ -630,7 +634,9 @@ KqIndex::Builder::Builder(KqIndex &index, KqField &field, uint16_t fieldNumber)
                       : 0),
       m_recordField(field.GetFieldNumber()),
       m_orderedWhole(m_wholeType != 0 &&
-                     m_width == (m_wholeType == 'S' || m_wholeType == 'U' ? 2u : 4u))
+                     m_width == (m_wholeType == 'S' || m_wholeType == 'U' ? 2u : 4u)),
+      m_fewStrings(std::clamp(static_cast<size_t>(std::max(m_numRecords, 0)) / 64, kFewestStrings,
+                              kFewStrings))
 {
     m_index.m_pending = std::make_unique<PendingKeys>();
     m_index.m_pending->width = m_width;
@@ -797,7 +803,7 @@ void KqIndex::Builder::Take(int32_t i, KqFileRecord &record)
         if (slot->length == -1) {
             // A field of mostly distinct strings is sorted instead, which
             // costs less than the table of them all.
-            if (m_rememberedCount >= kFewStrings &&
+            if (m_rememberedCount >= m_fewStrings &&
                 (m_rememberedCount * 4 > static_cast<size_t>(i) ||
                  m_rememberedCount * 2 + 2 > m_remembered.size())) {
                 StopGrouping(i);

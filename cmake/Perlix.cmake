@@ -150,8 +150,15 @@ function(perlix_test target)
     perlix_precompile(${target} "${ARG_SOURCES}" <gtest/gtest.h>)
   endif()
   if(ARG_QT)
-    # Window tests need a QApplication before the first widget exists.
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+    # Window tests need a QApplication before the first widget exists. Its
+    # entry point is compiled once for every window test.
+    if(NOT TARGET perlix_qt_test_main)
+      add_library(perlix_qt_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+      target_compile_options(perlix_qt_test_main PRIVATE ${PERLIX_WARNINGS}
+                             ${PERLIX_TEST_COMPILE_OPTIONS})
+      target_link_libraries(perlix_qt_test_main PUBLIC GTest::gtest Qt6::Widgets)
+    endif()
+    target_link_libraries(${target} PRIVATE perlix_qt_test_main)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
     target_link_libraries(${target} PRIVATE Qt6::Widgets)
   else()

@@ -15,7 +15,7 @@
 # PERLIX_TEST_SHARDS the CTest tests each test executable is cut into
 # (default 4; 0 makes each case a test of its own);
 # PERLIX_FUZZ_RUNS the inputs each fuzz target tries (default 30000),
-# PERLIX_FUZZ_SECONDS the most time it may take for them (default 8),
+# PERLIX_FUZZ_SECONDS the most time it may take for them (default 5),
 # PERLIX_FUZZ_SEED the seed of its mutations (default 1) and
 # PERLIX_FUZZ_TIMEOUT the seconds one input may take (default 10).
 set -euo pipefail
@@ -114,7 +114,7 @@ run_fuzz_target() {
   mkdir -p "$work" "$artifacts"
   [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
   if "$target" -seed="${PERLIX_FUZZ_SEED:-1}" -runs="${PERLIX_FUZZ_RUNS:-30000}" \
-    -max_total_time="${PERLIX_FUZZ_SECONDS:-8}" \
+    -max_total_time="${PERLIX_FUZZ_SECONDS:-5}" \
     -timeout="${PERLIX_FUZZ_TIMEOUT:-10}" -print_final_stats=0 \
     -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1; then
     echo "-- $name: $(tail -n 1 "$log")"

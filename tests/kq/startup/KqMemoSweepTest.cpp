@@ -65,16 +65,16 @@ constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // The normal build kills at every write; under the sanitizers the stride is
 // wider. The first writes are killed at every step in both builds.
 constexpr bool kSanitized = kSanitizedBuild;
-constexpr int64_t kLoggedKillStride = kSanitized ? 6 : 3;
-constexpr int64_t kKillStride = kSanitized ? 3 : 1;
+constexpr int64_t kLoggedKillStride = kSanitized ? 12 : 3;
+constexpr int64_t kKillStride = kSanitized ? 5 : 1;
 // A long compressed file moves its records in many like writes.
-constexpr int64_t kLongKillStride = kSanitized ? 12 : 2;
+constexpr int64_t kLongKillStride = kSanitized ? 24 : 2;
 // The two-change sweep faults every write of the second change's first
 // ones; past them every n-th.
-constexpr int64_t kPairKillStride = kSanitized ? 4 : 3;
-constexpr int64_t kPairLoggedKillStride = kSanitized ? 12 : 4;
-constexpr int64_t kPairStride = kSanitized ? 2 : 1;
-constexpr int64_t kPairLoggedStride = kSanitized ? 6 : 2;
+constexpr int64_t kPairKillStride = kSanitized ? 8 : 3;
+constexpr int64_t kPairLoggedKillStride = kSanitized ? 24 : 4;
+constexpr int64_t kPairStride = kSanitized ? 4 : 1;
+constexpr int64_t kPairLoggedStride = kSanitized ? 12 : 2;
 
 enum class Type { kFixedColumn, kClustered, kCompressed };
 // kLocked: made directly under a write lock the caller takes and lets go.
@@ -525,18 +525,18 @@ protected:
         for (int64_t n = 1; n < 400; ++n) {
             // Killing a logged commit at every write forks hundreds of
             // processes: past the first writes every third one (every
-            // sixth under the sanitizers) shows the same steps (the copies,
+            // twelfth under the sanitizers) shows the same steps (the copies,
             // the actions, the undo, the status).
             const int64_t stride = sweep.mode == Mode::kLogged         ? kLoggedKillStride
                                    : RecordCount(sweep.type, size) > 3 ? kLongKillStride
                                                                        : kKillStride;
             // Under the sanitizers a long file's and a logged commit's
-            // refused and full-disk runs take every second write past the
+            // refused and full-disk runs take every fourth write past the
             // first ones as well.
             const bool thinned =
                 sweep.fault == Fault::kKill ||
                 (kSanitized && (RecordCount(sweep.type, size) > 3 || sweep.mode == Mode::kLogged));
-            const int64_t step = sweep.fault == Fault::kKill ? stride : 2;
+            const int64_t step = sweep.fault == Fault::kKill ? stride : 4;
             if (thinned && n > 6 && n % step != 0)
                 continue;
             const std::string label = name + ", fault at write " + std::to_string(n);

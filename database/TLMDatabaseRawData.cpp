@@ -888,7 +888,8 @@ void TLMDatabase::ForEachCombinationRows(
         GetFilePath(kMortalityFile, cohort, mortalityPath, true);
         GetFilePath(kIncidenceFile, cohort, incidencePath, true);
         if (mortalityPath.GetIsEmpty() || !KqIOInterface::Exists(mortalityPath) ||
-            (!incidencePath.GetIsEmpty() && !KqIOInterface::Exists(incidencePath)))
+            (!incidencePath.GetIsEmpty() && incidencePath != mortalityPath &&
+             !KqIOInterface::Exists(incidencePath)))
             KqGenerateException("%s", "TLMDatabase", kFileMissing);
         std::map<std::vector<int16_t>, std::vector<int32_t>> mortalityRecords, incidenceRecords;
         // Every combination's lines are read in turn, so a file of a

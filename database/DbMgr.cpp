@@ -626,13 +626,17 @@ void DbMgr::LoadDatabase(int16_t type, int16_t number, bool keepSelection)
                 // is told.
                 throw KqException(failure, "VerifyDatabase(TLMDatabase *)", kClassName);
             }
+            // The new selection is made before the database becomes the
+            // current one: a failure leaves the one before current.
+            int16_t variables = database->GetNumCohortVariables();
+            KqVector<KqVector<bool>> selection;
+            selection.assign(static_cast<size_t>(variables), KqVector<bool>());
+            for (int16_t i = 0; i < variables; ++i)
+                selection[i].assign(static_cast<size_t>(database->GetVariableFormatCount(i)),
+                                    false);
             m_currentDbType = type;
             m_currentDbNumber = number;
-            int16_t variables = database->GetNumCohortVariables();
-            m_selection.assign(static_cast<size_t>(variables), KqVector<bool>());
-            for (int16_t i = 0; i < variables; ++i)
-                m_selection[i].assign(static_cast<size_t>(database->GetVariableFormatCount(i)),
-                                      false);
+            m_selection = selection;
             ClearSelCovars();
 
             for (const KqString &text : carried) {

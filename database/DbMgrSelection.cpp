@@ -259,11 +259,14 @@ std::string DbMgr::LastAgeWalkKey(TLMDatabase *database)
 std::vector<os::FileStamp> DbMgr::SettledDataStamps(TLMDatabase *database)
 {
     std::vector<os::FileStamp> stamps;
+    KqString mortality;
     for (int16_t kind : {TLMDatabase::kMortalityFile, TLMDatabase::kIncidenceFile}) {
         KqString path;
         database->GetFilePath(kind, -1, path, true);
-        if (path.GetIsEmpty() && kind == TLMDatabase::kIncidenceFile)
+        // Incidence in the mortality file is stamped with it, once.
+        if (kind == TLMDatabase::kIncidenceFile && (path.GetIsEmpty() || path == mortality))
             continue;
+        mortality = path;
         std::vector<os::FileStamp> file = OpenDataFiles::StampsOf(path);
         if (path.GetIsEmpty() || file.front().size < 0)
             return {};
@@ -287,7 +290,8 @@ void DbMgr::VerifyDatabase(TLMDatabase *database)
                 database->GetFilePath(TLMDatabase::kMortalityFile, c, mortality, true);
                 database->GetFilePath(TLMDatabase::kIncidenceFile, c, incidence, true);
                 if (mortality.GetIsEmpty() || !KqIOInterface::Exists(mortality) ||
-                    (!incidence.GetIsEmpty() && !KqIOInterface::Exists(incidence)))
+                    (!incidence.GetIsEmpty() && incidence != mortality &&
+                     !KqIOInterface::Exists(incidence)))
                     KqGenerateException("%s", kClassName, kFileMissing);
             }
             if (plain) {

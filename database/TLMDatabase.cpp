@@ -12,6 +12,7 @@
 #include "kq/core/KqIniSection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -500,7 +501,15 @@ int16_t TLMDatabase::GetVariableFormatCount(int16_t variable)
         if (section == nullptr)
             KqGenerateException("The value labels of cohort variable %d are missing.",
                                 "TLMDatabase", variable + 1);
-        return static_cast<int16_t>(section->GetNumLines());
+        // Values are counted and picked by short numbers: more than one
+        // holds are refused by name, not wrapped to a count below zero.
+        const int32_t values = section->GetNumLines();
+        if (values > INT16_MAX)
+            KqGenerateException("The cohort variable \"%s\" has %d values; a cohort variable "
+                                "can have at most %d.",
+                                "TLMDatabase", GetVariableName(variable).GetCString(),
+                                static_cast<int>(values), static_cast<int>(INT16_MAX));
+        return static_cast<int16_t>(values);
     });
 }
 

@@ -104,12 +104,18 @@ constexpr size_t kBlockBytes = 64 * 1024;
 // Calls visit(line, recordNumber) for each record in turn, reading their
 // lines a block of records at a time into lines, kept from one call to the
 // next.
+// The records of a block are read at once.
+size_t LinesPerBlock(const TXDFile &file)
+{
+    return std::max<size_t>(1, kBlockBytes / std::max<size_t>(file.GetLineLength(), 1));
+}
+
 template <class Visit>
 void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, std::vector<char> &lines,
                  Visit &&visit)
 {
     const auto length = static_cast<size_t>(file.GetLineLength());
-    const size_t block = std::max<size_t>(1, kBlockBytes / std::max<size_t>(length, 1));
+    const size_t block = LinesPerBlock(file);
     lines.resize(std::max(lines.size(), std::min(block, records.size()) * length));
     for (size_t from = 0; from < records.size(); from += block) {
         size_t count = std::min(block, records.size() - from);
@@ -427,9 +433,11 @@ struct IncidenceFields
 
 // Each incidence record completes the mortality row of its own age; a
 // record without one, or a row left without one, is a mismatch.
+// `read`, where given, holds the lines of the records in their order, read
+// for the mortality rows from the same file.
 void PairIncidence(TXDFile &file, IncidenceFields &fields, const std::vector<int32_t> &records,
                    bool rates, size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows,
-                   const std::function<KqString()> &cohort)
+                   const std::function<KqString()> &cohort, const std::vector<char> *read = nullptr)
 {
     const uint16_t first = fields.first, second = fields.second;
     const TXDLineField &ageField = fields.ageField, &firstField = fields.firstField,
@@ -442,7 +450,7 @@ void PairIncidence(TXDFile &file, IncidenceFields &fields, const std::vector<int
     for (size_t row = 0; row < mortalityRows; ++row)
         if (!std::isnan(rows->at(row).age))
             rowOfAge.Insert(rows->at(row).age, row);
-    ForEachLine(file, records, fields.lines, [&](const char *line, int32_t recordNumber) {
+    const auto pair = [&](const char *line, int32_t recordNumber) {
         const double startAge = AgeOf(file, ageField, fields.age, line, recordNumber, cohort);
         size_t row = std::isnan(startAge) ? mortalityRows : rowOfAge.Find(startAge, mortalityRows);
         if (row == mortalityRows) {
@@ -465,7 +473,14 @@ void PairIncidence(TXDFile &file, IncidenceFields &fields, const std::vector<int
             if (!(target.incidencePopulation > 0))
                 *dataFound = false;
         }
-    });
+    };
+    if (read != nullptr) {
+        const auto length = static_cast<size_t>(file.GetLineLength());
+        for (size_t i = 0; i < records.size(); ++i)
+            pair(read->data() + i * length, records[i]);
+    } else {
+        ForEachLine(file, records, fields.lines, pair);
+    }
     for (size_t row = 0; row < mortalityRows; ++row) {
         if (!paired[row]) {
             double startAge = rows->at(row).age;
@@ -888,7 +903,8 @@ void TLMDatabase::ForEachCombinationRows(
         GetFilePath(kMortalityFile, cohort, mortalityPath, true);
         GetFilePath(kIncidenceFile, cohort, incidencePath, true);
         if (mortalityPath.GetIsEmpty() || !KqIOInterface::Exists(mortalityPath) ||
-            (!incidencePath.GetIsEmpty() && !KqIOInterface::Exists(incidencePath)))
+            (!incidencePath.GetIsEmpty() && incidencePath != mortalityPath &&
+             !KqIOInterface::Exists(incidencePath)))
             KqGenerateException("%s", "TLMDatabase", kFileMissing);
         std::map<std::vector<int16_t>, std::vector<int32_t>> mortalityRecords, incidenceRecords;
         // Every combination's lines are read in turn, so a file of a
@@ -952,8 +968,15 @@ void TLMDatabase::ForEachCombinationRows(
                         return;
                     if (incidenceFields == nullptr)
                         incidenceFields = std::make_unique<IncidenceFields>(*incidence, rates);
+                    // Incidence in the mortality file: a combination's lines
+                    // that the mortality rows read in one block are not read
+                    // again.
+                    const bool read = incidence == mortality.get() &&
+                                      &fromIncidence == &fromMortality &&
+                                      fromMortality.size() <= LinesPerBlock(*mortality);
                     PairIncidence(*incidence, *incidenceFields, fromIncidence, rates, row,
-                                  dataFound, rows, cohort);
+                                  dataFound, rows, cohort,
+                                  read ? &mortalityFields->lines : nullptr);
                 } catch (KqException &) {
                     *dataFound = false;
                     throw;

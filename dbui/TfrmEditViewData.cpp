@@ -91,12 +91,13 @@ bool TfrmEditViewData::EditMode() const
     return FDatabase && FDatabase->GetDbType() != kDbProtected;
 }
 
-int16_t TfrmEditViewData::Map(const KqVector<int16_t> &Positions) const
+int32_t TfrmEditViewData::Map(const KqVector<int16_t> &Positions) const
 {
+    // A database may have more cohorts than a short number counts.
     int32_t Index = 0;
     for (size_t V = 0; V < Positions.size() && V < FStrides.size(); ++V)
-        Index += Positions[V] * FStrides[V];
-    return static_cast<int16_t>(Index);
+        Index += Positions[static_cast<int32_t>(V)] * FStrides[V];
+    return Index;
 }
 
 KqVector<int16_t> TfrmEditViewData::GetCurrentPositions()
@@ -141,7 +142,7 @@ void TfrmEditViewData::FormShow(TObject *)
             FStrides.clear();
             int32_t Count = 1;
             for (int16_t V = 0; V < FDatabase->GetNumCohortVariables(); ++V) {
-                FStrides.push_back(static_cast<int16_t>(Count));
+                FStrides.push_back(Count);
                 Count *= FDatabase->GetVariableFormatCount(V);
             }
             FEdits.resize(static_cast<size_t>(Count));

@@ -27,14 +27,14 @@ public:
     TListBox *lbValues;
 
     // The cohort index of one value position per cohort variable.
-    int16_t Map(const KqVector<int16_t> &Positions) const;
+    int32_t Map(const KqVector<int16_t> &Positions) const;
     KqVector<int16_t> GetCurrentPositions();
     // Validates and writes the changed cohorts; false when a cohort's rows
     // were refused (nothing is written then).
     bool Save();
 
     bool Changed() const { return FChanged; }
-    int16_t CurrentCohort() const { return FCurrentCohort; }
+    int32_t CurrentCohort() const { return FCurrentCohort; }
     const std::vector<TEditData> &CohortEdits() const { return FEdits; }
 
 private:
@@ -54,11 +54,11 @@ private:
     DbMgr *FManager = nullptr;
     TLMDatabase *FDatabase = nullptr;
     std::vector<TEditData> FEdits;
-    KqVector<int16_t> FStrides;
+    std::vector<int32_t> FStrides;
     KqVector<KqVector<bool>> FSavedSelection;
     bool FChanged = false;
     bool FIncludesIncidence = false;
     bool FOpenEnded = false;
     bool FUsesRates = false;
-    int16_t FCurrentCohort = -1;
+    int32_t FCurrentCohort = -1;
 };

@@ -1594,8 +1594,10 @@ void KqIndex::BuildInverseIndex(KqProgressInterface &progress)
                 // found every record's key and left each key compressed.
                 m_inverse = new KqInverseIndex(std::move(m_builtKeyOf));
                 m_builtKeyOf.clear();
-                for (int32_t k = 0; k < GetNumKeys(); ++k) {
-                    progress.SetPosition(k);
+                // Nothing is left to do key by key: the progress is told of
+                // the whole at once, and asked once whether to go on.
+                if (GetNumKeys() > 0) {
+                    progress.SetPosition(GetNumKeys() - 1);
                     if (!progress.GetContinue()) {
                         DeleteInverseIndex();
                         ThrowBuildCanceled("Build of inverse index interrupted by user.");

@@ -588,3 +588,51 @@ TEST(Verification, AStandardFailureWhileLoadingIsRefusedAsALoadError)
               "larger than max_size()");
     EXPECT_EQ(manager.GetCurrentDbNumber(), -1);
 }
+
+// A cohort variable's values are counted and picked by short numbers: a
+// descriptor that gives one more values than such a number holds (codes may
+// run from -32768, so a data file can hold them all) is refused by name at
+// the open, and the database does not become current. It made the open fail
+// with the standard library's "vector<bool>::_M_fill_insert" and left the
+// database current.
+TEST(Verification, AVariableOfMoreValuesThanTheProgramCountsIsRefusedByName)
+{
+    const struct
+    {
+        int values;
+        const char *message; // null: the database opens
+    } cases[] = {
+        {32767, nullptr},
+        {32768, "The cohort variable \"Race\" has 32768 values; a cohort variable can have "
+                "at most 32767."},
+        {40000, "The cohort variable \"Race\" has 40000 values; a cohort variable can have "
+                "at most 32767."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.values);
+        ScratchDir scratch;
+        const std::string dir = scratch.Path().string() + "/";
+        std::string des = "[Database1]\nName=Many\nNumberOfCovars=2\nCohortVariable1=Sex\n"
+                          "CohortVariable2=Race\nMortalityFile=m.txd\n[Format=D1_Sex]\n1=Male\n"
+                          "[Format=D1_Race]\n";
+        for (int v = 0; v < c.values; ++v)
+            des += std::to_string(v - c.values / 2) + "=R" + std::to_string(v) + "\n";
+        WriteWholeFile(dir + "user.des", des);
+        WriteDataFile(dir + "m.txd", false, false, {{1, 1, 0, 1, 5, 100}, {1, 2, 0, 1, 5, 100}});
+        DbMgr manager;
+        manager.SetDbDir(1, dir.c_str());
+        const std::string message = MessageOf([&] { manager.LoadDatabase(1, 1, false); });
+        if (c.message == nullptr) {
+            EXPECT_EQ(message, "(nothing raised)");
+            EXPECT_EQ(manager.GetCurrentDbNumber(), 1);
+            continue;
+        }
+        EXPECT_EQ(message, std::string("Cannot load the requested user-defined database:\r\n"
+                                       "The selected database is not valid.\r\n\r\n") +
+                               c.message);
+        EXPECT_EQ(manager.GetCurrentDbNumber(), -1);
+        // Every other reader of the count hears the same.
+        EXPECT_EQ(MessageOf([&] { manager.GetDatabase(1, 1)->GetVariableFormatCount(1); }),
+                  c.message);
+    }
+}

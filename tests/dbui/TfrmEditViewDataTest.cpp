@@ -405,6 +405,62 @@ TEST_F(EditViewData, ValuePositionsMapToOneCohortIndex)
     });
 }
 
+// A database of more cohorts than a short number counts (3 sexes by 30,000
+// regions): each cohort picked shows its own rows. The window numbered the
+// cohorts by short numbers, so that the cohort at 65,540 took the place of
+// the one at 4 and showed (and would have saved) that one's rows, and one
+// between 32,768 and 65,535 ended the program.
+TEST_F(EditViewData, EveryCohortOfADatabaseOfManyShowsItsOwnRows)
+{
+    constexpr int Regions = 30000;
+    ScratchDir Scratch;
+    std::string D = "[Database1]\r\nName=Many\r\nNumberOfCovars=2\r\nCohortVariable1=Sex\r\n"
+                    "CohortVariable2=Region\r\nIncidenceFile=ud000.txd\r\n"
+                    "MortalityFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
+                    "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n3=Both\r\n[Format=D1_Region]\r\n";
+    for (int R = 1; R <= Regions; ++R)
+        D += std::to_string(R) + "=R" + std::to_string(R) + "\r\n";
+    Scratch.Write("user.des", D);
+    Scratch.Write("ud000.kqs", UserStructure({{"Sex", 0, 2},
+                                              {"Region", 2, 6},
+                                              {"Age", 8, 4},
+                                              {"Cancer Incidence Count", 12, 8},
+                                              {"Incidence Population", 20, 10},
+                                              {"Cancer Mortality Count", 30, 8},
+                                              {"All Causes Mortality Count", 38, 8},
+                                              {"Mortality Population", 46, 10}}));
+    // The cohorts by value positions, their index (sex + 3 x region) and the
+    // cancer deaths of their rows.
+    const struct
+    {
+        int Sex, Region, Index;
+        long Cancer;
+    } Cohorts[] = {{1, 1, 4, 11}, {2, 21846, 65540, 77}, {0, 14999, 44997, 33}};
+    std::string Data;
+    for (const auto &C : Cohorts)
+        for (int Age : {0, 5}) {
+            char Line[80];
+            std::snprintf(Line, sizeof Line, "%2d%6d%4d%8ld%10ld%8ld%8ld%10ld\r\n", C.Sex + 1,
+                          C.Region + 1, Age, 5L, 1000L, C.Cancer + Age, 500L, 1000L);
+            Data += Line;
+        }
+    Scratch.Write("ud000.txd", Data);
+    DbMgr Manager;
+    Manager.SetDbDir(1, (Scratch.Path().string() + "/").c_str());
+    Manager.LoadDatabase(1, 1, false);
+    Host.Manager = &Manager;
+    Window = std::make_unique<TfrmEditViewData>(nullptr, &Host);
+    Run([&](TfrmEditViewData &W) {
+        for (const auto &C : Cohorts) {
+            SCOPED_TRACE(C.Index);
+            Pick(C.Sex, C.Region);
+            EXPECT_EQ(W.CurrentCohort(), C.Index);
+            EXPECT_EQ(CellNumber(CellText(W.tsData, 3, 1).c_str()), C.Cancer);
+        }
+        W.btnCancel->Press();
+    });
+}
+
 // A changed cohort that has no records yet is appended as new records with
 // its values of the cohort variables; the other records keep their bytes.
 TEST_F(EditViewData, ACohortWithoutRecordsIsAppended)

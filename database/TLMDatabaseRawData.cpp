@@ -101,15 +101,15 @@ std::vector<int32_t> SelectedRecords(TXDFile &file)
 // About this many bytes of lines are read at once.
 constexpr size_t kBlockBytes = 64 * 1024;
 
-// Calls visit(line, recordNumber) for each record in turn, reading their
-// lines a block of records at a time into lines, kept from one call to the
-// next.
 // The records of a block are read at once.
 size_t LinesPerBlock(const TXDFile &file)
 {
     return std::max<size_t>(1, kBlockBytes / std::max<size_t>(file.GetLineLength(), 1));
 }
 
+// Calls visit(line, recordNumber) for each record in turn, reading their
+// lines a block of records at a time into lines, kept from one call to the
+// next.
 template <class Visit>
 void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, std::vector<char> &lines,
                  Visit &&visit)

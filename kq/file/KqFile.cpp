@@ -625,22 +625,43 @@ void KqFile::ClearIndexes(bool remove)
 {
     KqWithCallpath("ClearIndexes()", kClassName, [&] {
         // Index files are written with the family's mark held, so that the
-        // next open clears what a writer that died half-way left.
+        // next open clears what a writer that died half-way left, and under
+        // the data file's lock: an index is written only while the records
+        // it describes are the file's. Another process may have changed
+        // them since this object last held the lock (its indexes are then
+        // written after that change, and would pass for current); the
+        // lock's first taking finds that change and drops the loaded
+        // indexes, which the next user builds from the data.
         bool writes = false;
         for (size_t i = 0; !remove && i < m_indexes.size(); ++i) {
             const std::unique_ptr<KqIndex> &slot = m_indexes[static_cast<int32_t>(i)];
             writes = writes || (slot != nullptr && slot->GetIsDirty());
         }
         writes = writes && GetFileName()[0] != '\0';
-        if (writes) {
-            try {
-                WithFamilyMarked([&] { ClearIndexesNow(false); });
-                return;
-            } catch (KqException &) {
-                // No mark can be made here: the indexes are written without.
-            }
+        if (!writes) {
+            ClearIndexesNow(remove);
+            return;
         }
-        ClearIndexesNow(remove);
+        try {
+            WithFamilyMarked([&] {
+                const bool held = GetWriteLockCount() > 0 || GetSharedLockCount() > 0;
+                if (!held)
+                    Lock(KQLOCK_READ);
+                try {
+                    ClearIndexesNow(false);
+                } catch (...) {
+                    if (!held)
+                        Unlock(KQLOCK_READ);
+                    throw;
+                }
+                if (!held)
+                    Unlock(KQLOCK_READ);
+            });
+        } catch (KqException &) {
+            // Not written under the mark and the lock, an index could pass
+            // for current beside other records: it is built again instead.
+            ForgetIndexes();
+        }
     });
 }
 

@@ -787,13 +787,16 @@ std::string SweepParamName(const ::testing::TestParamInfo<SweepParam> &info)
 INSTANTIATE_TEST_SUITE_P(Families, CopySetSweep, ::testing::ValuesIn(SweepParams()),
                          SweepParamName);
 
-// Copies made while another process sorts the source (rebuilding its
-// indexes) or appends to it: every copy's index answers what a scan of its
-// records finds, and every copy opens.
+// Changes beside another process's sort: one process sorts the source
+// again and again, rebuilding its indexes; another appends records, each
+// in a transaction, and searches every value under the read lock; this one
+// copies the source and reads each copy. No append, search or copy is
+// refused, every appended record is there, and every index (the source's
+// and each copy's) answers what a scan of the records finds.
 class CopyWhileChanged : public ::testing::TestWithParam<Type>
 {};
 
-TEST_P(CopyWhileChanged, EveryCopysIndexBelongsToItsRecords)
+TEST_P(CopyWhileChanged, NothingBesideASortIsRefusedAndEveryIndexBelongsToItsRecords)
 {
     const Type type = GetParam();
     std::unique_ptr<ScratchDir> dir = SweepScratchDir();
@@ -822,33 +825,49 @@ TEST_P(CopyWhileChanged, EveryCopysIndexBelongsToItsRecords)
         file->LoadIndexes();
         file->Close();
     }
-    std::cout.flush();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Sorts on one field and the other, rebuilding the indexes, with an
-        // append (whose indexes are written as the file closes) between.
-        int failures = 0;
-        for (int round = 0; !std::filesystem::exists(stop); ++round) {
-            const std::string error = MessageOf([&] {
-                std::unique_ptr<KqFile> file = OpenFile(type, source, kReadWrite);
-                if (round % 3 == 2) {
-                    KqTransactionOld *transaction = file->BeginTransaction(true);
-                    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
-                    put(*record, kRecords + round);
-                    file->AppendRecord(transaction, record.get());
-                    file->EndTransaction(transaction);
-                } else {
-                    KqVector<uint16_t> keys;
-                    keys.push_back(static_cast<uint16_t>(round % 2));
-                    file->Sort(keys, KqGlobalNullProgress, nullptr, 64, 0, true);
-                }
-                file->Close();
-            });
-            failures += error == "(nothing raised)" ? 0 : 1;
+    const int appends = kSanitizedBuild ? 6 : 30;
+    // A process running the step until told to stop (or, given a count,
+    // that many times); exits 0 when nothing was refused, printing the first
+    // refusal otherwise.
+    auto beside = [&](int rounds, const std::function<void(int)> &step) {
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int failures = 0;
+            for (int round = 0; rounds > 0 ? round < rounds : !std::filesystem::exists(stop);
+                 ++round) {
+                const std::string error = MessageOf([&] { step(round); });
+                if (error != "(nothing raised)" && failures++ == 0)
+                    std::cout << "refused: " << error << std::endl;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
         }
-        ::_exit(failures == 0 ? 0 : 1);
-    }
+        return child;
+    };
+    const pid_t sorter = beside(0, [&](int round) {
+        std::unique_ptr<KqFile> file = OpenFile(type, source, kReadWrite);
+        KqVector<uint16_t> keys;
+        keys.push_back(static_cast<uint16_t>(round % 2));
+        file->Sort(keys, KqGlobalNullProgress, nullptr, 64, 0, true);
+        file->Close();
+    });
+    const pid_t appender = beside(appends, [&](int round) {
+        std::unique_ptr<KqFile> file = OpenFile(type, source, kReadWrite);
+        KqTransactionOld *transaction = file->BeginTransaction(true);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        put(*record, kRecords + round);
+        file->AppendRecord(transaction, record.get());
+        file->EndTransaction(transaction);
+        file->Lock(KQLOCK_READ);
+        Rows rows;
+        std::string problem = ReadOpen(type, *file, false, rows);
+        file->Unlock(KQLOCK_READ);
+        file->Close();
+        if (rows.size() != static_cast<size_t>(kRecords + round + 1))
+            problem += "the file holds " + std::to_string(rows.size()) + " records";
+        if (!problem.empty())
+            KqThrowException("%s", "test", problem.c_str());
+    });
     const int copies = kSanitizedBuild ? 6 : 40;
     int bad = 0;
     std::string first;
@@ -869,11 +888,17 @@ TEST_P(CopyWhileChanged, EveryCopysIndexBelongsToItsRecords)
                 first = problem;
         }
     }
-    WriteWholeFile(stop, "");
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sorting process failed";
+    ASSERT_EQ(::waitpid(appender, &status, 0), appender);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "an append or a search beside the sort was refused";
+    WriteWholeFile(stop, "");
+    ASSERT_EQ(::waitpid(sorter, &status, 0), sorter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a sort was refused";
     EXPECT_EQ(bad, 0) << "of " << copies << " copies; the first: " << first;
+    const State after = ReadFamily(type, source, false, KQIO_READ);
+    EXPECT_EQ(after.problem, "");
+    EXPECT_EQ(after.rows.size(), static_cast<size_t>(kRecords + appends));
     std::cout << copies << " copies, " << bad << " with an index of other records\n";
 }
 

@@ -726,6 +726,7 @@ void CBFFile::Lock(int mode)
             TakeFirstLock(
                 [&] {
                     m_io.Lock(mode, 0, 0);
+                    KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
                     return true;
                 },
                 [&] { m_io.UnLock(mode, 0, 0); });
@@ -744,8 +745,14 @@ bool CBFFile::TryLock(int mode)
         ForgetBlock();
         const bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         bool locked = !first ? m_io.TryLock(mode, 0, 0)
-                             : TakeFirstLock([&] { return m_io.TryLock(mode, 0, 0); },
-                                             [&] { m_io.UnLock(mode, 0, 0); });
+                             : TakeFirstLock(
+                                   [&] {
+                                       if (!m_io.TryLock(mode, 0, 0))
+                                           return false;
+                                       KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
+                                       return true;
+                                   },
+                                   [&] { m_io.UnLock(mode, 0, 0); });
         if (locked && first)
             TakeChangesOfOthers();
         if (locked)

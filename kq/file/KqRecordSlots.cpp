@@ -45,6 +45,17 @@ bool KqReleaseSlotFileLock(KqIO &io, KqFile &file, int mode, const char *classNa
     return released;
 }
 
+void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className)
+{
+    if ((mode & KQLOCK_WRITE) == 0 || io.IsStillNamed())
+        return;
+    io.UnLock(mode, 0, 0);
+    const KqString name(io.GetFileName());
+    KqThrowFileException("\"%s\" was renamed, deleted or replaced by another process since it was "
+                         "opened; nothing is written to it. Open it again",
+                         className, name.GetCString(), name.GetCString());
+}
+
 void KqRefuseStreaming(const char *method, const char *className)
 {
     KqWithCallpath(method, className, [&] {

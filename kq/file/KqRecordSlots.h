@@ -34,6 +34,12 @@ bool KqReleaseSlotFileLock(KqIO &io, KqFile &file, int mode, const char *classNa
 // (method) refuse with this.
 void KqRefuseStreaming(const char *method, const char *className);
 
+// Once a write lock on the data file is taken: refuses the change, the lock
+// let go, when the file's name no longer names the file held open (another
+// process renamed, deleted or replaced the family since the open), for
+// what was written to it would be lost with the unnamed file.
+void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className);
+
 // The size and modification time a data file had when its object last
 // wrote it under its lock or looked at it: a change another process made
 // since moves one of them (a sort or a change in place keeps the size, not

@@ -1016,6 +1016,8 @@ bool TXDFile::TakeFileLockFirst(int mode, bool wait)
             bool held = take();
             while (held && OpenAgainIfReplaced())
                 held = take();
+            if (held)
+                KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
             return held;
         },
         [&] { m_io.UnLock(mode, 0, 0); });

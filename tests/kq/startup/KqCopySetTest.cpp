@@ -1082,3 +1082,62 @@ INSTANTIATE_TEST_SUITE_P(Types, CopyWhileChanged,
                          });
 
 } // namespace
+
+namespace {
+// A process that opened a family for writing before another renamed it,
+// deleted it or copied another family over it: its next change is made
+// where the records are now, or refused; never written to the files that
+// lost their name and reported done.
+TEST(FamilyChangedUnderAWriter, AChangeIsMadeWhereTheRecordsAreOrRefused)
+{
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    for (Type type : {Type::kFixedColumn, Type::kCompressed}) {
+        for (Operation operation :
+             {Operation::kRenameToNewName, Operation::kDelete, Operation::kCopyOverAnother}) {
+            const Family family{type, false, true};
+            const std::string label =
+                FamilyName(family) + ", " + OperationName(operation) + " (the source opened)";
+            std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+            Lay(dir->Path(), "s", fixtures.Get(family, "s"));
+            Lay(dir->Path(), "t", fixtures.Get(family, "t"));
+            const std::string s = *dir / (std::string("s") + Extension(type));
+            const std::string t = *dir / (std::string("t") + Extension(type));
+            std::unique_ptr<KqFile> writer = OpenFile(type, s, kReadWrite);
+            {
+                std::unique_ptr<KqFile> other = OpenFile(type, s, KQIO_READ);
+                if (operation == Operation::kRenameToNewName) {
+                    std::filesystem::remove(t);
+                    std::filesystem::remove(*dir / "t.kqs");
+                    other->Rename(t.c_str(), s.c_str(), "");
+                } else if (operation == Operation::kDelete) {
+                    other->DeleteFile(s.c_str(), 0, true, true);
+                } else {
+                    other->Copy(s.c_str(), t.c_str(), 0, true, true);
+                }
+                other->Close();
+            }
+            const std::string message = MessageOf([&] {
+                KqTransactionOld *transaction = writer->BeginTransaction(true);
+                std::unique_ptr<KqFileRecord> record(writer->GetNewRecord());
+                if (type == Type::kCompressed)
+                    record->PutLong(0, kAppended);
+                else
+                    record->PutAlpha(0, "a100");
+                record->PutAlpha(1, "x");
+                writer->AppendRecord(transaction, record.get());
+                writer->EndTransaction(transaction);
+            });
+            MessageOf([&] { writer->Close(); });
+            const bool done = message == "(nothing raised)";
+            const std::string now = operation == Operation::kRenameToNewName ? t : s;
+            const State found = ReadFamily(type, now, false, KQIO_READ);
+            const std::string key = type == Type::kCompressed ? std::to_string(kAppended) : "a100";
+            const bool there = std::any_of(found.rows.begin(), found.rows.end(),
+                                           [&](const Row &row) { return row.key == key; });
+            EXPECT_EQ(found.problem, "") << label;
+            EXPECT_EQ(there, done) << label << ": " << message;
+        }
+    }
+}
+} // namespace

@@ -398,6 +398,7 @@ void CBFFile::Open(const char *name, int openFlags, const char *password,
             m_io.Close();
         m_io.SetBufferSize(kBufferSize);
         m_io.Open(GetFileName(), openFlags);
+        m_seen.Note(m_io, GetFileName());
         m_numRecords = CountRecords();
         m_currentRecordNumber = 0;
         OpenFinish();
@@ -725,6 +726,7 @@ void CBFFile::Lock(int mode)
             TakeFirstLock(
                 [&] {
                     m_io.Lock(mode, 0, 0);
+                    KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
                     return true;
                 },
                 [&] { m_io.UnLock(mode, 0, 0); });
@@ -743,8 +745,14 @@ bool CBFFile::TryLock(int mode)
         ForgetBlock();
         const bool first = GetWriteLockCount() == 0 && GetSharedLockCount() == 0;
         bool locked = !first ? m_io.TryLock(mode, 0, 0)
-                             : TakeFirstLock([&] { return m_io.TryLock(mode, 0, 0); },
-                                             [&] { m_io.UnLock(mode, 0, 0); });
+                             : TakeFirstLock(
+                                   [&] {
+                                       if (!m_io.TryLock(mode, 0, 0))
+                                           return false;
+                                       KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
+                                       return true;
+                                   },
+                                   [&] { m_io.UnLock(mode, 0, 0); });
         if (locked && first)
             TakeChangesOfOthers();
         if (locked)
@@ -765,14 +773,14 @@ void CBFFile::TakeChangesOfOthers()
 {
     if (!m_io.GetIsOpen())
         return;
-    // Until the lock was granted another process may have added or removed
-    // records: they are counted again, so that what is read under the lock
-    // is the file as it is.
+    // Until the lock was granted another process may have added, removed,
+    // changed or sorted records: they are counted again, and what this
+    // object loaded of them goes, so that what is read under the lock is
+    // the file as it is.
     m_io.Flush();
-    const int32_t count = CountRecords();
-    if (count == m_numRecords)
+    if (!m_seen.Moved(m_io, GetFileName()))
         return;
-    m_numRecords = count;
+    m_numRecords = CountRecords();
     if (m_currentRecordNumber > m_numRecords)
         m_currentRecordNumber = 0;
     RecordsChangedElsewhere(m_numRecords);
@@ -783,7 +791,8 @@ bool CBFFile::Unlock(int mode)
     return KqWithCallpath("Unlock()", kClassName, [&] {
         WriteAppends();
         ForgetBlock();
-        KqWriteBeforeLastWriteUnlock(m_io, *this, mode);
+        if (KqWriteBeforeLastWriteUnlock(m_io, *this, mode))
+            m_seen.Note(m_io, GetFileName());
         return KqReleaseSlotFileLock(m_io, *this, mode, kClassName);
     });
 }

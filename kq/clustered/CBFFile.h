@@ -19,6 +19,7 @@
 #include "kq/core/KqIO.h"
 #include "kq/core/KqVector.h"
 #include "kq/file/KqFile.h"
+#include "kq/file/KqRecordSlots.h"
 
 #include <cstdint>
 #include <functional>
@@ -120,8 +121,8 @@ private:
     [[gnu::noinline]] int32_t CheckedDataAppend(KqFileRecord &record);
     // The records the data file holds, by its size.
     int32_t CountRecords();
-    // On the first level of a lock: the records another process added or
-    // removed meanwhile are counted.
+    // On the first level of a lock: the records another process changed
+    // meanwhile are counted again.
     void TakeChangesOfOthers();
     // Refuses a structure whose fields or bits would reach outside the
     // record or outside their word.
@@ -132,6 +133,7 @@ private:
     uint16_t m_recordLength = 0;
     int32_t m_currentRecordNumber = 0;
     int32_t m_numRecords = 0;
+    KqSeenFileState m_seen;
     uint32_t m_headerLength;
     KqVector<CBFBits> m_userBitFields;
     // Records m_blockFirst .. m_blockFirst + m_blockCount - 1, as read.

@@ -625,22 +625,43 @@ void KqFile::ClearIndexes(bool remove)
 {
     KqWithCallpath("ClearIndexes()", kClassName, [&] {
         // Index files are written with the family's mark held, so that the
-        // next open clears what a writer that died half-way left.
+        // next open clears what a writer that died half-way left, and under
+        // the data file's lock: an index is written only while the records
+        // it describes are the file's. Another process may have changed
+        // them since this object last held the lock (its indexes are then
+        // written after that change, and would pass for current); the
+        // lock's first taking finds that change and drops the loaded
+        // indexes, which the next user builds from the data.
         bool writes = false;
         for (size_t i = 0; !remove && i < m_indexes.size(); ++i) {
             const std::unique_ptr<KqIndex> &slot = m_indexes[static_cast<int32_t>(i)];
             writes = writes || (slot != nullptr && slot->GetIsDirty());
         }
         writes = writes && GetFileName()[0] != '\0';
-        if (writes) {
-            try {
-                WithFamilyMarked([&] { ClearIndexesNow(false); });
-                return;
-            } catch (KqException &) {
-                // No mark can be made here: the indexes are written without.
-            }
+        if (!writes) {
+            ClearIndexesNow(remove);
+            return;
         }
-        ClearIndexesNow(remove);
+        try {
+            WithFamilyMarked([&] {
+                const bool held = GetWriteLockCount() > 0 || GetSharedLockCount() > 0;
+                if (!held)
+                    Lock(KQLOCK_READ);
+                try {
+                    ClearIndexesNow(false);
+                } catch (...) {
+                    if (!held)
+                        Unlock(KQLOCK_READ);
+                    throw;
+                }
+                if (!held)
+                    Unlock(KQLOCK_READ);
+            });
+        } catch (KqException &) {
+            // Not written under the mark and the lock, an index could pass
+            // for current beside other records: it is built again instead.
+            ForgetIndexes();
+        }
     });
 }
 
@@ -789,18 +810,19 @@ void KqFile::BuildEmptyIndexes(const char *fileName)
 void KqFile::AddIndex(uint16_t fieldNumber, bool empty, int32_t, int32_t, bool *error,
                       int16_t version, KqProgressInterface &progress)
 {
-    AddIndexFrom(fieldNumber, empty, error, version, progress, nullptr);
+    AddIndexFrom(fieldNumber, empty, error, version, progress, nullptr, false);
 }
 
 void KqFile::AddIndexFrom(uint16_t fieldNumber, bool empty, bool *error, int16_t version,
-                          KqProgressInterface &progress, std::unique_ptr<KqIndex> built)
+                          KqProgressInterface &progress, std::unique_ptr<KqIndex> built,
+                          bool looked)
 {
     KqWithCallpath("AddIndex()", kClassName, [&] {
         if (error != nullptr)
             *error = false;
         // An index built for the caller follows its own look, which found
         // no current file.
-        if (built == nullptr && GetIndexFileIsCurrent(fieldNumber))
+        if (built == nullptr && !looked && GetIndexFileIsCurrent(fieldNumber))
             KqThrowException("Index already exists", kClassName);
         // An index file older than the data is built anew over the old one.
         KqField &field = FieldGetInfo(fieldNumber);
@@ -910,7 +932,8 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
             // in the data, which the index is built from as when no file
             // is there.
             bool empty = adding && !GetIndexFileExists(indexed);
-            AddIndex(indexed, empty, 0, 0, nullptr, kIndexVersion, KqGlobalNullProgress);
+            AddIndexFrom(indexed, empty, nullptr, kIndexVersion, KqGlobalNullProgress, nullptr,
+                         true);
         }
         if (m_indexes[indexed] == nullptr)
             missing();
@@ -1003,9 +1026,9 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
                 try {
                     std::unique_ptr<KqIndex> index = prebuilt(number);
                     if (index != nullptr)
-                        AddIndexFrom(number, false, nullptr, version, sub, std::move(index));
+                        AddIndexFrom(number, false, nullptr, version, sub, std::move(index), true);
                     else
-                        AddIndex(number, false, 0, 0, nullptr, version, sub);
+                        AddIndexFrom(number, false, nullptr, version, sub, nullptr, true);
                 } catch (KqException &error) {
                     errors << "Error in building index for " << field.GetName()
                            << ", error = " << error.GetMessage() << "\r\n";
@@ -2075,10 +2098,11 @@ void KqFile::MoveFamily(const char *newName, const char *oldName)
     }
     const bool targetExisted =
         KqIOInterface::Exists(to) || KqIOInterface::Exists(Member(newName, kStructureExtension));
-    {
-        FamilyReadLock lock(from, false);
-        WriteFamilySet(newName, oldName, true, true, true, nullptr);
-    }
+    // Held until the old files are gone, so that no writer changes them
+    // between the copy and the removal; one that opened them before finds
+    // them gone at its lock, and is refused.
+    FamilyReadLock lock(from, false);
+    WriteFamilySet(newName, oldName, true, true, true, nullptr);
     // The old name's mark saying its family goes is the point from which
     // the rename is finished, not undone.
     KqFamilyWork &fromWork = fromFirst ? *first : *second;
@@ -2119,6 +2143,11 @@ void KqFile::DeleteFile(const char *name, int32_t, bool structure, bool data)
         KqFamilyWork work(dataName, [&dataName](const std::string &left) {
             FinishFamilyWork(dataName.GetCString(), left);
         });
+        // No writer is between its lock and its last write as the files go;
+        // one that opened them before finds them gone at its lock.
+        const bool held = (GetWriteLockCount() > 0 || GetSharedLockCount() > 0) &&
+                          os::SameFile(GetFileName(), dataName.GetCString());
+        FamilyReadLock lock(dataName, held);
         // Cut short, the next open of the name finishes the deletion.
         work.Say(RemovalOf(dataName, GetFileTypeExtension(), structure, data));
         try {

@@ -320,9 +320,11 @@ private:
     // The field whose index serves field n: the one it maps to, or itself.
     uint16_t IndexedFieldOf(uint16_t fieldNumber);
     void BuildBlobIndex(KqIndex &index, uint16_t fieldNumber, KqProgressInterface &progress);
-    // AddIndex, taking the index built when one is given.
+    // AddIndex, taking the index built when one is given. The caller that
+    // looked (looked) found no current index file; one another process
+    // wrote since describes the same records, and is built over.
     void AddIndexFrom(uint16_t fieldNumber, bool empty, bool *error, int16_t version,
-                      KqProgressInterface &progress, std::unique_ptr<KqIndex> built);
+                      KqProgressInterface &progress, std::unique_ptr<KqIndex> built, bool looked);
     // The index a record change updates, null when none is loaded or stored.
     KqIndex *MaintainedIndex(uint16_t fieldNumber);
     // Forgets a field's index and deletes its file.

@@ -3,6 +3,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
 #include "kq/file/KqFile.h"
+#include "platform/os/OsFile.h"
 
 void KqCheckRecordSlot(int32_t position, int32_t last, const char *className)
 {
@@ -44,9 +45,34 @@ bool KqReleaseSlotFileLock(KqIO &io, KqFile &file, int mode, const char *classNa
     return released;
 }
 
+void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className)
+{
+    if ((mode & KQLOCK_WRITE) == 0 || io.IsStillNamed())
+        return;
+    io.UnLock(mode, 0, 0);
+    const KqString name(io.GetFileName());
+    KqThrowFileException("\"%s\" was renamed, deleted or replaced by another process since it was "
+                         "opened; nothing is written to it. Open it again",
+                         className, name.GetCString(), name.GetCString());
+}
+
 void KqRefuseStreaming(const char *method, const char *className)
 {
     KqWithCallpath(method, className, [&] {
         KqThrowNotImplementedError("%s is not streamable", className, className);
     });
+}
+
+void KqSeenFileState::Note(KqIO &io, const char *path)
+{
+    m_size = io.GetIsOpen() ? io.GetFileSize64() : -1;
+    m_time = os::PathModificationTime(path);
+}
+
+bool KqSeenFileState::Moved(KqIO &io, const char *path)
+{
+    const int64_t size = m_size;
+    const int64_t time = m_time;
+    Note(io, path);
+    return size != m_size || time != m_time;
 }

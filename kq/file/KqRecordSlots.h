@@ -33,3 +33,30 @@ bool KqReleaseSlotFileLock(KqIO &io, KqFile &file, int mode, const char *classNa
 // A slot file is opened by name, never streamed whole: Read() and Write()
 // (method) refuse with this.
 void KqRefuseStreaming(const char *method, const char *className);
+
+// Once a write lock on the data file is taken: refuses the change, the lock
+// let go, when the file's name no longer names the file held open (another
+// process renamed, deleted or replaced the family since the open), for
+// what was written to it would be lost with the unnamed file.
+void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className);
+
+// The size and modification time a data file had when its object last
+// wrote it under its lock or looked at it: a change another process made
+// since moves one of them (a sort or a change in place keeps the size, not
+// the time), and the object's record count, record sets and loaded indexes
+// no longer describe the file.
+class KqSeenFileState
+{
+public:
+    // Notes the file as it is now.
+    void Note(KqIO &io, const char *path);
+    // Whether the file moved since it was noted; notes it as it is now.
+    bool Moved(KqIO &io, const char *path);
+    // The next look counts as a move: another file took the name.
+    void Forget() { m_size = -1; }
+    int64_t GetSize() const { return m_size; }
+
+private:
+    int64_t m_size = -1;
+    int64_t m_time = -1;
+};

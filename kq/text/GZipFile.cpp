@@ -480,12 +480,10 @@ void GZipFile::Create(const char *name, KqPointerVector<KqField> &fields, uint16
 
 void GZipFile::Rename(const char *newName, const char *oldName, const char *)
 {
-    KqWithCallpath("Rename()", kClassName, [&] {
-        KqIOInterface::Rename(CompanionName(newName, kExtension),
-                              CompanionName(oldName, kExtension));
-        KqIOInterface::Rename(CompanionName(newName, kStructureExtension),
-                              CompanionName(oldName, kStructureExtension));
-    });
+    // The family goes as one set, as a fixed-column file's does: renamed a
+    // file at a time, a kill between them would leave the data under one
+    // name and its structure under the other.
+    KqWithCallpath("Rename()", kClassName, [&] { MoveFamily(newName, oldName); });
 }
 
 void GZipFile::PackFields(KqPointerVector<KqField> &fields)

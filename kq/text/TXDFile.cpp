@@ -153,8 +153,8 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         // The records are counted from the size noted as seen: a change
         // another process makes from here on differs from it, and the first
         // lock counts them again.
-        NoteFileState();
-        nativeint size = m_seenSize;
+        m_seen.Note(m_io, GetFileName());
+        nativeint size = m_seen.GetSize();
         m_numRecords = 0;
         if (size > 0) {
             if (!scrambled)
@@ -962,6 +962,7 @@ void TXDFile::SortLocked(KqVector<uint16_t> &keyFields, KqProgressInterface &pro
         m_currentRecordNumber = 0;
         // Between the old file's locks going and the sorted one's being
         // taken, a process that waited for them may have changed it.
+        m_seen.Forget();
         TakeChangesOfOthers();
         if (rebuildIndexes) {
             SetIndexingState(true);
@@ -1015,6 +1016,8 @@ bool TXDFile::TakeFileLockFirst(int mode, bool wait)
             bool held = take();
             while (held && OpenAgainIfReplaced())
                 held = take();
+            if (held)
+                KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
             return held;
         },
         [&] { m_io.UnLock(mode, 0, 0); });
@@ -1029,6 +1032,8 @@ bool TXDFile::OpenAgainIfReplaced()
         return false;
     const int flags = m_io.GetOpenFlags();
     const int32_t buffer = m_io.GetBufferSize();
+    // Whatever its size and time, the new file holds other records.
+    m_seen.Forget();
     m_io.Close();
     m_io.SetBufferSize(buffer);
     m_io.Open(GetFileName(), flags);
@@ -1041,12 +1046,6 @@ void TXDFile::DropUnwrittenLines()
         m_io.DropChanges();
     } catch (KqException &) {
     }
-}
-
-void TXDFile::NoteFileState()
-{
-    m_seenSize = m_io.GetIsOpen() ? m_io.GetFileSize64() : -1;
-    m_seenTime = os::PathModificationTime(GetFileName());
 }
 
 void TXDFile::TakeMemoChangesOfWriter(int mode)
@@ -1072,23 +1071,19 @@ void TXDFile::TakeChangesOfOthers()
     // object last wrote or looked has its records counted again, so that a
     // write under the lock never lands on a record another writer added.
     m_io.Flush();
-    nativeint size = m_io.GetFileSize64();
-    int64_t time = os::PathModificationTime(GetFileName());
-    if (size == m_seenSize && time == m_seenTime)
+    if (!m_seen.Moved(m_io, GetFileName()))
         return;
     m_numRecords = RecountRecords();
     if (m_currentRecordNumber > m_numRecords)
         m_currentRecordNumber = 0;
     RecordsChangedElsewhere(m_numRecords);
-    m_seenSize = size;
-    m_seenTime = time;
 }
 
 bool TXDFile::Unlock(int mode)
 {
     return KqWithCallpath("Unlock()", kClassName, [&] {
         if (KqWriteBeforeLastWriteUnlock(m_io, *this, mode))
-            NoteFileState();
+            m_seen.Note(m_io, GetFileName());
         return KqReleaseSlotFileLock(m_io, *this, mode, kClassName);
     });
 }

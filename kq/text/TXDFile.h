@@ -27,6 +27,7 @@
 #include "kq/file/KqBlobFieldMap.h"
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileType.h"
+#include "kq/file/KqRecordSlots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -201,9 +202,6 @@ private:
     void WithBlobReferencesTakenBackOnFailure(KqFileRecord &record,
                                               const std::function<void()> &write);
 
-    // The size and modification time the file had when this object last
-    // wrote it or looked at it.
-    void NoteFileState();
     // Removes the sorted, run, index and unfinished journal files beside the
     // data file that a writer which died left behind.
     void RemoveAbandonedSortFiles();
@@ -228,6 +226,5 @@ private:
     void SortLocked(KqVector<uint16_t> &keyFields, KqProgressInterface &progress,
                     const char *temporaryDirectory, uint32_t recordsInMemory, uint32_t cacheBytes,
                     bool rebuildIndexes);
-    nativeint m_seenSize = -1;
-    int64_t m_seenTime = -1;
+    KqSeenFileState m_seen;
 };

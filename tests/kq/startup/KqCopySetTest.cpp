@@ -12,6 +12,7 @@
 #include "IndexTestFiles.h"
 
 #include "kq/clustered/CBFFile.h"
+#include "kq/text/GZipFile.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/file/KqAppendAction.h"
@@ -53,8 +54,10 @@ constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // refused.
 constexpr int64_t kKillStride = kSanitizedBuild ? 4 : 1;
 constexpr int64_t kRefusedStride = kSanitizedBuild ? 3 : 1;
+// The first key of the records appended beside an operation.
+constexpr int kAppended = 500;
 
-enum class Type { kFixedColumn, kCompressed };
+enum class Type { kFixedColumn, kCompressed, kGZip };
 enum class Operation {
     kCopyToNewName,
     kCopyOverAnother,
@@ -87,12 +90,17 @@ constexpr const char *kCompressedStructure =
     "[Field2]\r\nFieldName=Name\r\nType=A\r\nLength=6\r\nByteOffset=4\r\nNumberOfBits=48\r\n"
     "Index=1\r\n";
 
-const char *Extension(Type type) { return type == Type::kCompressed ? ".cbf" : ".txd"; }
+const char *Extension(Type type)
+{
+    return type == Type::kCompressed ? ".cbf" : type == Type::kGZip ? ".gz" : ".txd";
+}
 
 std::unique_ptr<KqFile> OpenFile(Type type, const std::string &path, int flags)
 {
     if (type == Type::kCompressed)
         return std::make_unique<CBFFile>(path.c_str(), flags);
+    if (type == Type::kGZip)
+        return std::make_unique<GZipFile>(path.c_str(), flags);
     return std::make_unique<TXDFile>(path.c_str(), flags);
 }
 
@@ -113,6 +121,9 @@ std::string ReadOpen(Type type, KqFile &file, bool memos, Rows &rows)
         rows.push_back(RowOf(type, *record, memos));
     }
     std::string problems;
+    // A gzip-compressed file is read in sequence only: it keeps no index.
+    if (type == Type::kGZip)
+        return problems;
     for (uint16_t field : {uint16_t{0}, uint16_t{1}}) {
         for (const Row &wanted : rows) {
             const std::string &value = field == 0 ? wanted.key : wanted.text;
@@ -202,7 +213,9 @@ struct Family
 
 std::string FamilyName(const Family &family)
 {
-    return std::string(family.type == Type::kCompressed ? "compressed" : "fixed-column") +
+    return std::string(family.type == Type::kCompressed ? "compressed"
+                       : family.type == Type::kGZip     ? "gzip-compressed"
+                                                        : "fixed-column") +
            (family.memos ? ", memos" : "") +
            (family.indexFiles ? ", index files" : ", no index files");
 }
@@ -245,6 +258,9 @@ public:
         const std::string path = (m_work / (name + Extension(family.type))).string();
         if (family.type == Type::kCompressed)
             WriteWholeFile((m_work / (name + ".kqs")).string(), kCompressedStructure);
+        else if (family.type == Type::kGZip)
+            WriteWholeFile((m_work / (name + ".kqs")).string(),
+                           indextest::Structure({{"k", 'A', 4, false}, {"v", 'A', 6, false}}));
         else
             WriteWholeFile((m_work / (name + ".kqs")).string(),
                            indextest::Structure(TextFields(family.memos)));
@@ -412,6 +428,8 @@ struct SweepCase
     Left left = Left::kClean;
     // The processes that open the family at once after the fault.
     int openers = 1;
+    // Another process appends to the source and searches it meanwhile.
+    bool beside = false;
 };
 
 const char *LeftName(Left left)
@@ -526,6 +544,9 @@ protected:
                                                KQIO_READ, true);
                 const bool old = found.present == before.present && found.rows == before.rows;
                 const bool now = found.present == after.present && found.rows == after.rows;
+                if (!found.problem.empty() || !(old || now))
+                    std::cout << "  one of them found " << found.problem << " " << Show(found.rows)
+                              << std::endl;
                 ::_exit(found.problem.empty() && (old || now) ? 0 : 1);
             }
             children.push_back(child);
@@ -562,6 +583,107 @@ protected:
         return "";
     }
 
+    // Starts a process that appends a record to the source in a
+    // transaction of its own, then searches every value under the read
+    // lock, again and again until told to stop and once more after that.
+    // Each outcome is a line of the log: "done <n>", or "refused <n>
+    // <message>" (a refused append changes nothing).
+    pid_t StartAppends(const std::string &stop, const std::string &log)
+    {
+        const Type type = current.family.type;
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        std::ostringstream outcomes;
+        for (int n = 0; n < 60; ++n) {
+            const bool last = std::filesystem::exists(stop);
+            const std::string message = MessageOf([&] {
+                std::unique_ptr<KqFile> file = OpenFile(type, Path("s"), kReadWrite);
+                KqTransactionOld *transaction = file->BeginTransaction(true);
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                if (type == Type::kCompressed)
+                    record->PutLong(0, kAppended + n);
+                else
+                    record->PutAlpha(0, AppendedKey(n).c_str());
+                record->PutAlpha(1, "x");
+                file->AppendRecord(transaction, record.get());
+                file->EndTransaction(transaction);
+                file->Lock(KQLOCK_READ);
+                Rows rows;
+                const std::string problem = ReadOpen(type, *file, current.family.memos, rows);
+                file->Unlock(KQLOCK_READ);
+                file->Close();
+                if (!problem.empty())
+                    KqThrowException("the search after it: %s", "test", problem.c_str());
+            });
+            outcomes << (message == "(nothing raised)" ? "done " : "refused ") << n << " "
+                     << (message == "(nothing raised)" ? "" : message) << "\n";
+            if (last)
+                break;
+        }
+        WriteWholeFile(log, outcomes.str());
+        ::_exit(0);
+    }
+
+    std::string AppendedKey(int n) const
+    {
+        return current.family.type == Type::kCompressed ? std::to_string(kAppended + n)
+                                                        : "a" + std::to_string(100 + n);
+    }
+
+    // What the appends beside the operation left wrong: a refusal of a
+    // sound change, an append reported done and not in the family that
+    // holds the source's records now, a record not appended or appended
+    // twice, or the family unreadable.
+    std::string BesideProblem(const std::string &log)
+    {
+        const bool sourceGone = !std::filesystem::exists(Path("s"));
+        const bool deleted = current.operation == Operation::kDelete && sourceGone;
+        // A rename that went through holds the source's records at the
+        // new name; else they are at the old one.
+        const std::string holder = IsRename() && sourceGone ? Path("t") : Path("s");
+        const State found =
+            ReadFamily(current.family.type, holder, current.family.memos, KQIO_READ);
+        if (!found.problem.empty())
+            return "the family reads: " + found.problem;
+        // A rename cut short before the old name gave way leaves the new
+        // name absent or a whole copy.
+        if (IsRename() && !sourceGone) {
+            const State copy =
+                ReadFamily(current.family.type, Path("t"), current.family.memos, KQIO_READ);
+            if (!copy.problem.empty())
+                return "the new name reads: " + copy.problem;
+        }
+        if (deleted)
+            return found.present ? "the deleted family is there" : "";
+        std::map<std::string, int> keys;
+        for (const Row &row : found.rows)
+            ++keys[row.key];
+        for (const Row &row : fixtures.Get(current.family, "s").rows)
+            if (keys[row.key]-- != 1)
+                return "the source's record " + row.key + " is not there once";
+        std::istringstream lines(ReadWholeFile(log));
+        std::string outcome;
+        int n = 0;
+        while (lines >> outcome >> n) {
+            std::string message;
+            std::getline(lines, message);
+            const int held = outcome == "done" ? keys[AppendedKey(n)]-- : keys[AppendedKey(n)];
+            if (outcome == "done" && held != 1)
+                return "append " + std::to_string(n) + " was reported done and is there " +
+                       std::to_string(held) + " times";
+            // Only a family renamed away may refuse an append, and then the
+            // record is nowhere.
+            if (outcome == "refused" && (!sourceGone || held != 0))
+                return "append " + std::to_string(n) + " was refused:" + message;
+        }
+        for (const auto &[key, count] : keys)
+            if (count != 0)
+                return "the record " + key + " was not appended";
+        return "";
+    }
+
     // One sweep: the fault at each write in turn until the operation runs
     // through. Answers the number of faulted runs and adds a line to the
     // table.
@@ -588,7 +710,8 @@ protected:
         const std::string name = FamilyName(family) + ", " + OperationName(sweep.operation) +
                                  LeftName(sweep.left) +
                                  (sweep.fault == Fault::kKill ? ", killed" : ", refused once") +
-                                 (sweep.openers > 1 ? ", opened by two at once" : "");
+                                 (sweep.openers > 1 ? ", opened by two at once" : "") +
+                                 (sweep.beside ? ", appends beside" : "");
         int runs = 0;
         int bad = 0;
         int leftovers = 0;
@@ -597,7 +720,7 @@ protected:
             // dead writer's work, two opening at once) fault every other
             // step past the sixth, for the time of the run.
             const bool extra = sweep.operation > Operation::kSort || sweep.left != Left::kClean ||
-                               sweep.openers > 1;
+                               sweep.openers > 1 || sweep.beside;
             const int64_t stride =
                 (sweep.fault == Fault::kKill ? kKillStride : kRefusedStride) * (extra ? 2 : 1);
             if (n > 6 && n % stride != 0)
@@ -607,6 +730,10 @@ protected:
             bool fired = false;
             bool told = false;
             std::string message;
+            const std::string stop = work->Path() / "stop";
+            const std::string log = work->Path() / "appends";
+            std::filesystem::remove(stop);
+            const pid_t appends = sweep.beside ? StartAppends(stop, log) : -1;
             if (sweep.fault == Fault::kKill) {
                 std::cout.flush();
                 pid_t child = ::fork();
@@ -628,6 +755,21 @@ protected:
                 fired = os::FaultFired();
             }
             ++runs;
+            if (sweep.beside) {
+                WriteWholeFile(stop, "");
+                int status = 0;
+                ASSERT_EQ(::waitpid(appends, &status, 0), appends);
+                // What the killed operation leaves beside the family is
+                // looked for by the rows without appends, at the same kills.
+                const std::string problem = BesideProblem(log);
+                if (!problem.empty()) {
+                    ++bad;
+                    ADD_FAILURE() << label << ": " << problem;
+                }
+                if (!fired)
+                    break;
+                continue;
+            }
             // A rename or deletion refused past the point where it is
             // finished says that the next open finishes it; one given up
             // once its copy was in place says that both names hold the
@@ -647,7 +789,10 @@ protected:
                                   << " opening at once found a mixed family";
                 }
             }
+            // A gzip-compressed file opened for writing is written anew.
             for (int flags : {KQIO_READ, kReadWrite}) {
+                if (flags != KQIO_READ && family.type == Type::kGZip)
+                    break;
                 const State found = ReadFamily(family.type, Changed(), family.memos, flags);
                 opened = opened || found.present || sweep.operation == Operation::kDelete;
                 const bool old = found.present == before.present && found.rows == before.rows;
@@ -718,7 +863,27 @@ TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
     const Fault fault = GetParam().fault;
     // The renames, the deletion, the dead writers' work and the openers at
     // once run on the families with every kind of file.
+    // The gzip-compressed family is only renamed here: its files move as
+    // one set too.
+    if (family.type == Type::kGZip) {
+        for (Operation operation : {Operation::kRenameToNewName, Operation::kRenameOverAnother})
+            SweepOne({family, operation, fault});
+        std::cout << table.str();
+        return;
+    }
     const bool whole = family.indexFiles && (family.memos || family.type == Type::kCompressed);
+    // Another process appends and searches beside a sort and a deletion of
+    // the family with index files and without memos (a file
+    // with memos has one writer at a time); under the sanitizers these
+    // alone run on the fixed-column one.
+    const bool beside = fault == Fault::kKill && family.indexFiles && !family.memos;
+    for (Operation operation : {Operation::kSort, Operation::kDelete}) {
+        if (!beside || (kSanitizedBuild && family.type == Type::kCompressed))
+            break;
+        SweepOne({family, operation, fault, Left::kClean, 1, true});
+        if (HasFatalFailure())
+            return;
+    }
     for (Operation operation :
          {Operation::kCopyToNewName, Operation::kCopyOverAnother, Operation::kSort,
           Operation::kRenameToNewName, Operation::kRenameOverAnother, Operation::kDelete}) {
@@ -727,6 +892,8 @@ TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
         // fixed-column family only.
         if (more && (!whole || (kSanitizedBuild && family.type == Type::kCompressed)))
             continue;
+        if (kSanitizedBuild && beside)
+            break;
         const bool onAFamily = operation == Operation::kCopyOverAnother ||
                                operation == Operation::kRenameOverAnother ||
                                operation == Operation::kDelete;
@@ -739,12 +906,12 @@ TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
             if (kSanitizedBuild && left == Left::kMovedLines)
                 continue;
             for (int openers : {1, 2}) {
-                // Two readers at once beside a dead writer's work, or after
-                // a sort cut short, are left out: one may count the records
-                // before the other has put them back or rebuilt an index
-                // (the dead writer's undo and the index's, not the set's).
-                if (openers > 1 && (fault != Fault::kKill || !whole || left != Left::kClean ||
-                                    operation == Operation::kSort))
+                // Two at once after a dead writer's work open the family a
+                // copy replaced: its undo and the index builds beside it
+                // are the same for a rename or a deletion.
+                if (openers > 1 &&
+                    (fault != Fault::kKill || !whole ||
+                     (left != Left::kClean && operation != Operation::kCopyOverAnother)))
                     continue;
                 SweepOne({family, operation, fault, left, openers});
                 if (HasFatalFailure())
@@ -763,13 +930,16 @@ std::vector<SweepParam> SweepParams()
         for (Family family :
              {Family{Type::kFixedColumn, true, true}, Family{Type::kFixedColumn, true, false},
               Family{Type::kFixedColumn, false, true}, Family{Type::kFixedColumn, false, false},
-              Family{Type::kCompressed, false, true}, Family{Type::kCompressed, false, false}}) {
+              Family{Type::kCompressed, false, true}, Family{Type::kCompressed, false, false},
+              Family{Type::kGZip, false, false}}) {
             // A family without memos and without index files makes the
             // writes of the one with index files, less theirs: killing it
             // too forks for nothing new.
-            if (fault == Fault::kKill && !family.memos && !family.indexFiles)
+            if (fault == Fault::kKill && !family.memos && !family.indexFiles &&
+                family.type != Type::kGZip)
                 continue;
-            if (kSanitizedBuild && fault == Fault::kKill && !(family.memos && family.indexFiles))
+            if (kSanitizedBuild && fault == Fault::kKill &&
+                !(family.indexFiles && (family.memos || family.type == Type::kFixedColumn)))
                 continue;
             params.push_back({family, fault});
         }
@@ -779,7 +949,9 @@ std::vector<SweepParam> SweepParams()
 std::string SweepParamName(const ::testing::TestParamInfo<SweepParam> &info)
 {
     const Family &family = info.param.family;
-    return std::string(family.type == Type::kCompressed ? "Compressed" : "FixedColumn") +
+    return std::string(family.type == Type::kCompressed ? "Compressed"
+                       : family.type == Type::kGZip     ? "GZip"
+                                                        : "FixedColumn") +
            (family.memos ? "Memos" : "") + (family.indexFiles ? "IndexFiles" : "NoIndexFiles") +
            (info.param.fault == Fault::kKill ? "Killed" : "RefusedOnce");
 }
@@ -787,13 +959,16 @@ std::string SweepParamName(const ::testing::TestParamInfo<SweepParam> &info)
 INSTANTIATE_TEST_SUITE_P(Families, CopySetSweep, ::testing::ValuesIn(SweepParams()),
                          SweepParamName);
 
-// Copies made while another process sorts the source (rebuilding its
-// indexes) or appends to it: every copy's index answers what a scan of its
-// records finds, and every copy opens.
+// Changes beside another process's sort: one process sorts the source
+// again and again, rebuilding its indexes; another appends records, each
+// in a transaction, and searches every value under the read lock; this one
+// copies the source and reads each copy. No append, search or copy is
+// refused, every appended record is there, and every index (the source's
+// and each copy's) answers what a scan of the records finds.
 class CopyWhileChanged : public ::testing::TestWithParam<Type>
 {};
 
-TEST_P(CopyWhileChanged, EveryCopysIndexBelongsToItsRecords)
+TEST_P(CopyWhileChanged, NothingBesideASortIsRefusedAndEveryIndexBelongsToItsRecords)
 {
     const Type type = GetParam();
     std::unique_ptr<ScratchDir> dir = SweepScratchDir();
@@ -822,33 +997,49 @@ TEST_P(CopyWhileChanged, EveryCopysIndexBelongsToItsRecords)
         file->LoadIndexes();
         file->Close();
     }
-    std::cout.flush();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Sorts on one field and the other, rebuilding the indexes, with an
-        // append (whose indexes are written as the file closes) between.
-        int failures = 0;
-        for (int round = 0; !std::filesystem::exists(stop); ++round) {
-            const std::string error = MessageOf([&] {
-                std::unique_ptr<KqFile> file = OpenFile(type, source, kReadWrite);
-                if (round % 3 == 2) {
-                    KqTransactionOld *transaction = file->BeginTransaction(true);
-                    std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
-                    put(*record, kRecords + round);
-                    file->AppendRecord(transaction, record.get());
-                    file->EndTransaction(transaction);
-                } else {
-                    KqVector<uint16_t> keys;
-                    keys.push_back(static_cast<uint16_t>(round % 2));
-                    file->Sort(keys, KqGlobalNullProgress, nullptr, 64, 0, true);
-                }
-                file->Close();
-            });
-            failures += error == "(nothing raised)" ? 0 : 1;
+    const int appends = kSanitizedBuild ? 6 : 30;
+    // A process running the step until told to stop (or, given a count,
+    // that many times); exits 0 when nothing was refused, printing the first
+    // refusal otherwise.
+    auto beside = [&](int rounds, const std::function<void(int)> &step) {
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int failures = 0;
+            for (int round = 0; rounds > 0 ? round < rounds : !std::filesystem::exists(stop);
+                 ++round) {
+                const std::string error = MessageOf([&] { step(round); });
+                if (error != "(nothing raised)" && failures++ == 0)
+                    std::cout << "refused: " << error << std::endl;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
         }
-        ::_exit(failures == 0 ? 0 : 1);
-    }
+        return child;
+    };
+    const pid_t sorter = beside(0, [&](int round) {
+        std::unique_ptr<KqFile> file = OpenFile(type, source, kReadWrite);
+        KqVector<uint16_t> keys;
+        keys.push_back(static_cast<uint16_t>(round % 2));
+        file->Sort(keys, KqGlobalNullProgress, nullptr, 64, 0, true);
+        file->Close();
+    });
+    const pid_t appender = beside(appends, [&](int round) {
+        std::unique_ptr<KqFile> file = OpenFile(type, source, kReadWrite);
+        KqTransactionOld *transaction = file->BeginTransaction(true);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        put(*record, kRecords + round);
+        file->AppendRecord(transaction, record.get());
+        file->EndTransaction(transaction);
+        file->Lock(KQLOCK_READ);
+        Rows rows;
+        std::string problem = ReadOpen(type, *file, false, rows);
+        file->Unlock(KQLOCK_READ);
+        file->Close();
+        if (rows.size() != static_cast<size_t>(kRecords + round + 1))
+            problem += "the file holds " + std::to_string(rows.size()) + " records";
+        if (!problem.empty())
+            KqThrowException("%s", "test", problem.c_str());
+    });
     const int copies = kSanitizedBuild ? 6 : 40;
     int bad = 0;
     std::string first;
@@ -869,11 +1060,17 @@ TEST_P(CopyWhileChanged, EveryCopysIndexBelongsToItsRecords)
                 first = problem;
         }
     }
-    WriteWholeFile(stop, "");
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sorting process failed";
+    ASSERT_EQ(::waitpid(appender, &status, 0), appender);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "an append or a search beside the sort was refused";
+    WriteWholeFile(stop, "");
+    ASSERT_EQ(::waitpid(sorter, &status, 0), sorter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a sort was refused";
     EXPECT_EQ(bad, 0) << "of " << copies << " copies; the first: " << first;
+    const State after = ReadFamily(type, source, false, KQIO_READ);
+    EXPECT_EQ(after.problem, "");
+    EXPECT_EQ(after.rows.size(), static_cast<size_t>(kRecords + appends));
     std::cout << copies << " copies, " << bad << " with an index of other records\n";
 }
 
@@ -884,4 +1081,63 @@ INSTANTIATE_TEST_SUITE_P(Types, CopyWhileChanged,
                                                                                 : "FixedColumn");
                          });
 
+} // namespace
+
+namespace {
+// A process that opened a family for writing before another renamed it,
+// deleted it or copied another family over it: its next change is made
+// where the records are now, or refused; never written to the files that
+// lost their name and reported done.
+TEST(FamilyChangedUnderAWriter, AChangeIsMadeWhereTheRecordsAreOrRefused)
+{
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    for (Type type : {Type::kFixedColumn, Type::kCompressed}) {
+        for (Operation operation :
+             {Operation::kRenameToNewName, Operation::kDelete, Operation::kCopyOverAnother}) {
+            const Family family{type, false, true};
+            const std::string label =
+                FamilyName(family) + ", " + OperationName(operation) + " (the source opened)";
+            std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+            Lay(dir->Path(), "s", fixtures.Get(family, "s"));
+            Lay(dir->Path(), "t", fixtures.Get(family, "t"));
+            const std::string s = *dir / (std::string("s") + Extension(type));
+            const std::string t = *dir / (std::string("t") + Extension(type));
+            std::unique_ptr<KqFile> writer = OpenFile(type, s, kReadWrite);
+            {
+                std::unique_ptr<KqFile> other = OpenFile(type, s, KQIO_READ);
+                if (operation == Operation::kRenameToNewName) {
+                    std::filesystem::remove(t);
+                    std::filesystem::remove(*dir / "t.kqs");
+                    other->Rename(t.c_str(), s.c_str(), "");
+                } else if (operation == Operation::kDelete) {
+                    other->DeleteFile(s.c_str(), 0, true, true);
+                } else {
+                    other->Copy(s.c_str(), t.c_str(), 0, true, true);
+                }
+                other->Close();
+            }
+            const std::string message = MessageOf([&] {
+                KqTransactionOld *transaction = writer->BeginTransaction(true);
+                std::unique_ptr<KqFileRecord> record(writer->GetNewRecord());
+                if (type == Type::kCompressed)
+                    record->PutLong(0, kAppended);
+                else
+                    record->PutAlpha(0, "a100");
+                record->PutAlpha(1, "x");
+                writer->AppendRecord(transaction, record.get());
+                writer->EndTransaction(transaction);
+            });
+            MessageOf([&] { writer->Close(); });
+            const bool done = message == "(nothing raised)";
+            const std::string now = operation == Operation::kRenameToNewName ? t : s;
+            const State found = ReadFamily(type, now, false, KQIO_READ);
+            const std::string key = type == Type::kCompressed ? std::to_string(kAppended) : "a100";
+            const bool there = std::any_of(found.rows.begin(), found.rows.end(),
+                                           [&](const Row &row) { return row.key == key; });
+            EXPECT_EQ(found.problem, "") << label;
+            EXPECT_EQ(there, done) << label << ": " << message;
+        }
+    }
+}
 } // namespace

@@ -758,6 +758,11 @@ void RecoverJournal(const std::string &where, const std::string &name, SetsFound
     // its end is waited for, so that no one removes the written files that
     // set still puts in place, nor reads its files half put back. Once the
     // journal is had, it is gone (the set ended) or its holder died.
+    // The holder is never this process: a saver holds its journal only from
+    // its making to the set's end inside one save, which meanwhile calls out
+    // only to let go of its written files and opens no other file, and no
+    // thread of the program saves. Were that to change, this wait would be
+    // on itself (the locks are per open file, not per process).
     int fd = -1;
     if (!Take(path, fd, true)) {
         if (fd >= 0)

@@ -176,3 +176,14 @@ bool KqFamilyWork::FinishLeftWork(const char *dataFileName, const Finish &finish
         }
     });
 }
+
+bool KqFamilyWork::SaysRemoval(const char *dataFileName)
+{
+    const std::string path = NameFor(dataFileName).GetCString();
+    const int fd = os::OpenFile(path, os::OpenMode{true, false, false, false});
+    if (fd < 0)
+        return false;
+    const bool says = StillNamed(fd, path) && LeftIn(fd).rfind("remove ", 0) == 0;
+    os::CloseFile(fd);
+    return says;
+}

@@ -44,6 +44,10 @@ public:
     // open goes on beside a living worker, as beside any writer. Answers
     // whether work cut short was found finished or undone.
     static bool FinishLeftWork(const char *dataFileName, const Finish &finish);
+    // Whether the family's mark says its files go: a deletion, or a rename
+    // past its point of no return, whether its worker is at it, died, or a
+    // clean-up finishes it. Never waits.
+    static bool SaysRemoval(const char *dataFileName);
 
 private:
     void Release(bool remove);

@@ -2,6 +2,7 @@
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
+#include "kq/file/KqFamilyWork.h"
 #include "kq/file/KqFile.h"
 #include "platform/os/OsFile.h"
 
@@ -47,10 +48,21 @@ bool KqReleaseSlotFileLock(KqIO &io, KqFile &file, int mode, const char *classNa
 
 void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className)
 {
-    if ((mode & KQLOCK_WRITE) == 0 || io.IsStillNamed())
+    if ((mode & KQLOCK_WRITE) == 0)
         return;
-    io.UnLock(mode, 0, 0);
     const KqString name(io.GetFileName());
+    if (io.IsStillNamed()) {
+        // A rename or deletion cut short past its point of no return still
+        // leaves the files named, but whoever opens them next removes them,
+        // and a change written now would go with them.
+        if (!KqFamilyWork::SaysRemoval(name.GetCString()))
+            return;
+        io.UnLock(mode, 0, 0);
+        KqThrowFileException("\"%s\" is being renamed or deleted (another process was cut short "
+                             "doing so, and the next open finishes it); nothing is written to it",
+                             className, name.GetCString(), name.GetCString());
+    }
+    io.UnLock(mode, 0, 0);
     KqThrowFileException("\"%s\" was renamed, deleted or replaced by another process since it was "
                          "opened; nothing is written to it. Open it again",
                          className, name.GetCString(), name.GetCString());

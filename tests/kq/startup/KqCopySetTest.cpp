@@ -872,13 +872,16 @@ TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
         return;
     }
     const bool whole = family.indexFiles && (family.memos || family.type == Type::kCompressed);
-    // Another process appends and searches beside a sort and a deletion of
-    // the family with index files and without memos (a file
-    // with memos has one writer at a time); under the sanitizers these
-    // alone run on the fixed-column one.
+    // Another process appends and searches beside a sort, a deletion and
+    // the renames of the family with index files and without memos (a file
+    // with memos has one writer at a time); under the sanitizers the sort
+    // and the deletion alone run, on the fixed-column one.
     const bool beside = fault == Fault::kKill && family.indexFiles && !family.memos;
-    for (Operation operation : {Operation::kSort, Operation::kDelete}) {
+    for (Operation operation : {Operation::kSort, Operation::kDelete, Operation::kRenameToNewName,
+                                Operation::kRenameOverAnother}) {
         if (!beside || (kSanitizedBuild && family.type == Type::kCompressed))
+            break;
+        if (kSanitizedBuild && operation != Operation::kSort && operation != Operation::kDelete)
             break;
         SweepOne({family, operation, fault, Left::kClean, 1, true});
         if (HasFatalFailure())

@@ -275,8 +275,10 @@ void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
 bool KqTailJournal::IsAbandoned(const char *dataFileName)
 {
     return KqWithCallpath("IsAbandoned()", kClassName, [&] {
-        KqIO journal;
-        return HoldAbandoned(journal, NameFor(dataFileName));
+        // Not by trying its lock: another process looking at the same
+        // moment, or waiting to put it back, holds it, and the lines
+        // would be read as the dead writer left them.
+        return KqIOInterface::Exists(NameFor(dataFileName));
     });
 }
 

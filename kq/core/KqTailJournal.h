@@ -70,9 +70,10 @@ public:
     // (WritingPrefix), without it only the one under WritingName, looked
     // for by name, so that an open does not grow with the folder.
     static void Recover(const char *dataFileName, bool removeAbandoned = true);
-    // Whether a journal of the data file waits to be put back: there is one
-    // and no living writer holds it. For a process that holds a lock of the
-    // data file, so that no writer is between making and removing it.
+    // Whether a journal of the data file waits to be put back. Only for a
+    // process that holds a lock of the data file: no writer is then between
+    // making and removing its journal, so one there was left by a writer
+    // gone, even while another process's look or undo holds it.
     static bool IsAbandoned(const char *dataFileName);
 
 private:

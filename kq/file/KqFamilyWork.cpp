@@ -63,12 +63,24 @@ KqFamilyWork::KqFamilyWork(const char *dataFileName, const Finish &finish)
         }
         bool found = false;
         for (;;) {
-            found = os::PathExists(m_path);
-            m_fd = os::OpenFile(m_path, os::OpenMode{true, true, false, false});
+            // A mark this process did not make itself was another's: one
+            // that died at work leaves its work files with it.
+            m_fd = os::OpenFile(m_path, os::OpenMode{true, true, false, false, true});
+            found = m_fd < 0 && errno == EEXIST;
+            if (found)
+                m_fd = os::OpenFile(m_path, os::OpenMode{true, true, false, false});
             if (m_fd < 0)
                 KqThrowSystemException("Unable to mark the work on \"%s\" -- ", false, kClassName,
                                        dataFileName);
-            if (!LockByte(m_fd, kCleanUpByte, true) || !LockByte(m_fd, kWorkByte, true)) {
+            // One made here may have been taken first by another, and one
+            // waited for was held by a process that may have died at work.
+            const auto lock = [&](int64_t byte) {
+                if (LockByte(m_fd, byte, false))
+                    return true;
+                found = true;
+                return LockByte(m_fd, byte, true);
+            };
+            if (!lock(kCleanUpByte) || !lock(kWorkByte)) {
                 const int reason = errno;
                 os::CloseFile(m_fd);
                 m_fd = -1;

@@ -37,6 +37,7 @@
 #include "platform/os/OsWriteBeside.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,7 @@
 #include <vector>
 #include <memory>
 #include <strings.h>
+#include <thread>
 
 namespace {
 constexpr const char *kClassName = "KqFile";
@@ -215,9 +217,11 @@ bool KqFile::TakeFirstLock(const std::function<bool()> &take, const std::functio
             if (!take())
                 return false;
             // Under the lock no writer is between making and removing its
-            // journal or copy: one found free was left by a writer gone.
+            // journal or copy: one there was left by a writer gone. Whether
+            // its lock is free says nothing more, since another process
+            // looking at it, or about to undo it, holds that lock too.
             const bool abandoned = KqTailJournal::IsAbandoned(GetFileName()) ||
-                                   KqFileTransactionLog::ShowsAbandonedCommit(GetFileName());
+                                   KqFileTransactionLog::ShowsCommitLeftUnderLock(GetFileName());
             if (!abandoned)
                 return true;
             release();
@@ -225,6 +229,10 @@ bool KqFile::TakeFirstLock(const std::function<bool()> &take, const std::functio
                 KqThrowFileException("The work a writer that died left on the file cannot be "
                                      "undone",
                                      kClassName, GetFileName());
+            // Another process may be the one undoing it, waiting for the
+            // lock just let go: it is given the time to take it.
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
             UndoAbandonedWork();
         }
     });

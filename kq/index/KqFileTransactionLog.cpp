@@ -594,6 +594,12 @@ bool KqFileTransactionLog::ShowsAbandonedCommit(const char *dataFileName)
     });
 }
 
+bool KqFileTransactionLog::ShowsCommitLeftUnderLock(const char *dataFileName)
+{
+    return KqIOInterface::Exists(ImageName(dataFileName)) ||
+           KqIOInterface::Exists(BlobImageName(dataFileName));
+}
+
 void KqFileTransactionLog::RecoverLocked(KqIO &target)
 {
     KqString data(m_file.GetFileName());

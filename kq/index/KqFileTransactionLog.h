@@ -94,6 +94,10 @@ public:
     // Whether a copy of a commit lies beside the data file that no commit
     // at work holds: its writer died or gave the undo up to the next open.
     static bool ShowsAbandonedCommit(const char *dataFileName);
+    // The same, for a process that holds a lock of the data file: no commit
+    // is then at work, so a copy there was left by a writer gone, even while
+    // another process's look holds it.
+    static bool ShowsCommitLeftUnderLock(const char *dataFileName);
 
     // The action list of a transaction, by the offset of its head block.
     void AppendAction(nativeint head, KqRecordActionListWrapper &action);

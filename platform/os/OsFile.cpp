@@ -36,6 +36,8 @@ int OpenFile(const std::string &path, const OpenMode &mode)
         flags |= O_RDWR;
         if (mode.create)
             flags |= O_CREAT;
+        if (mode.create && mode.fresh)
+            flags |= O_EXCL;
         if (mode.truncate)
             flags |= O_TRUNC;
         if (mode.append)

@@ -15,6 +15,7 @@ struct OpenMode
     bool create = false;   // a missing file is created (write only)
     bool truncate = false; // an existing file is emptied (write only)
     bool append = false;   // every write goes to the end (write only)
+    bool fresh = false;    // with create: refused (EEXIST) when the file is there
 };
 
 // What went wrong with the last call, as the library tells its users.

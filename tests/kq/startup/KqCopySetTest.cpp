@@ -13,13 +13,16 @@
 
 #include "kq/clustered/CBFFile.h"
 #include "kq/text/GZipFile.h"
+#include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
+#include "kq/core/KqTailJournal.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqInsertAction.h"
 #include "kq/file/KqModifyAction.h"
+#include "kq/index/KqFileTransactionLog.h"
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
 #include "platform/os/testing/OsFault.h"
@@ -766,6 +769,19 @@ protected:
                     ++bad;
                     ADD_FAILURE() << label << ": " << problem;
                 }
+                // The appends and the reads after them opened the families
+                // that are there: what the killed operation left beside
+                // those is gone (a name left empty keeps its own until the
+                // next operation on it).
+                for (const std::string &file : WorkFilesIn(dir->Path())) {
+                    const std::string stem = file.substr(0, file.find('.'));
+                    if (!problem.empty() || !std::filesystem::exists(*dir / (stem + ".kqs")))
+                        continue;
+                    ++bad;
+                    ++leftovers;
+                    ADD_FAILURE() << label << ": the opens after it left " << file;
+                    break;
+                }
                 if (!fired)
                     break;
                 continue;
@@ -915,12 +931,6 @@ TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
                 if (openers > 1 &&
                     (fault != Fault::kKill || !whole ||
                      (left != Left::kClean && operation != Operation::kCopyOverAnother)))
-                    continue;
-                // Two at once after a killed copy over a compressed family
-                // with a dead logged commit now and then (1 sweep of 28)
-                // find an index file a record short that passes for
-                // current; left out until that is mended.
-                if (openers > 1 && left == Left::kLoggedCommit && family.type == Type::kCompressed)
                     continue;
                 SweepOne({family, operation, fault, left, openers});
                 if (HasFatalFailure())
@@ -1146,6 +1156,54 @@ TEST(FamilyChangedUnderAWriter, AChangeIsMadeWhereTheRecordsAreOrRefused)
                                            [&](const Row &row) { return row.key == key; });
             EXPECT_EQ(found.problem, "") << label;
             EXPECT_EQ(there, done) << label << ": " << message;
+        }
+    }
+}
+} // namespace
+
+namespace {
+// Another process looking at a dead writer's journal or commit copy (an
+// open at the same moment, or one about to undo it) holds that file's lock
+// for a while. A reader that opens and takes its lock meanwhile must not
+// take the look for a writer at work and read the records as the dead
+// writer left them: it finds the work undone.
+TEST(DeadWorkLookedAtBeside, AReaderFindsTheWorkUndone)
+{
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    for (const Family &family :
+         {Family{Type::kFixedColumn, true, true}, Family{Type::kCompressed, false, true}}) {
+        for (Left left : {Left::kMovedLines, Left::kLoggedCommit}) {
+            const std::string label = FamilyName(family) + LeftName(left);
+            std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+            Lay(dir->Path(), "t", fixtures.Get(family, "t", left));
+            const std::string path = *dir / (std::string("t") + Extension(family.type));
+            const std::string held =
+                left == Left::kMovedLines
+                    ? KqTailJournal::NameFor(path.c_str()).GetCString()
+                    : KqFileTransactionLog::ImageName(path.c_str()).GetCString();
+            ASSERT_TRUE(std::filesystem::exists(held)) << label;
+            const std::string holding = work->Path() / "holding";
+            std::filesystem::remove(holding);
+            std::cout.flush();
+            const pid_t looker = ::fork();
+            ASSERT_GE(looker, 0);
+            if (looker == 0) {
+                KqIO file(held.c_str(), KQIO_READ | KQIO_WRITE);
+                const bool locked = file.TryLock(KQLOCK_WRITE, 0, 0);
+                WriteWholeFile(holding, "");
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                file.Close();
+                ::_exit(locked ? 0 : 1);
+            }
+            while (!std::filesystem::exists(holding))
+                std::this_thread::yield();
+            const State found = ReadFamily(family.type, path, family.memos, KQIO_READ, true);
+            int status = 0;
+            ASSERT_EQ(::waitpid(looker, &status, 0), looker);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+            EXPECT_EQ(found.problem, "") << label;
+            EXPECT_EQ(Show(found.rows), Show(fixtures.Get(family, "t").rows)) << label;
         }
     }
 }

@@ -37,6 +37,21 @@ frame() {
     "$(($(awk '/Height:/{print $2}' <<<"$info") + t + b))"
 }
 
+# settled_frame <id>: the frame once two looks 0.2 s apart agree (at most
+# 5 s): on a busy machine a window is still being placed for a while after
+# it is mapped.
+settled_frame() {
+  local last now
+  last=$(frame "$1")
+  for _ in $(seq 25); do
+    sleep 0.2
+    now=$(frame "$1")
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  echo "$last"
+}
+
 # on_screen <what> <frame>
 on_screen() {
   local x y w h
@@ -110,8 +125,7 @@ for start in 1 2 3; do
       fail "start $start: \"$title\" did not open"
       continue
     fi
-    sleep 0.3
-    got=$(frame "$id")
+    got=$(settled_frame "$id")
     around=$main_frame
     [ -n "$owner" ] && around=$(frame "$(window_starting "$owner" 10)")
     on_screen "start $start, \"$title\"" "$got"

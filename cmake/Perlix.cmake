@@ -38,6 +38,17 @@ set(PERLIX_PRECOMPILED
 # The window layer's sources, which alone see Qt, start from its widgets.
 set(PERLIX_PRECOMPILED_QT <QApplication> <QEvent> <QImage> <QObject> <QPainter> <QWidget>)
 
+# The test executables compile as unity builds: CMake joins each one's
+# sources, this many at a time, into a few large sources. A test source
+# spends most of its compile instantiating GoogleTest's, Qt's and the
+# standard library's templates and generating code for the same inline
+# functions as its neighbours; joined, that is done once per batch, and a
+# build from a cold cache takes much less time. The sources' helpers then
+# share one anonymous namespace, so two files of one executable do not
+# define the same name. 0 (or OFF) compiles each source on its own.
+set(PERLIX_TEST_UNITY_BATCH 16 CACHE STRING
+    "Test sources joined into one unity source (0 or OFF: each compiled on its own)")
+
 # perlix_test_optimised(<out>)
 # Sets <out> to TRUE when the test executables' own sources are compiled
 # with optimisation: the last -O option among the general flags, the build
@@ -143,6 +154,17 @@ function(perlix_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${PERLIX_WARNINGS} ${PERLIX_TEST_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(PERLIX_TEST_UNITY_BATCH)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PERLIX_TEST_UNITY_BATCH})
+    # GCC warns of a class with linkage whose base lies in an anonymous
+    # namespace when the class is defined in an included file, as if that
+    # file were a header that other sources include too. In a unity source
+    # every test source is such a file, and a TEST's class derives from its
+    # fixture in the source's anonymous namespace: spurious warnings, since
+    # the source is included into this one translation unit only.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   perlix_test_optimised(optimised)
   if(optimised)
     perlix_precompile(${target} "${ARG_SOURCES}" OPTIMISED <gtest/gtest.h>)

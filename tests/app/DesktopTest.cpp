@@ -103,8 +103,6 @@ TEST_F(DesktopTest, FileDialogsStartInTheDocumentsFolderThenTheLastOne)
 
 namespace {
 
-const char *const SettingsKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
-
 TEST_F(DesktopTest, WindowsOpenCentredAndOnTheScreen)
 {
     const TRect Work = Screen->WorkAreaRect();

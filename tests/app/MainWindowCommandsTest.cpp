@@ -31,18 +31,19 @@ using namespace mainwindowtest;
 
 namespace {
 
-std::string Cell(TtsGrid *Grid, int32_t Col, int32_t Row)
+std::string CellText(TtsGrid *Grid, int32_t Col, int32_t Row)
 {
     return VarToStr(Grid->GetCellValue(Col, Row));
 }
 
 // Each tab and sub-tab, as the user reaches it.
-struct Place
+struct TabPlace
 {
     int32_t Tab;
     int32_t Sub;
 };
-const Place Places[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, -1}, {3, 0}, {3, 1}, {3, 2}, {4, -1}};
+const TabPlace TabPlaces[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, -1},
+                              {3, 0}, {3, 1}, {3, 2}, {4, -1}};
 
 std::vector<std::string> Files(const fs::path &Dir)
 {
@@ -65,7 +66,7 @@ protected:
         ASSERT_EQ(Main->MatrixCount(), 6);
     }
 
-    void GoTo(const Place &P)
+    void GoTo(const TabPlace &P)
     {
         ReportArea &A = *Widgets(*Main).Report();
         A.SelectReportTab(P.Tab);
@@ -85,17 +86,17 @@ protected:
         TtsGrid *Grid = Widgets(*Main).ReportWidgets().tsReportGrid();
         for (int32_t Line = 0; Line < Widgets(*Main).lbCompletedReports()->Count(); ++Line) {
             SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), Line);
-            for (const Place &P : Places) {
+            for (const TabPlace &P : TabPlaces) {
                 GoTo(P);
                 All.push_back(Widgets(*Main).lbCompletedReports()->Item(Line) + " tab " +
                               std::to_string(P.Tab) + "." + std::to_string(P.Sub) + " " +
                               std::to_string(Grid->Cols()) + "x" + std::to_string(Grid->Rows()));
                 for (int32_t R = 1; R <= Grid->Rows(); ++R)
                     for (int32_t C = 1; C <= Grid->Cols(); ++C)
-                        All.push_back(Cell(Grid, C, R));
+                        All.push_back(CellText(Grid, C, R));
             }
         }
-        GoTo(Places[0]);
+        GoTo(TabPlaces[0]);
         SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), 0);
         return All;
     }
@@ -266,7 +267,7 @@ TEST_F(MainWindowCommands, PrintFromTheMenuGivesThePaginatedPages)
     // The second combination, on the age-conditional tab: the options
     // choose that report, and the print covers that cohort.
     SimulatedInput::ClickItem(Widgets(*Main).lbCompletedReports(), 1);
-    GoTo(Places[2]);
+    GoTo(TabPlaces[2]);
     const KqVector<ReportStruct> List = ShownReport(ReportOutputMode::Print);
     ASSERT_EQ(List.size(), 1u);
     EXPECT_EQ(List[0].slot, 1);
@@ -318,7 +319,7 @@ TEST_F(MainWindowCommands, TheReportTextExportIsTheTextForms)
 {
     Start();
     ExecuteAll();
-    GoTo(Places[4]);
+    GoTo(TabPlaces[4]);
     const KqVector<ReportStruct> List = ShownReport(ReportOutputMode::Export);
     ASSERT_EQ(List.size(), 1u);
 

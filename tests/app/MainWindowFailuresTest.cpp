@@ -34,8 +34,6 @@ using namespace mainwindowtest;
 
 namespace {
 
-constexpr const char *SettingsKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
-
 bool Contains(const std::string &Text, const std::string &Part)
 {
     return Text.find(Part) != std::string::npos;

@@ -51,6 +51,9 @@ namespace fs = std::filesystem;
 
 namespace mainwindowtest {
 
+// Where the program keeps its settings in the registry.
+constexpr const char *SettingsKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
+
 const char *const Sexes[] = {"Male", "Female"};
 const char *const Sites[] = {
     "All cancers excluding non-melanoma skin cancer (C00-C97 excluding C44)", "Lung (C33-C34)",

@@ -19,8 +19,6 @@ using namespace sessiontest;
 
 namespace {
 
-constexpr double kOpen = 1000000.0;
-
 std::vector<std::string> Entries(const std::filesystem::path &dir)
 {
     std::vector<std::string> names;

@@ -19,8 +19,6 @@ using namespace sessiontest;
 
 namespace {
 
-constexpr double kOpen = 1000000.0;
-
 class SessionFileTest : public ::testing::Test
 {
 protected:

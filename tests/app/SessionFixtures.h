@@ -143,6 +143,9 @@ inline void MakeUserDatabases(const ScratchDir &dir, DbMgr &manager)
     manager.SetDbDir(1, (dir.Path().string() + "/").c_str());
 }
 
+// The bound that leaves the last age group open.
+constexpr double kOpen = 1000000.0;
+
 inline OutputAgeStruct CustomAges(std::vector<double> ages)
 {
     OutputAgeStruct out;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char *const Key = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
+const char *const StoreKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
 
 class SettingsStoreTest : public WindowTest
 {
@@ -33,12 +33,12 @@ protected:
     {
         std::filesystem::remove(Dir / "Perlix.ini");
         TRegistry R;
-        ASSERT_TRUE(R.OpenKey(Key, true));
+        ASSERT_TRUE(R.OpenKey(StoreKey, true));
         Write(R);
     }
 
     ScratchDir Dir;
-    SettingsStore Store{Key};
+    SettingsStore Store{StoreKey};
 };
 
 // A value unlike the defaults in every field a full write keeps.
@@ -182,7 +182,7 @@ TEST_F(SettingsStoreTest, AReadReportsWhatItCouldNotUseAndReadsTheRest)
          {},
          [](const Settings &S, const SettingsReadReport &Report) {
              TRegistry Again;
-             return Report.FirstRun && S.ShowSplashScreen && Again.OpenKey(Key, false) &&
+             return Report.FirstRun && S.ShowSplashScreen && Again.OpenKey(StoreKey, false) &&
                     !Again.ValueExists("FirstRun");
          }},
     };

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char *const Key = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
+const char *const SettingsRootKey = "Software\\Korvo, Inc.\\Perlix\\6.3.1";
 
 class SettingsTest : public WindowTest
 {
@@ -55,7 +55,7 @@ protected:
 
     static TRegistry &Open(TRegistry &R)
     {
-        EXPECT_TRUE(R.OpenKey(Key, true));
+        EXPECT_TRUE(R.OpenKey(SettingsRootKey, true));
         return R;
     }
 

@@ -251,7 +251,7 @@ namespace {
 
 // Every file under the folder with its bytes, but the descriptors' lock
 // files, which stay once made.
-std::map<std::string, std::string> Snapshot(const std::filesystem::path &root)
+std::map<std::string, std::string> TreeSnapshot(const std::filesystem::path &root)
 {
     std::map<std::string, std::string> files;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
@@ -315,11 +315,11 @@ TEST_F(Export, CraftedImportsTouchNoOtherFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const auto before = Snapshot(scratch.Path());
+        const auto before = TreeSnapshot(scratch.Path());
         std::string path = scratch.Write("in.lmd", c.bytes);
         std::string message = MessageOf([&] { Import(path, 1, c.name); });
         std::filesystem::remove(path);
-        auto after = Snapshot(scratch.Path());
+        auto after = TreeSnapshot(scratch.Path());
         if (*c.refusal != '\0') {
             EXPECT_EQ(message.rfind(c.refusal, 0), 0u) << message;
             EXPECT_TRUE(after == before);
@@ -340,7 +340,7 @@ TEST_F(Export, CraftedImportsTouchNoOtherFile)
                 << S(file);
         // Deleting it with its files takes only what the import wrote.
         manager.DeleteDb(true, 1, 2);
-        after = Snapshot(scratch.Path());
+        after = TreeSnapshot(scratch.Path());
         after.erase("u/user.des");
         auto expected = before;
         expected.erase("u/user.des");

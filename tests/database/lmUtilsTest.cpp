@@ -1,4 +1,6 @@
 
+#include "DatabaseFixtures.h"
+
 #include "database/AppFiles.h"
 #include "database/OutputFormat.h"
 #include "engine/OutputAgeStruct.h"
@@ -29,7 +31,7 @@ KqVector<double> Ages(std::initializer_list<double> values)
     return ages;
 }
 
-std::string S(const KqString &text) { return text.GetCString(); }
+using dbtest::S;
 
 } // namespace
 

@@ -19,14 +19,6 @@ using namespace dbuitest;
 
 namespace {
 
-KqVector<int16_t> Positions(int16_t Sex, int16_t Region)
-{
-    KqVector<int16_t> P;
-    P.push_back(Sex);
-    P.push_back(Region);
-    return P;
-}
-
 // What a copy saves for its cohort in a round: each row's cancer deaths,
 // new in every round and never above the cohort's deaths of all causes.
 long Deaths(int Copy, int Round, size_t Row)

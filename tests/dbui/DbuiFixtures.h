@@ -9,6 +9,7 @@
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"
+#include "kq/core/KqVector.h"
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/testing/SimulatedInput.h"
@@ -103,6 +104,15 @@ struct Record
     double Age;
     long Cases, IncidencePopulation, Cancer, All, MortalityPopulation;
 };
+
+// The positions of a cohort of the "Edit Test" database: its sex and region.
+inline KqVector<int16_t> Positions(int16_t Sex, int16_t Region)
+{
+    KqVector<int16_t> P;
+    P.push_back(Sex);
+    P.push_back(Region);
+    return P;
+}
 
 // The descriptor of a user-defined database "Edit Test" with the variables
 // Sex (3 values) and Region (4 values) over the data file ud000.txd.

@@ -24,14 +24,6 @@ struct ModelRow
     long Population;
 };
 
-KqVector<int16_t> Positions(int16_t Sex, int16_t Region)
-{
-    KqVector<int16_t> P;
-    P.push_back(Sex);
-    P.push_back(Region);
-    return P;
-}
-
 bool Valid(const std::vector<ModelRow> &Rows, bool Rates)
 {
     for (const ModelRow &R : Rows) {

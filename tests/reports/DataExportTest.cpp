@@ -508,12 +508,6 @@ TEST_F(DataExportFixture, FailedExportKeepsTheOldSetWhole)
 
 // ---- The shipped database ----
 
-#if __has_include("kq/text/KqSearch.h")
-constexpr bool kHaveSearch = true;
-#else
-constexpr bool kHaveSearch = false;
-#endif
-
 class ShippedExport : public ::testing::Test
 {
 protected:

@@ -15,6 +15,15 @@
 
 namespace reports_test {
 
+// The rows of a cohort come through the data library's search.
+#if __has_include("kq/text/KqSearch.h")
+constexpr bool kHaveSearch = true;
+#else
+constexpr bool kHaveSearch = false;
+#endif
+
+inline std::string Str(const KqString &text) { return text.GetCString(); }
+
 class FakeDatabase : public TLMDatabase
 {
 public:

@@ -30,7 +30,6 @@ using namespace reports_test;
 
 namespace {
 
-std::string Str(const KqString &text) { return text.GetCString(); }
 std::string Cell(TtsGrid &grid, int32_t col, int32_t row)
 {
     return VarToStr(grid.GetCellValue(col, row)).c_str();
@@ -49,13 +48,6 @@ bool Flagged(const TResult &cell, int16_t kind, double ratio)
     return (cell.GetConfidenceLimit(kind, true) - cell.GetConfidenceLimit(kind, false)) / estimate >
            ratio;
 }
-
-// The rows of a cohort come through the data library's search.
-#if __has_include("kq/text/KqSearch.h")
-constexpr bool kHaveSearch = true;
-#else
-constexpr bool kHaveSearch = false;
-#endif
 
 constexpr double kFlagRatio = 0.1;
 

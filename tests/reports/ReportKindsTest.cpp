@@ -17,8 +17,6 @@ using namespace reports_test;
 
 namespace {
 
-std::string Str(const KqString &text) { return text.GetCString(); }
-
 class ReportKinds : public ::testing::Test
 {
 protected:

@@ -21,8 +21,6 @@ using namespace reports_test;
 
 namespace {
 
-std::string Str(const KqString &text) { return text.GetCString(); }
-
 std::vector<std::string> Lines(const std::string &text)
 {
     std::vector<std::string> lines;

@@ -55,8 +55,6 @@ public:
     KqString GetReportName() override { return KqString(); }
 };
 
-std::string Str(const KqString &text) { return text.GetCString(); }
-
 class ReportModel : public ::testing::Test
 {
 protected:

@@ -27,7 +27,7 @@ struct Scenario
     int16_t format;
 };
 
-std::string ReadFile(const std::string &path)
+std::string ReadOrMissing(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -86,7 +86,7 @@ void ExpectFile(const std::string &text, const std::string &name)
     const std::string path = std::string(PERLIX_REPORTS_GOLDEN_DIR) + "/" + name;
     if (std::getenv("PERLIX_UPDATE_GOLDEN") != nullptr)
         std::ofstream(path, std::ios::binary) << text;
-    EXPECT_EQ(text, ReadFile(path)) << path;
+    EXPECT_EQ(text, ReadOrMissing(path)) << path;
 }
 
 TEST_P(TextForm, EverySlotMatchesItsFile)

@@ -1,11 +1,13 @@
 #pragma once
 // A grid on a form as the window tests set it up: the window sized by whole
 // columns and rows of the grid's own geometry (and any pixels more), shown
-// with the focus in the grid, and input given as a user gives it.
+// with the focus in the grid, input given as a user gives it, and the
+// colours of the pixels it paints.
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TListView.h"
+#include "platform/vcl/TColor.h"
 #include "platform/vcl/TShiftState.h"
 
 #include <cstdint>
@@ -17,6 +19,13 @@ namespace GridFixture {
 constexpr int32_t RowBarW = 14;
 constexpr int32_t HeadH = 15;
 constexpr int32_t ColW = 64;
+// The row height the window tests give their grids unless they need another.
+constexpr int32_t RowH = 14;
+
+// The keys held with a key or a click: none, Shift, Ctrl.
+inline const TShiftState NoKeys{};
+inline const TShiftState ShiftKey(ssShift);
+inline const TShiftState CtrlKey(ssCtrl);
 
 // A grid of Cols columns and Rows rows in a window without border or
 // scroll bars that shows ShownCols whole columns and ShownRows whole rows
@@ -83,6 +92,15 @@ inline void FillOneTwo(TListView &View)
     View.ItemChanged(0);
     View.ItemChanged(1);
     View.SetItemIndex(0);
+}
+
+// A colour as a pixel of the painted grid shows it.
+inline TColor Rgb(TColor C) { return ColorToRGB(C); }
+
+// The lightness of a pixel, 0 (black) to 255 (white).
+inline int Gray(TColor C)
+{
+    return (GetRValue(C) * 11 + GetGValue(C) * 16 + GetBValue(C) * 5) / 32;
 }
 
 } // namespace GridFixture

@@ -28,9 +28,9 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 14;
+using GridFixture::RowH;
 
-TColor Rgb(TColor C) { return ColorToRGB(C); }
+using GridFixture::Rgb;
 
 // Five columns, twelve rows on a focused form, in edit mode: column 2 has a
 // normal button, 3 a vertical spin button that repeats, 4 a combo button,

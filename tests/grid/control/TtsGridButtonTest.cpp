@@ -5,6 +5,7 @@
 #include "grid/parts/TtsCustomButton.h"
 #include "platform/vcl/TBitmap.h"
 #include "tests/grid/control/TtsBaseGridTestAccess.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -12,10 +13,9 @@
 
 namespace {
 
-TColor Rgb(TColor C) { return ColorToRGB(C); }
+using GridFixture::Rgb;
 
-// The lightness of a pixel, 0 (black) to 255 (white).
-int Gray(TColor C) { return (GetRValue(C) * 11 + GetGValue(C) * 16 + GetBValue(C) * 5) / 32; }
+using GridFixture::Gray;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TCanvas.h"
 #include "grid/parts/TtsCol.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,20 @@
 
 namespace {
 
-TColor Rgb(TColor C) { return ColorToRGB(C); }
+using GridFixture::Rgb;
 
-constexpr int32_t ColW = 64;
-constexpr int32_t RowH = 20;
+using GridFixture::ColW;
+constexpr int32_t CheckRowH = 20;
 constexpr int32_t Box = 13;
 
 void CheckGrid(TtsGrid &G, int32_t Rows)
 {
     G.SetBorderStyle(bsNone);
-    G.SetBounds(0, 0, 200, 15 + Rows * RowH + 10);
+    G.SetBounds(0, 0, 200, 15 + Rows * CheckRowH + 10);
     G.RowBarIndicator = false;
     G.SetStoreData(true);
     G.SetGridLines(glBoth);
-    G.SetDefaultRowHeight(RowH);
+    G.SetDefaultRowHeight(CheckRowH);
     G.SetCols(2);
     G.SetRows(Rows);
     G.Col(2)->SetControlType(ctCheck);
@@ -50,7 +51,8 @@ std::string CompareCheckCell(const TBitmap &I, const TtsGrid &G, int32_t Col, in
 {
     const TRect Cell = const_cast<TtsGrid &>(G).BoxRect(Col, Row, Col, Row);
     // The content area: the cell inside its grid lines.
-    const int32_t L = Cell.Left, T = Cell.Top, R = Cell.Left + ColW - 1, B = Cell.Top + RowH - 1;
+    const int32_t L = Cell.Left, T = Cell.Top, R = Cell.Left + ColW - 1,
+                  B = Cell.Top + CheckRowH - 1;
     const int32_t PL = L + 3 + (R - L - 3 - Box) / 2 - 1;
     const int32_t PT = T + (B - T - Box) / 2 + (Is3D ? 1 : 0);
     const TBitmap *Strip = TtsGridCheckBox::CheckBoxBitmaps();

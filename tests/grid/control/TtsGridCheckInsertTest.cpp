@@ -26,7 +26,7 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 18;
+constexpr int32_t InsertRowH = 18;
 
 // A grid that keeps its values, with three columns (text, check box, text)
 // and three rows, on an active form, every edit and row event logged.
@@ -37,7 +37,7 @@ public:
     {
         KeyStates::Reset();
         Form.SetBounds(0, 0, 400, 300);
-        GridFixture::Place(Grid, Form, {3, 3, 3, 6, RowH, 4, 4, true});
+        GridFixture::Place(Grid, Form, {3, 3, 3, 6, InsertRowH, 4, 4, true});
         Grid.SetStoreData(true);
         Grid.Col(2)->SetControlType(ctCheck);
         Form.Show();
@@ -132,7 +132,7 @@ public:
 
     // The middle of a display cell in the grid's coordinates.
     int32_t CellX(int32_t Col) { return Grid.CellRect(Col, 1).Left + ColW / 2; }
-    int32_t CellY(int32_t Row) { return Grid.CellRect(1, Row).Top + RowH / 2; }
+    int32_t CellY(int32_t Row) { return Grid.CellRect(1, Row).Top + InsertRowH / 2; }
 
     // A left click where the window system would deliver it: to the
     // in-cell control when it lies under the point, else to the grid.

@@ -35,7 +35,7 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 14;
+using GridFixture::RowH;
 
 const std::vector<std::string> Fruit{"Apple", "Apricot", "Banana", "Cherry", "Damson", "Fig"};
 

@@ -19,7 +19,7 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 14;
+using GridFixture::RowH;
 
 std::string Str(const std::string &Name, std::initializer_list<int32_t> Args)
 {

@@ -53,9 +53,9 @@ bool Press(TWinControl *Target, uint16_t Vk, TShiftState Shift = {}, char Ch = '
     return Taken;
 }
 
-const TShiftState None{};
-const TShiftState ShiftKey(ssShift);
-const TShiftState Ctrl(ssCtrl);
+using GridFixture::CtrlKey;
+using GridFixture::NoKeys;
+using GridFixture::ShiftKey;
 
 // An edit box on a form, focused, 120 × 18 pixels.
 class EditBox : public ::testing::Test
@@ -112,7 +112,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          0,
          0,
-         {{'A', None, 'a', true}, {'B', None, 'b', true}},
+         {{'A', NoKeys, 'a', true}, {'B', NoKeys, 'b', true}},
          "ab",
          2,
          2,
@@ -123,7 +123,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          0,
          3,
-         {{'Q', None, 'q', true}},
+         {{'Q', NoKeys, 'q', true}},
          "q",
          1,
          1,
@@ -134,7 +134,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          4,
          0,
-         {{VK_BACK, None, '\b', true}},
+         {{VK_BACK, NoKeys, '\b', true}},
          "abcd",
          2,
          2,
@@ -145,7 +145,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          3,
          0,
-         {{VK_BACK, None, '\b', true}},
+         {{VK_BACK, NoKeys, '\b', true}},
          "a",
          1,
          1,
@@ -156,7 +156,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          0,
          0,
-         {{VK_DELETE, None, 0, true}},
+         {{VK_DELETE, NoKeys, 0, true}},
          "b",
          0,
          0,
@@ -167,7 +167,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          3,
          3,
          0,
-         {{'X', None, 'x', true}},
+         {{'X', NoKeys, 'x', true}},
          "abc",
          3,
          3,
@@ -178,7 +178,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          3,
          1,
          1,
-         {{'X', None, 'x', true}},
+         {{'X', NoKeys, 'x', true}},
          "axc",
          2,
          2,
@@ -189,7 +189,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          3,
          2,
          0,
-         {{VK_RETURN, Ctrl, 0, true}},
+         {{VK_RETURN, CtrlKey, 0, true}},
          "ab",
          2,
          2,
@@ -200,7 +200,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          2,
          0,
-         {{VK_RETURN, Ctrl, 0, true}},
+         {{VK_RETURN, CtrlKey, 0, true}},
          "ab\r\n",
          4,
          4,
@@ -211,10 +211,10 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          0,
          0,
-         {{0, None, Smile[0], true},
-          {0, None, Smile[1], true},
-          {0, None, Smile[2], true},
-          {0, None, Smile[3], true}},
+         {{0, NoKeys, Smile[0], true},
+          {0, NoKeys, Smile[1], true},
+          {0, NoKeys, Smile[2], true},
+          {0, NoKeys, Smile[3], true}},
          Smile,
          4,
          4,
@@ -225,7 +225,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          5,
          0,
-         {{VK_LEFT, None, 0, true}},
+         {{VK_LEFT, NoKeys, 0, true}},
          "a" + Smile,
          1,
          1,
@@ -236,7 +236,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          0,
          0,
-         {{VK_LEFT, None, 0, true}},
+         {{VK_LEFT, NoKeys, 0, true}},
          "ab",
          0,
          0,
@@ -247,7 +247,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          0,
          0,
-         {{VK_LEFT, None, 0, false}, {VK_LEFT, None, 0, true}},
+         {{VK_LEFT, NoKeys, 0, false}, {VK_LEFT, NoKeys, 0, true}},
          "ab",
          0,
          0,
@@ -258,7 +258,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          0,
          2,
-         {{VK_LEFT, None, 0, true}},
+         {{VK_LEFT, NoKeys, 0, true}},
          "ab",
          0,
          0,
@@ -269,7 +269,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          10,
          0,
-         {{VK_LEFT, Ctrl, 0, true}},
+         {{VK_LEFT, CtrlKey, 0, true}},
          "one two" + E + "x",
          4,
          4,
@@ -280,7 +280,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          0,
          0,
-         {{VK_RIGHT, Ctrl, 0, true}},
+         {{VK_RIGHT, CtrlKey, 0, true}},
          "one two",
          4,
          4,
@@ -313,7 +313,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          1,
          0,
-         {{'A', Ctrl, '\x01', true}},
+         {{'A', CtrlKey, '\x01', true}},
          "abc",
          0,
          0,
@@ -324,7 +324,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          3,
          0,
-         {{'X', None, 'x', true}, {'Y', None, 'y', true}, {VK_ESCAPE, None, '\x1b', true}},
+         {{'X', NoKeys, 'x', true}, {'Y', NoKeys, 'y', true}, {VK_ESCAPE, NoKeys, '\x1b', true}},
          "old",
          0,
          0,
@@ -335,7 +335,9 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          3,
          0,
-         {{'X', None, 'x', true}, {VK_ESCAPE, None, '\x1b', true}, {VK_ESCAPE, None, '\x1b', true}},
+         {{'X', NoKeys, 'x', true},
+          {VK_ESCAPE, NoKeys, '\x1b', true},
+          {VK_ESCAPE, NoKeys, '\x1b', true}},
          "old",
          0,
          0,
@@ -346,7 +348,7 @@ TEST_F(EditBox, KeysEditTheTextByWholeCharacters)
          0,
          3,
          0,
-         {{VK_ESCAPE, None, '\x1b', true}},
+         {{VK_ESCAPE, NoKeys, '\x1b', true}},
          "old",
          3,
          3,
@@ -569,7 +571,7 @@ TEST_F(EditBox, BackspaceAtTheStartOfAWrappedLine)
         Box->TextPosToSelStart();
         ASSERT_EQ(Box->CaretPos(), 7);
         if (ByMessages) {
-            EXPECT_TRUE(Press(Box, VK_BACK, None, '\b'));
+            EXPECT_TRUE(Press(Box, VK_BACK, NoKeys, '\b'));
         } else {
             SimulatedInput::Key(&Form, VK_BACK, '\b');
         }
@@ -584,27 +586,27 @@ TEST_F(EditBox, ClipboardKeys)
 {
     Box->SetText("hello");
     Box->SelectAll();
-    SimulatedInput::KeyWith(&Form, Ctrl, 'C');
+    SimulatedInput::KeyWith(&Form, CtrlKey, 'C');
     EXPECT_EQ(Clipboard()->AsText(), "hello");
     Box->SetSelByteStart(5);
     Box->TextPosToSelStart();
-    SimulatedInput::KeyWith(&Form, Ctrl, 'V');
+    SimulatedInput::KeyWith(&Form, CtrlKey, 'V');
     EXPECT_EQ(Box->Text(), "hellohello");
     Box->SetMaxLength(12);
-    SimulatedInput::KeyWith(&Form, Ctrl, 'V');
+    SimulatedInput::KeyWith(&Form, CtrlKey, 'V');
     EXPECT_EQ(Box->Text(), "hellohello");
     Box->SelectAll();
-    SimulatedInput::KeyWith(&Form, Ctrl, 'X');
+    SimulatedInput::KeyWith(&Form, CtrlKey, 'X');
     EXPECT_EQ(Box->Text(), "");
     EXPECT_EQ(Clipboard()->AsText(), "hellohello");
     // Lines break with LF on the clipboard and with CR LF in the box; a
     // break already whole stays one.
     Box->SetMaxLength(0);
     Clipboard()->SetAsText("a\nb\r\nc\n");
-    SimulatedInput::KeyWith(&Form, Ctrl, 'V');
+    SimulatedInput::KeyWith(&Form, CtrlKey, 'V');
     EXPECT_EQ(Box->Text(), "a\r\nb\r\nc\r\n");
     Box->SelectAll();
-    SimulatedInput::KeyWith(&Form, Ctrl, 'C');
+    SimulatedInput::KeyWith(&Form, CtrlKey, 'C');
     EXPECT_EQ(Clipboard()->AsText(), "a\nb\nc\n");
 }
 
@@ -643,7 +645,7 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 18;
+constexpr int32_t EditRowH = 18;
 
 // A grid in edit mode of 3 columns and 5 rows that keeps its values, on a
 // form, with every edit event logged.
@@ -654,7 +656,7 @@ public:
     {
         KeyStates::Reset();
         Form.SetBounds(0, 0, 400, 300);
-        GridFixture::Place(Grid, Form, {3, 5, 3, 5, RowH, 4, 4, true});
+        GridFixture::Place(Grid, Form, {3, 5, 3, 5, EditRowH, 4, 4, true});
         Grid.SetStoreData(true);
         Grid.SetCellValue(1, 1, Variant(AnsiString("one")));
         Grid.SetCellValue(2, 1, Variant(AnsiString("two")));
@@ -956,7 +958,7 @@ TEST_F(GridEdit, EscapeReachesTheCancelButtonOnlyWithNothingToUndo)
 // its edit before the cell hears of the change.
 TEST_F(GridEdit, ClipboardKeysCopyCutAndPasteTheCurrentCell)
 {
-    const TShiftState Ctrl(ssCtrl);
+    const TShiftState CtrlKey(ssCtrl);
     const TShiftState ShiftKey(ssShift);
     struct ClipCase
     {
@@ -968,11 +970,11 @@ TEST_F(GridEdit, ClipboardKeysCopyCutAndPasteTheCurrentCell)
         std::string WantClipboard;
     };
     const std::vector<ClipCase> Cases{
-        {"Ctrl+C copies", Ctrl, 'C', false, "one", "one"},
-        {"Ctrl+Insert copies", Ctrl, VK_INSERT, false, "one", "one"},
-        {"Ctrl+V pastes over the selection", Ctrl, 'V', true, "pasted", "pasted"},
+        {"Ctrl+C copies", CtrlKey, 'C', false, "one", "one"},
+        {"Ctrl+Insert copies", CtrlKey, VK_INSERT, false, "one", "one"},
+        {"Ctrl+V pastes over the selection", CtrlKey, 'V', true, "pasted", "pasted"},
         {"Shift+Insert pastes", ShiftKey, VK_INSERT, true, "pasted", "pasted"},
-        {"Ctrl+X cuts", Ctrl, 'X', true, "", "one"},
+        {"Ctrl+X cuts", CtrlKey, 'X', true, "", "one"},
         {"Shift+Delete cuts", ShiftKey, VK_DELETE, true, "", "one"},
     };
     // With the editor open the keys reach the editor; closed, the grid,
@@ -1076,7 +1078,7 @@ TEST_F(GridEdit, MasksAreCheckedWhenTheCellIsLeft)
 TEST_F(GridEdit, AClickMovesTheEditorAndTypingGoesThere)
 {
     int32_t X = RowBarW + ColW + 20;
-    int32_t Y = HeadH + RowH + 5;
+    int32_t Y = HeadH + EditRowH + 5;
     SimulatedInput::MouseDown(&Grid, X, Y);
     SimulatedInput::MouseUp(&Grid, X, Y);
     Grid.Update();

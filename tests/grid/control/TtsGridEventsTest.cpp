@@ -24,7 +24,7 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 14;
+using GridFixture::RowH;
 
 // A grid of 6 columns and 40 rows, 4 columns and 10 rows in view, on a
 // form, with every browse event logged.

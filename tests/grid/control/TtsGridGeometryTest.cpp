@@ -13,7 +13,7 @@ namespace {
 // One axis as the model sees it: the extents of the display positions
 // (position 0 the row bar or heading), the fixed count (row bar or heading
 // included) and the first scrolled position shown.
-struct AxisModel
+struct GeometryAxis
 {
     std::vector<int64_t> Extent;
     int32_t Fixed = 1;
@@ -118,13 +118,13 @@ struct AxisModel
     }
 };
 
-struct Scenario
+struct GeometryScenario
 {
     TtsGrid Grid{nullptr};
-    AxisModel Cols, Rows;
+    GeometryAxis Cols, Rows;
 };
 
-void Build(Scenario &S, std::mt19937 &Rng)
+void Build(GeometryScenario &S, std::mt19937 &Rng)
 {
     TtsGrid &G = S.Grid;
     auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
@@ -186,7 +186,7 @@ TEST(GridGeometry, HitTestsRectanglesAndLimitsAgreeWithAPlainWalk)
 {
     std::mt19937 Rng(2026);
     for (int Round = 0; Round < 60; ++Round) {
-        Scenario S;
+        GeometryScenario S;
         Build(S, Rng);
         TtsGrid &G = S.Grid;
         SCOPED_TRACE(testing::Message()

@@ -25,7 +25,7 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 14;
+using GridFixture::RowH;
 
 // What a case changes from the grid's defaults.
 struct Setting

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int32_t RowBarW = 14;
-constexpr int32_t HeadH = 15;
-constexpr int32_t ColW = 64;
-constexpr int32_t RowH = 14;
+using GridFixture::ColW;
+using GridFixture::HeadH;
+using GridFixture::RowBarW;
+using GridFixture::RowH;
 
 // A grid with 6 columns and 40 rows, row 5 hidden and data row 1 fixed.
 class GridKeys : public ::testing::Test

@@ -24,10 +24,10 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 14;
+using GridFixture::RowH;
 
-const TShiftState NoKeys{};
-const TShiftState CtrlKey(ssCtrl);
+using GridFixture::CtrlKey;
+using GridFixture::NoKeys;
 const TShiftState ShiftCtrl = TShiftState(ssShift) + TShiftState(ssCtrl);
 
 // A focused grid of 4 columns and 8 rows that keeps its values, on a form.

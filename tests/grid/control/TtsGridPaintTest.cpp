@@ -16,10 +16,9 @@
 
 namespace {
 
-TColor Rgb(TColor C) { return ColorToRGB(C); }
+using GridFixture::Rgb;
 
-// The lightness of a pixel, 0 (black) to 255 (white).
-int Gray(TColor C) { return (GetRValue(C) * 11 + GetGValue(C) * 16 + GetBValue(C) * 5) / 32; }
+using GridFixture::Gray;
 
 // A grid whose client area is exactly W x H.
 void Bare(TtsGrid &G, int32_t W, int32_t H)
@@ -32,7 +31,7 @@ void Bare(TtsGrid &G, int32_t W, int32_t H)
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 14;
+using GridFixture::RowH;
 
 // The report grid of the pixel test: 3 columns, 4 rows, the first data row
 // fixed, a 3D cell at (1, 2) and a yellow cell at (2, 3).

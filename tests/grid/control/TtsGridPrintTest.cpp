@@ -12,6 +12,7 @@
 #include "platform/vcl/TPicture.h"
 #include "platform/vcl/TPopupMenu.h"
 #include "platform/vcl/TPrinter.h"
+#include "tests/grid/control/GridFixture.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@
 
 namespace {
 
-// The lightness of a pixel, 0 (black) to 255 (white).
-int Gray(TColor C) { return (GetRValue(C) * 11 + GetGValue(C) * 16 + GetBValue(C) * 5) / 32; }
+using GridFixture::Gray;
 
 // A report that counts what the grid asks of it.
 class CountingReport : public TosCustomGridReport

@@ -8,6 +8,7 @@
 #include "platform/vcl/TCanvas.h"
 #include "platform/vcl/TColor.h"
 #include "grid/parts/TtsCol.h"
+#include "tests/grid/control/GridFixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,7 +16,7 @@
 
 namespace {
 
-TColor Rgb(TColor C) { return ColorToRGB(C); }
+using GridFixture::Rgb;
 
 // Fills the grid the way a report does: the counts, a value in every cell,
 // every other row coloured so that a stale row would show.

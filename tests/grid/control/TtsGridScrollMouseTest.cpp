@@ -26,7 +26,7 @@ namespace {
 using GridFixture::ColW;
 using GridFixture::HeadH;
 using GridFixture::RowBarW;
-constexpr int32_t RowH = 14;
+using GridFixture::RowH;
 
 // A grid of 8 columns and 40 rows, 5 columns and 10 rows in view and some
 // pixels more, with scroll bars, focused on a form; the clock stopped.

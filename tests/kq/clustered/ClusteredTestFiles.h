@@ -3,14 +3,26 @@
 #pragma once
 
 #include "kq/clustered/PADFileClustered.h"
+#include "kq/core/KqIOInterface.h"
 #include "kq/core/KqPointerVector.h"
 #include "kq/file/KqField.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
 namespace clusteredtest {
+
+constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
+
+// The key of the n-th record the tests write: K and five digits.
+inline std::string Key(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "K%05d", n);
+    return text;
+}
 
 struct FieldDef
 {

@@ -25,10 +25,10 @@
 #include <vector>
 
 using clusteredtest::CreateClustered;
+using clusteredtest::kReadWrite;
 
 namespace {
 
-constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 const char *const kExtensions[] = {".kqf", ".kqx", ".kqs", ".kqb"};
 
 // Blobs longer than the blob store's buffer, so that each reaches the disk

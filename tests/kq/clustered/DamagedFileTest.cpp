@@ -23,16 +23,11 @@
 #include <memory>
 #include <string>
 
+using clusteredtest::Key;
+
 namespace {
 
 void PutInt(std::string &bytes, size_t at, int32_t value) { std::memcpy(&bytes[at], &value, 4); }
-
-std::string Key(int n)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "K%05d", n);
-    return text;
-}
 
 class DamagedFileTest : public ::testing::Test
 {

@@ -30,17 +30,10 @@
 #include <vector>
 
 using clusteredtest::CreateClustered;
+using clusteredtest::Key;
+using clusteredtest::kReadWrite;
 
 namespace {
-
-constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
-
-std::string Key(int n)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "K%05d", n);
-    return text;
-}
 
 class PADFileClusteredTest : public ::testing::Test
 {

@@ -76,6 +76,9 @@ inline std::string WriteTextFile(const ScratchDir &dir, const std::string &name,
     return dir.Write(name + ".txd", data);
 }
 
+// The flags of a file opened for reading and writing.
+constexpr int kOpenReadWrite = KQIO_READ | KQIO_WRITE;
+
 inline std::unique_ptr<TXDFile> OpenForWriting(const std::string &path)
 {
     return std::make_unique<TXDFile>(path.c_str(), KQIO_READ | KQIO_WRITE);
@@ -148,6 +151,38 @@ inline MemoRow MemoRowOf(KqFileRecord &record, bool numberKey, bool memos)
         row.memo.assign(reinterpret_cast<const char *>(blob.GetBytes()), blob.GetLength());
     }
     return row;
+}
+
+// The bytes in hexadecimal, separated by spaces.
+inline std::string Hex(const std::vector<unsigned char> &bytes)
+{
+    std::string text;
+    char pair[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02X ", b);
+        text += pair;
+    }
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+// The records of a set, in order.
+inline std::vector<int32_t> Members(KqSet &set)
+{
+    std::vector<int32_t> records;
+    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r))
+        records.push_back(r);
+    return records;
+}
+
+// A new record of a file of a key and a text field.
+inline std::unique_ptr<KqFileRecord> Record(KqFile &file, const char *key, const char *value)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    record->PutAlpha(0, key);
+    record->PutAlpha(1, value);
+    return record;
 }
 
 } // namespace indextest

@@ -16,13 +16,7 @@
 
 namespace {
 
-std::vector<int32_t> Members(KqSet &set)
-{
-    std::vector<int32_t> records;
-    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r))
-        records.push_back(r);
-    return records;
-}
+using indextest::Members;
 
 TEST(KqBlobIndexTest, IndexesEveryWindowOfThreeCharacters)
 {

@@ -38,6 +38,10 @@
 using indextest::Field;
 
 namespace {
+// The other tests of the library give their helpers the same short names
+// (Type, Row, State, Sweep ...); in a unity build they all share one
+// anonymous namespace, so this file's live in a namespace of their own.
+namespace deadwriter {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // A fork costs many times more under the sanitizers: there the first two
@@ -686,4 +690,5 @@ TEST_F(DeadWriterFiles, AMoveWithoutALockNeverReplacesADeadWritersJournal)
     }
 }
 
+} // namespace deadwriter
 } // namespace

@@ -28,13 +28,8 @@ using indextest::Field;
 
 namespace {
 
-std::vector<int32_t> Members(KqSet &set)
-{
-    std::vector<int32_t> records;
-    for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r))
-        records.push_back(r);
-    return records;
-}
+using indextest::Hex;
+using indextest::Members;
 
 std::vector<int32_t> Inverse(const KqIndex &index)
 {
@@ -42,19 +37,6 @@ std::vector<int32_t> Inverse(const KqIndex &index)
     for (int32_t r = 0; r <= index.GetInverseIndex()->GetNumRecords(); ++r)
         entries.push_back(index.GetInverseIndex()->GetEntry(r));
     return entries;
-}
-
-std::string Hex(const std::vector<unsigned char> &bytes)
-{
-    std::string text;
-    char pair[4];
-    for (unsigned char b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X ", b);
-        text += pair;
-    }
-    if (!text.empty())
-        text.pop_back();
-    return text;
 }
 
 class IndexFileTest : public ::testing::Test

@@ -34,9 +34,10 @@ using indextest::MemoRow;
 
 namespace {
 
-constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
+using indextest::kOpenReadWrite;
+
 constexpr unsigned kAlarmSeconds = 20;
-const std::vector<Field> kFields = {
+const std::vector<Field> kStoreFields = {
     {"k", 'A', 4, true}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
 
 std::string Key(int id)
@@ -68,9 +69,9 @@ protected:
     {
         for (const char *suffix : {".txd", ".kqb", ".kqs", ".klg"})
             std::remove((*dir / ("t" + std::string(suffix))).c_str());
-        dir->Write("t.kqs", indextest::Structure(kFields));
+        dir->Write("t.kqs", indextest::Structure(kStoreFields));
         dir->Write("t.txd", "");
-        TXDFile file(path.c_str(), kReadWrite);
+        TXDFile file(path.c_str(), kOpenReadWrite);
         std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
         for (int id = 1; id <= 3; ++id) {
             Put(*record, id, "old", Memo(static_cast<char>('a' + id), 300));
@@ -139,7 +140,7 @@ protected:
 TEST_F(MemoStore, ACountRisingFromOneIsOnDiskBeforeTheLineThatReliesOnIt)
 {
     auto deleteFirst = [&] {
-        TXDFile file(path.c_str(), kReadWrite);
+        TXDFile file(path.c_str(), kOpenReadWrite);
         file.Lock(KQLOCK_WRITE);
         file.DataDelete(1, nullptr);
         file.Unlock(KQLOCK_WRITE);
@@ -169,7 +170,7 @@ TEST_F(MemoStore, ACountRisingFromOneIsOnDiskBeforeTheLineThatReliesOnIt)
             const pid_t child = ::fork();
             if (child == 0) {
                 try {
-                    TXDFile file(path.c_str(), kReadWrite);
+                    TXDFile file(path.c_str(), kOpenReadWrite);
                     appendFirstAgain(file, true);
                 } catch (...) {
                     ::_exit(1);
@@ -181,7 +182,7 @@ TEST_F(MemoStore, ACountRisingFromOneIsOnDiskBeforeTheLineThatReliesOnIt)
             ASSERT_TRUE(WIFSIGNALED(status));
             deleteFirst();
         } else {
-            TXDFile file(path.c_str(), kReadWrite);
+            TXDFile file(path.c_str(), kOpenReadWrite);
             appendFirstAgain(file, false);
             const std::string second = MessageOf(deleteFirst);
             EXPECT_NE(second.find("one writer at a time"), std::string::npos) << second;
@@ -191,7 +192,7 @@ TEST_F(MemoStore, ACountRisingFromOneIsOnDiskBeforeTheLineThatReliesOnIt)
                 deleteFirst();
         }
         std::vector<MemoRow> rows;
-        ASSERT_EQ(MessageOf([&] { rows = Read(kReadWrite); }), "(nothing raised)");
+        ASSERT_EQ(MessageOf([&] { rows = Read(kOpenReadWrite); }), "(nothing raised)");
         ASSERT_GE(rows.size(), 3u);
         EXPECT_EQ(rows[2].key, Key(1));
         EXPECT_EQ(rows[2].memo, Memo('b', 300));
@@ -206,11 +207,11 @@ TEST_F(MemoStore, ASecondWriterIsRefusedAndARecordKeepsItsOwnMemo)
     for (bool otherProcess : {false, true}) {
         SCOPED_TRACE(otherProcess ? "two processes" : "two objects of one process");
         Lay();
-        TXDFile first(path.c_str(), kReadWrite);
+        TXDFile first(path.c_str(), kOpenReadWrite);
         std::unique_ptr<KqFileRecord> made(first.GetNewRecord());
         Put(*made, 100, "first", Memo('F', 200));
         auto second = [&] {
-            TXDFile other(path.c_str(), kReadWrite);
+            TXDFile other(path.c_str(), kOpenReadWrite);
             std::unique_ptr<KqFileRecord> record(other.GetNewRecord());
             Put(*record, 200, "second", Memo('S', 200));
             other.Lock(KQLOCK_WRITE);
@@ -260,12 +261,12 @@ TEST_F(MemoStore, AStoreAnotherProcessPutBackIsTheOneTheWriterChanges)
     for (int64_t n = 1; n < 80; n += stride) {
         SCOPED_TRACE("second writer killed at write " + std::to_string(n));
         Lay();
-        TXDFile writer(path.c_str(), kReadWrite);
+        TXDFile writer(path.c_str(), kOpenReadWrite);
         std::cout.flush();
         const pid_t child = ::fork();
         if (child == 0) {
             try {
-                TXDFile file(path.c_str(), kReadWrite);
+                TXDFile file(path.c_str(), kOpenReadWrite);
                 std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "dies"));
                 std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
                 file.GotoRecord(1, record.get());
@@ -299,7 +300,7 @@ TEST_F(MemoStore, AStoreAnotherProcessPutBackIsTheOneTheWriterChanges)
         });
         ASSERT_EQ(problem, "(nothing raised)");
         std::vector<MemoRow> rows;
-        ASSERT_EQ(MessageOf([&] { rows = Read(kReadWrite); }), "(nothing raised)");
+        ASSERT_EQ(MessageOf([&] { rows = Read(kOpenReadWrite); }), "(nothing raised)");
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(rows[1].memo, Memo('M', 400));
         EXPECT_EQ(rows[0].memo, rows[0].text == "dies" ? Memo('D', 500) : Memo('b', 300));
@@ -316,7 +317,7 @@ TEST_F(MemoStore, AStoreAnotherProcessPutBackIsTheOneTheWriterChanges)
 TEST_F(MemoStore, NoCallWaitsForALockOfItsOwnProcess)
 {
     EXPECT_EQ(InChild([&] {
-                  TXDFile writer(path.c_str(), kReadWrite);
+                  TXDFile writer(path.c_str(), kOpenReadWrite);
                   TXDFile reader(path.c_str(), KQIO_READ);
                   reader.Lock(KQLOCK_READ);
                   std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
@@ -332,7 +333,7 @@ TEST_F(MemoStore, NoCallWaitsForALockOfItsOwnProcess)
     EXPECT_EQ(Read()[1].memo, Memo('N', 300));
     const std::string copied = *dir / "c.txd";
     const std::string copy = InChild([&] {
-        TXDFile writer(path.c_str(), kReadWrite);
+        TXDFile writer(path.c_str(), kOpenReadWrite);
         writer.Lock(KQLOCK_WRITE);
         TXDFile other(path.c_str(), KQIO_READ);
         return MessageOf([&] { other.Copy(copied.c_str(), path.c_str(), 0, true, true); });
@@ -352,7 +353,7 @@ TEST_F(MemoStore, ChangesLeaveTheStoreNoBiggerThanTheReplacedMemosAndOneTableMor
     dir->Write("t.kqb", "");
     std::remove((*dir / "t.kqb").c_str());
     dir->Write("t.txd", "");
-    TXDFile file(path.c_str(), kReadWrite);
+    TXDFile file(path.c_str(), kOpenReadWrite);
     std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
     for (int id = 1; id <= kRecords; ++id) {
         Put(*record, id, "old", Memo(static_cast<char>('a' + id % 26), kNewMemo));
@@ -416,7 +417,7 @@ TEST_F(MemoStore, AReadersLockReadsTheTableOnlyWhenTheStoreChanged)
     WriteWholeFile(store, bytes);
     keepTimes();
     {
-        TXDFile writer(path.c_str(), kReadWrite);
+        TXDFile writer(path.c_str(), kOpenReadWrite);
         std::unique_ptr<KqFileRecord> changed(writer.GetNewRecord());
         writer.GotoRecord(2, changed.get());
         Put(*changed, 2, "new", Memo('N', 500));

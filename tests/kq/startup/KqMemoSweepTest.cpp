@@ -60,6 +60,10 @@
 using indextest::Field;
 
 namespace {
+// The other tests of the library give their helpers the same short names
+// (Type, Row, State, Sweep ...); in a unity build they all share one
+// anonymous namespace, so this file's live in a namespace of their own.
+namespace memosweep {
 
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // The normal build kills at every write; under the sanitizers the stride is
@@ -1380,4 +1384,5 @@ INSTANTIATE_TEST_SUITE_P(
     }()),
     CompanyName);
 
+} // namespace memosweep
 } // namespace

@@ -38,18 +38,7 @@ using indextest::Field;
 
 namespace {
 
-std::string Hex(const std::vector<unsigned char> &bytes)
-{
-    std::string text;
-    char pair[4];
-    for (unsigned char b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X ", b);
-        text += pair;
-    }
-    if (!text.empty())
-        text.pop_back();
-    return text;
-}
+using indextest::Hex;
 
 class ActionTest : public ::testing::Test
 {
@@ -414,7 +403,7 @@ private:
 };
 
 // The kind and message of what an expression raised.
-template <class Body> std::string Outcome(Body &&body)
+template <class Body> std::string OutcomeOf(Body &&body)
 {
     try {
         body();
@@ -539,7 +528,7 @@ TEST_F(ActionTest, TwoStageChangesTakeBackTheirDataOrSaySo)
             file = std::make_unique<TXDFile>(path.c_str());
             faulty.failAt = c.failAt;
             faulty.strange = c.strange;
-            EXPECT_EQ(Outcome([&] { c.change(faulty); }), c.outcome);
+            EXPECT_EQ(OutcomeOf([&] { c.change(faulty); }), c.outcome);
             faulty.failAt.clear();
             faulty.Flush();
             file.reset();

@@ -36,7 +36,9 @@ using indextest::InOldTransaction;
 
 namespace {
 
-constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
+using indextest::kOpenReadWrite;
+using indextest::Record;
+
 // Under the sanitizers a fork copies the shadow memory too: past the first
 // steps, every other one is taken there.
 #if defined(__SANITIZE_ADDRESS__)
@@ -50,17 +52,9 @@ constexpr int64_t kStride = 1;
 #else
 constexpr int64_t kStride = 1;
 #endif
-const std::vector<Field> kFields = {{"k", 'A', 4, false}, {"v", 'A', 6, false}};
-const std::vector<std::vector<std::string>> kRows = {
+const std::vector<Field> kSharedFields = {{"k", 'A', 4, false}, {"v", 'A', 6, false}};
+const std::vector<std::vector<std::string>> kSharedRows = {
     {"b005", "echo"}, {"b002", "delta"}, {"b001", "alpha"}, {"b004", "bravo"}, {"b003", "cat"}};
-
-std::unique_ptr<KqFileRecord> Record(KqFile &file, const char *key, const char *value)
-{
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    record->PutAlpha(0, key);
-    record->PutAlpha(1, value);
-    return record;
-}
 
 void Insert(TXDFile &file, KqTransaction &t, int32_t at, const char *key)
 {
@@ -141,8 +135,9 @@ protected:
     std::string Lay(const std::string &name)
     {
         std::filesystem::create_directory(scratch->Path() / name);
-        indextest::WriteTextFile(*scratch, name + "/c", kFields, {kRows[0], kRows[1]});
-        return indextest::WriteTextFile(*scratch, name + "/t", kFields, kRows);
+        indextest::WriteTextFile(*scratch, name + "/c", kSharedFields,
+                                 {kSharedRows[0], kSharedRows[1]});
+        return indextest::WriteTextFile(*scratch, name + "/t", kSharedFields, kSharedRows);
     }
     // The data file's bytes. (A copy puts the structure file and the data
     // file in place one after the other; either is read whole.)
@@ -166,7 +161,7 @@ int OpenAndLook(const std::string &path, const std::string &old, const std::stri
                 const std::function<std::string()> &bytes)
 {
     try {
-        TXDFile file(path.c_str(), kReadWrite);
+        TXDFile file(path.c_str(), kOpenReadWrite);
         if (file.TryLock(KQLOCK_READ)) {
             const std::string seen = bytes();
             file.Unlock(KQLOCK_READ);
@@ -193,7 +188,7 @@ TEST_F(SharedFile, AnOpenAtAnyStepOfAChangeNeitherUndoesNorRefusesIt)
         const std::string referenceFolder = std::filesystem::path(reference).parent_path();
         const std::string old = Bytes(referenceFolder, change.watched);
         {
-            TXDFile file(reference.c_str(), kReadWrite);
+            TXDFile file(reference.c_str(), kOpenReadWrite);
             change.work(file, referenceFolder);
             file.Close();
         }
@@ -211,7 +206,7 @@ TEST_F(SharedFile, AnOpenAtAnyStepOfAChangeNeitherUndoesNorRefusesIt)
             int seen = 0;
             std::string refused;
             {
-                TXDFile file(path.c_str(), kReadWrite);
+                TXDFile file(path.c_str(), kOpenReadWrite);
                 os::ArmCall(os::kFaultAny | os::kFaultRemove, n, [&] {
                     std::cout.flush();
                     pid_t child = ::fork();
@@ -286,7 +281,7 @@ TEST_F(SharedFile, ARefusedInsertLeavesNoMemoCounted)
         std::filesystem::create_directory(scratch->Path() / "memo");
         scratch->Write("memo/t.kqs", indextest::Structure(fields));
         const std::string path = scratch->Write("memo/t.txd", "");
-        TXDFile file(path.c_str(), kReadWrite);
+        TXDFile file(path.c_str(), kOpenReadWrite);
         for (const char *key : {"0001", "0002", "0003"})
             file.DataAppend(*withMemo(file, key));
         file.Close();
@@ -302,7 +297,7 @@ TEST_F(SharedFile, ARefusedInsertLeavesNoMemoCounted)
             scratch->Write("memo/t.kqb", store);
             bool refused = false;
             {
-                TXDFile file(made.c_str(), kReadWrite);
+                TXDFile file(made.c_str(), kOpenReadWrite);
                 {
                     os::FaultScope fault(os::kFaultAny, n, ENOSPC);
                     try {
@@ -368,7 +363,7 @@ bool SoundState(const std::string &bytes)
             return false;
         base += line[0] == 'b';
     }
-    return base == static_cast<int>(kRows.size());
+    return base == static_cast<int>(kSharedRows.size());
 }
 
 std::string LinesOf(TXDFile &file)
@@ -424,7 +419,7 @@ Outcome Work(Role role, int who, int rounds, const std::string &path, const std:
             Note(outcome, "read " + bytes);
         }
     };
-    step([&] { file = std::make_unique<TXDFile>(path.c_str(), kReadWrite); });
+    step([&] { file = std::make_unique<TXDFile>(path.c_str(), kOpenReadWrite); });
     if (file == nullptr)
         return outcome;
     if (role == Role::kModify) {
@@ -494,7 +489,7 @@ Outcome Work(Role role, int who, int rounds, const std::string &path, const std:
             });
             break;
         case Role::kOpenWriting:
-            step([&] { TXDFile(path.c_str(), kReadWrite).Close(); });
+            step([&] { TXDFile(path.c_str(), kOpenReadWrite).Close(); });
             break;
         case Role::kOpenReading:
             step([&] {
@@ -580,7 +575,7 @@ TEST_F(SharedFile, ProcessesAtWorkTogetherKeepEveryChangeAndSeeOnlyWholeStates)
             // The file at the end: the base records and what every process
             // kept, each once.
             std::map<std::string, std::string> expected;
-            for (const auto &row : kRows)
+            for (const auto &row : kSharedRows)
                 expected[row[0]] = row[1];
             int refused = 0, badStates = 0, changes = 0, reads = 0;
             for (int who = 0; who < processes; ++who) {

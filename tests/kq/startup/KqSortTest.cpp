@@ -26,11 +26,11 @@ namespace {
 
 // Records of 8 bytes: a 4-byte big-endian key, then the record's input
 // position, which the order never looks at.
-using Record = std::array<unsigned char, 8>;
+using SortRecord = std::array<unsigned char, 8>;
 
-Record Make(uint32_t key, uint32_t position)
+SortRecord Make(uint32_t key, uint32_t position)
 {
-    Record record{};
+    SortRecord record{};
     for (int i = 0; i < 4; ++i) {
         record[static_cast<size_t>(i)] = static_cast<unsigned char>(key >> (24 - 8 * i));
         record[static_cast<size_t>(4 + i)] = static_cast<unsigned char>(position >> (24 - 8 * i));
@@ -41,18 +41,18 @@ Record Make(uint32_t key, uint32_t position)
 class VectorInput : public KqSortInput
 {
 public:
-    explicit VectorInput(std::vector<Record> records) : m_records(std::move(records)) {}
+    explicit VectorInput(std::vector<SortRecord> records) : m_records(std::move(records)) {}
     bool GetIsAtEnd() override { return m_next >= m_records.size(); }
     void GetNextRecord(void *buffer) override
     {
-        std::memcpy(buffer, m_records[m_next++].data(), sizeof(Record));
+        std::memcpy(buffer, m_records[m_next++].data(), sizeof(SortRecord));
     }
     int32_t GetNumRecords() override { return static_cast<int32_t>(m_records.size()); }
-    uint32_t GetRecordLength() override { return sizeof(Record); }
+    uint32_t GetRecordLength() override { return sizeof(SortRecord); }
     void Rewind() override { m_next = 0; }
 
 private:
-    std::vector<Record> m_records;
+    std::vector<SortRecord> m_records;
     size_t m_next = 0;
 };
 
@@ -61,19 +61,19 @@ class VectorOutput : public KqSortOutput
 public:
     void PutNextRecord(uint32_t, const void *buffer) override
     {
-        Record record;
+        SortRecord record;
         std::memcpy(record.data(), buffer, sizeof record);
         records.push_back(record);
     }
     void Rewind() override { ++rewinds; }
-    std::vector<Record> records;
+    std::vector<SortRecord> records;
     int rewinds = 0;
 };
 
 class SortTest : public ::testing::Test
 {
 protected:
-    std::vector<Record> Sorted(const std::vector<Record> &input, uint32_t heap = 4)
+    std::vector<SortRecord> Sorted(const std::vector<SortRecord> &input, uint32_t heap = 4)
     {
         KqSortCKey criterion(4);
         KqSort sort(criterion, scratch.Path().c_str(), 8, heap, 0);
@@ -92,7 +92,7 @@ TEST_F(SortTest, AgreesWithStdSort)
 {
     std::mt19937 random(7);
     auto keys = [&](size_t count, auto key) {
-        std::vector<Record> records;
+        std::vector<SortRecord> records;
         for (size_t i = 0; i < count; ++i)
             records.push_back(Make(key(i), static_cast<uint32_t>(i)));
         return records;
@@ -100,7 +100,7 @@ TEST_F(SortTest, AgreesWithStdSort)
     struct Case
     {
         const char *what;
-        std::vector<Record> input;
+        std::vector<SortRecord> input;
     } cases[] = {
         {"empty", {}},
         {"one run that fits the heap", keys(3, [](size_t i) { return 9 - i; })},
@@ -110,15 +110,15 @@ TEST_F(SortTest, AgreesWithStdSort)
         {"duplicates", keys(300, [&](size_t) { return random() % 5; })},
         {"random, several passes", keys(5000, [&](size_t) { return random(); })},
     };
-    auto byKey = [](const Record &a, const Record &b) {
+    auto byKey = [](const SortRecord &a, const SortRecord &b) {
         return std::memcmp(a.data(), b.data(), 4) < 0;
     };
     // A heap of four records, and one that holds the whole input.
     for (uint32_t heap : {4u, 10000u}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", heap " + std::to_string(heap));
-            std::vector<Record> expected = c.input;
-            std::vector<Record> out = Sorted(c.input, heap);
+            std::vector<SortRecord> expected = c.input;
+            std::vector<SortRecord> out = Sorted(c.input, heap);
             ASSERT_EQ(out.size(), expected.size());
             EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), byKey));
             if (heap >= c.input.size()) {
@@ -163,7 +163,7 @@ private:
 TEST_F(SortTest, ACancelStopsTheRunsButNeverTheOutput)
 {
     std::mt19937 random(3);
-    std::vector<Record> input;
+    std::vector<SortRecord> input;
     for (uint32_t i = 0; i < 3000; ++i)
         input.push_back(Make(random(), i));
     KqSortCKey criterion(4);

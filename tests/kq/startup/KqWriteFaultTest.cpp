@@ -46,9 +46,11 @@ using indextest::InOldTransaction;
 
 namespace {
 
+using indextest::Record;
+
 const std::vector<Field> kFields = {{"k", 'A', 4, true}, {"v", 'A', 6, false}};
 // The same fields in a compressed binary file.
-constexpr const char *kCompressedStructure =
+constexpr const char *kCompressedKeyValue =
     "[FileInfo]\r\nNumberOfFields=2\r\nRecordLength=10\r\n"
     "[Field1]\r\nFieldName=k\r\nType=A\r\nLength=4\r\nByteOffset=0\r\nNumberOfBits=32\r\n"
     "[Field2]\r\nFieldName=v\r\nType=A\r\nLength=6\r\nByteOffset=4\r\nNumberOfBits=48\r\n";
@@ -63,14 +65,6 @@ void PutText(KqFileRecord &record, const std::string &text)
 }
 const std::vector<std::vector<std::string>> kRows = {
     {"0001", "echo"}, {"0002", "delta"}, {"0003", "alpha"}, {"0004", "bravo"}, {"0005", "cat"}};
-
-std::unique_ptr<KqFileRecord> Record(KqFile &file, const char *key, const char *value)
-{
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    record->PutAlpha(0, key);
-    record->PutAlpha(1, value);
-    return record;
-}
 
 // The work of one write path on an open file, including the close a
 // program makes: what fails in it is what its caller is told.
@@ -180,12 +174,12 @@ const std::vector<WritePath> &WritePaths()
 }
 
 // The files of the fixture as a test sees them.
-struct State
+struct FaultState
 {
     std::string data;
     std::string structure;
     std::string blobs;
-    bool operator==(const State &other) const = default;
+    bool operator==(const FaultState &other) const = default;
 };
 
 class WriteFaults : public ::testing::Test
@@ -196,7 +190,7 @@ protected:
         std::filesystem::create_directory(scratch.Path() / name);
         if (blobs) {
             // Made once through the library, copied for every run.
-            static const State made = [&] {
+            static const FaultState made = [&] {
                 std::filesystem::create_directory(scratch.Path() / "blobs");
                 scratch.Write("blobs/t.kqs", indextest::Structure(kBlobFields));
                 std::string path = scratch.Write("blobs/t.txd", "");
@@ -226,7 +220,7 @@ protected:
         }
         return scratch.Write(name + "/t.txd", data);
     }
-    static State Read(const std::string &path)
+    static FaultState Read(const std::string &path)
     {
         std::string stem = path.substr(0, path.size() - 4);
         std::string blobs =
@@ -322,9 +316,9 @@ TEST_P(EachWritePath, EveryRefusedWriteLeavesOldOrNewAndIsReported)
     {
         const WritePath &path = WritePaths()[GetParam().path];
         std::string reference = Fixture("ref" + std::to_string(run++), path.longFile, path.blobs);
-        const State old = Read(reference);
+        const FaultState old = Read(reference);
         ASSERT_FALSE(Run(reference, path.work)) << path.name;
-        const State fresh = Read(reference);
+        const FaultState fresh = Read(reference);
         if (std::string(path.name) != "index write") {
             EXPECT_NE(old, fresh) << path.name;
         }
@@ -343,7 +337,7 @@ TEST_P(EachWritePath, EveryRefusedWriteLeavesOldOrNewAndIsReported)
                                     (error == ENOSPC ? "full disk" : "read-only") +
                                     ", fault at call " + std::to_string(n);
                 CheckReadable(file, label);
-                State after = Read(file);
+                FaultState after = Read(file);
                 EXPECT_TRUE(after == old || after == fresh) << label;
                 EXPECT_EQ(Strays(file), std::set<std::string>()) << label;
                 std::filesystem::remove_all(std::filesystem::path(file).parent_path());
@@ -393,9 +387,9 @@ TEST_P(EachWritePathKilled, AProcessKilledAtAnyStepLeavesOldOrNew)
     const WritePath &path = WritePaths()[GetParam().path];
     int run = 0;
     std::string reference = Fixture("kref", path.longFile, path.blobs);
-    const State old = Read(reference);
+    const FaultState old = Read(reference);
     ASSERT_FALSE(Run(reference, path.work)) << path.name;
-    const State fresh = Read(reference);
+    const FaultState fresh = Read(reference);
     bool finished = false;
     for (int64_t n = GetParam().first; n <= GetParam().last && !finished; n += path.Stride()) {
         std::string file = Fixture("k" + std::to_string(run++), path.longFile, path.blobs);
@@ -417,7 +411,7 @@ TEST_P(EachWritePathKilled, AProcessKilledAtAnyStepLeavesOldOrNew)
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << label;
         }
         CheckReadable(file, label);
-        State after = Read(file);
+        FaultState after = Read(file);
         EXPECT_TRUE(after == old || after == fresh) << label;
         if (finished) {
             EXPECT_EQ(after, fresh) << label;
@@ -684,7 +678,7 @@ TEST_F(WriteFaults, ALoggedCommitNeitherRefusesAnOpenNorShowsAReaderHalfOfIt)
         std::string path = Fixture(std::string("commit-") + name);
         if (std::string(name) == "t.cbf") {
             path = (std::filesystem::path(path).parent_path() / name).string();
-            scratch.Write(std::string("commit-") + name + "/t.kqs", kCompressedStructure);
+            scratch.Write(std::string("commit-") + name + "/t.kqs", kCompressedKeyValue);
             WriteWholeFile(path, "");
             std::unique_ptr<KqFile> file = open(path, KQIO_READ | KQIO_WRITE);
             for (const auto &row : kRows)

@@ -31,7 +31,7 @@ namespace {
 // The model keeps each field's text as written and evaluates a statement
 // with plain comparisons on std types; it shares no code with the leaves.
 
-enum Kind { kAlpha, kLong, kULong, kShort, kUShort, kDouble, kDate, kBool };
+enum class Kind { kAlpha, kLong, kULong, kShort, kUShort, kDouble, kDate, kBool };
 
 struct FieldModel
 {
@@ -74,11 +74,11 @@ double NumberOf(Kind kind, const std::string &text)
 {
     if (IsBlank(text)) {
         switch (kind) {
-        case kLong:
+        case Kind::kLong:
             return -2147483648.0;
-        case kShort:
+        case Kind::kShort:
             return -32768.0;
-        case kDouble:
+        case Kind::kDouble:
             return -1e30;
         default:
             return 0;
@@ -165,7 +165,7 @@ private:
         if (base == "!&")
             base = "&";
         switch (f.kind) {
-        case kAlpha: {
+        case Kind::kAlpha: {
             std::string x = Trim(text);
             if (base == "=") {
                 for (const auto &v : c.singles)
@@ -194,7 +194,7 @@ private:
                     return true;
             return false;
         }
-        case kDate: {
+        case Kind::kDate: {
             std::string d = DateOf(text);
             if (base == "=") {
                 for (const auto &v : c.singles)
@@ -207,7 +207,7 @@ private:
             }
             return base == "<=" ? d <= c.singles[0] : d >= c.singles[0];
         }
-        case kBool: {
+        case Kind::kBool: {
             bool v = BoolOf(text);
             for (const auto &s : c.singles)
                 if (TrueText(s) == v)
@@ -251,7 +251,7 @@ std::string Text(const Expr &e, const Model &model)
     }
     const Condition &c = e.condition;
     const FieldModel &f = model.fields[c.field];
-    bool quoted = f.kind == kAlpha;
+    bool quoted = f.kind == Kind::kAlpha;
     std::string values;
     auto add = [&](const std::string &v) { values += (values.empty() ? "" : ", ") + v; };
     for (const auto &v : c.singles)
@@ -285,34 +285,37 @@ Model MakeModel()
     std::string longText = "abc" + std::string(280, 'x');
     model.fields = {
         {{"name", 'A', 6},
-         kAlpha,
+         Kind::kAlpha,
          names,
          {"abc", "ABC", "ab", "", "zz", "a-b", "00-04", " ab", "x,y", "abcdefgh", "ABCDEF", "Zz",
           "_", "\xC3\xA9t", "\xFF", "b"}},
         {{"code", 'I', 11},
-         kLong,
+         Kind::kLong,
          {"", "-2147483647", "2147483647", "0", "5", "-5", "17"},
          {"-2147483647", "2147483647", "0", "5", "-5", "17", "-2147483648"}},
         {{"count", 'W', 10},
-         kULong,
+         Kind::kULong,
          {"", "0", "1", "5", "4294967295", "17"},
          {"0", "1", "5", "4294967295", "17"}},
         {{"small", 'S', 6},
-         kShort,
+         Kind::kShort,
          {"", "-32767", "32767", "0", "5", "-5"},
          {"-32767", "32767", "0", "5", "-5", "-32768"}},
-        {{"tiny", 'U', 5}, kUShort, {"", "0", "5", "65535", "17"}, {"0", "5", "65535", "17"}},
+        {{"tiny", 'U', 5}, Kind::kUShort, {"", "0", "5", "65535", "17"}, {"0", "5", "65535", "17"}},
         {{"rate", 'N', 12},
-         kDouble,
+         Kind::kDouble,
          {"", "1.5", "-2.25", "0", "5", "17", "1e10"},
          {"1.5", "-2.25", "0", "5", "17", "1e10", "2.5"}},
         {{"day", 'D', 8},
-         kDate,
+         Kind::kDate,
          {"", "20240101", "20240229", "19991231", "00010101", "99991231"},
          {"20240101", "20240229", "19991231", "00010101", "99991231", "20000101"}},
-        {{"flag", 'L', 1}, kBool, {"", "1", "0", "Y"}, {"true", "false", "1", "0", "yes", "no"}},
+        {{"flag", 'L', 1},
+         Kind::kBool,
+         {"", "1", "0", "Y"},
+         {"true", "false", "1", "0", "yes", "no"}},
         {{"note", 'A', 300},
-         kAlpha,
+         Kind::kAlpha,
          {"", longText, "ABC" + std::string(250, 'y'), "short"},
          {longText, "abc", "ABCx", "y", "short", "zzz"}},
     };
@@ -341,7 +344,7 @@ Condition RandomCondition(const Model &model, std::mt19937 &random)
     static const std::vector<std::string> kOrder = {"=", "!=", "<=", ">=", "<", ">"};
     static const std::vector<std::string> kAlphaOps = {"=", "!=", "<=", ">=", "<",
                                                        ">", "&",  "!&", "&>"};
-    if (f.kind == kBool) {
+    if (f.kind == Kind::kBool) {
         c.op = random() % 2 ? "=" : "!=";
         int n = 1 + random() % 2;
         for (int i = 0; i < n; ++i)
@@ -350,7 +353,7 @@ Condition RandomCondition(const Model &model, std::mt19937 &random)
             c.missing = true;
         return c;
     }
-    c.op = f.kind == kAlpha ? kAlphaOps[random() % kAlphaOps.size()] : kOrder[random() % 6];
+    c.op = f.kind == Kind::kAlpha ? kAlphaOps[random() % kAlphaOps.size()] : kOrder[random() % 6];
     bool equality = c.op == "=" || c.op == "!=";
     bool textual = c.op == "&" || c.op == "!&" || c.op == "&>";
     if (equality && random() % 6 == 0) {
@@ -368,10 +371,10 @@ Condition RandomCondition(const Model &model, std::mt19937 &random)
         for (int i = 0; i < ranges; ++i) {
             std::string lo = pick();
             std::string hi = pick();
-            if (f.kind != kAlpha &&
+            if (f.kind != Kind::kAlpha &&
                 std::strtod(lo.c_str(), nullptr) > std::strtod(hi.c_str(), nullptr))
                 std::swap(lo, hi);
-            if (f.kind == kDate && lo > hi)
+            if (f.kind == Kind::kDate && lo > hi)
                 std::swap(lo, hi);
             c.ranges.emplace_back(lo, hi);
         }

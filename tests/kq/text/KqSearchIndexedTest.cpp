@@ -29,7 +29,7 @@ namespace {
 // A library whose indexes cannot be built fails these tests.
 #define REQUIRE_INDEXES() ASSERT_TRUE(searchtest::IndexesAvailable()) << "building an index threw"
 
-std::set<int32_t> Members(KqSet &set)
+std::set<int32_t> MemberSet(KqSet &set)
 {
     std::set<int32_t> members;
     for (int32_t r = set.GetNextInSet(0); r != 0; r = set.GetNextInSet(r))
@@ -82,7 +82,7 @@ TEST_F(KqSearchEconomyTest, DecidedRecordsAreNotRead)
         for (int i = 1; i <= 3000; ++i)
             if (c.holds(i))
                 expected.insert(i);
-        EXPECT_EQ(Members(file->GetSystemSet()), expected) << c.statement;
+        EXPECT_EQ(MemberSet(file->GetSystemSet()), expected) << c.statement;
     }
 }
 
@@ -118,7 +118,7 @@ TEST(KqSearchSpecialNumbersTest, IndexAndRecordPassSelectTheSame)
         for (const Case &c : cases) {
             file.GetSystemSet().AllRecords();
             KqSearchFile(file, c.statement, false, KqGlobalNullProgress);
-            EXPECT_EQ(Members(file.GetSystemSet()), c.records)
+            EXPECT_EQ(MemberSet(file.GetSystemSet()), c.records)
                 << c.statement << (indexed != 0 ? " with an index" : " without an index");
         }
     }
@@ -172,7 +172,7 @@ TEST(KqSearchSpecialDatesTest, IndexAndRecordPassSelectTheSame)
                 MessageOf([&] { KqSearchFile(file, c.statement, false, KqGlobalNullProgress); }),
                 "(nothing raised)")
                 << c.statement << pass;
-            EXPECT_EQ(Members(file.GetSystemSet()), expected) << c.statement << pass;
+            EXPECT_EQ(MemberSet(file.GetSystemSet()), expected) << c.statement << pass;
         }
     }
 }
@@ -283,10 +283,10 @@ protected:
                     from.SelectRecord(r, true), selected.insert(r);
             KqSet to(child->GetNumRecords(), false);
             relate.Relate(*parent, *child, &from, &to, 0, false, KqGlobalNullProgress);
-            EXPECT_EQ(Members(to), Join(parentKeys, selected, childKeys));
+            EXPECT_EQ(MemberSet(to), Join(parentKeys, selected, childKeys));
             KqSet back(parent->GetNumRecords(), false);
             relate.Relate(*child, *parent, &to, &back, 0, false, KqGlobalNullProgress);
-            EXPECT_EQ(Members(back), Join(childKeys, Members(to), parentKeys));
+            EXPECT_EQ(MemberSet(back), Join(childKeys, MemberSet(to), parentKeys));
         }
     }
 
@@ -321,7 +321,7 @@ TEST_F(KqRelateJoinTest, EachDistinctKeyIsLookedUpOnce)
     KqSet to(child->GetNumRecords(), false);
     relate.Relate(*parent, *child, nullptr, &to, 0, false, KqGlobalNullProgress);
     EXPECT_EQ(child->Lookups(), 3);
-    EXPECT_EQ(Members(to), Join(parentKeys, Members(parent->GetSystemSet()), childKeys));
+    EXPECT_EQ(MemberSet(to), Join(parentKeys, MemberSet(parent->GetSystemSet()), childKeys));
 }
 
 // A condition on a file without records selects nothing there, and so

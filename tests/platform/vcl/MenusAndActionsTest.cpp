@@ -26,11 +26,11 @@
 
 namespace {
 
-struct Host
+struct MenuHost
 {
     TForm Form{nullptr};
     std::vector<std::string> Log;
-    Host() { Form.SetBounds(0, 0, 400, 300); }
+    MenuHost() { Form.SetBounds(0, 0, 400, 300); }
     TNotifyEvent Note(const std::string &What)
     {
         return [this, What](TObject *) { Log.push_back(What); };
@@ -39,7 +39,7 @@ struct Host
 
 TEST(Action, LinkedItemAndButtonShowItsStateAndRunIt)
 {
-    Host H;
+    MenuHost H;
     auto *List = new TActionList(&H.Form);
     auto *A = new TAction(&H.Form);
     A->SetActionList(List);
@@ -88,7 +88,7 @@ TEST(Action, LinkedItemAndButtonShowItsStateAndRunIt)
 
 TEST(MainMenu, ShortcutsReachTheEnabledEntryOrAction)
 {
-    Host H;
+    MenuHost H;
     auto *Menu = new TMainMenu(&H.Form);
     auto *File = new TMenuItem(&H.Form);
     File->SetCaption("&File");
@@ -133,7 +133,7 @@ TEST(MainMenu, ShortcutsReachTheEnabledEntryOrAction)
 // entries first (Copy only with something to copy).
 TEST(MainMenu, AMenusClickRunsAsItOpensAndSetsItsEntries)
 {
-    Host H;
+    MenuHost H;
     auto *Menu = new TMainMenu(&H.Form);
     auto *Edit = new TMenuItem(&H.Form);
     Edit->SetCaption("&Edit");
@@ -159,7 +159,7 @@ TEST(MainMenu, AMenusClickRunsAsItOpensAndSetsItsEntries)
 
 TEST(Splitter, ResizesItsControlWithinTheLimits)
 {
-    Host H;
+    MenuHost H;
     auto *Left = new TPanel(&H.Form);
     Left->SetParent(&H.Form);
     Left->SetBounds(0, 0, 100, 300);
@@ -187,7 +187,7 @@ TEST(Splitter, ResizesItsControlWithinTheLimits)
 
 TEST(ToolBar, PlacesItsControlsSideBySide)
 {
-    Host H;
+    MenuHost H;
     auto *Bar = new TToolBar(&H.Form);
     Bar->SetParent(&H.Form);
     Bar->SetBounds(0, 0, 400, 30);
@@ -205,7 +205,7 @@ TEST(ToolBar, PlacesItsControlsSideBySide)
 
 TEST(StatusBar, PanelsHoldTheirTextsAndRefuseBadIndexes)
 {
-    Host H;
+    MenuHost H;
     auto *Status = new TStatusBar(&H.Form);
     Status->SetParent(&H.Form);
     EXPECT_EQ(Status->AddPanel(100), 0);

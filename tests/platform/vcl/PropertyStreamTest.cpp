@@ -10,7 +10,7 @@
 
 namespace {
 
-class Point : public TCollectionItem
+class PointItem : public TCollectionItem
 {
 public:
     using TCollectionItem::TCollectionItem;
@@ -23,9 +23,9 @@ public:
                 "X",
                 tkInteger,
                 {},
-                [](const TPersistent *O) { return Variant(static_cast<const Point *>(O)->X); },
+                [](const TPersistent *O) { return Variant(static_cast<const PointItem *>(O)->X); },
                 [](TPersistent *O, const Variant &V) {
-                    static_cast<Point *>(O)->X = V.AsInteger();
+                    static_cast<PointItem *>(O)->X = V.AsInteger();
                 },
                 false,
                 Variant(),
@@ -67,7 +67,7 @@ public:
     int32_t Members = 0;
     double Ratio = 0.5;
     Inner Nested;
-    TCollection Points{[](TCollection *C) { return new Point(C); }};
+    TCollection Points{[](TCollection *C) { return new PointItem(C); }};
     std::vector<uint8_t> Blob;
     bool SawLoaded = false;
     bool ReadingSeen = false;
@@ -167,8 +167,8 @@ TEST(PropertyStream, EveryKindSurvivesARoundTrip)
     S.Members = 5;
     S.Ratio = 2.25;
     S.Nested.Text = "nested";
-    static_cast<Point *>(S.Points.Add())->X = 3;
-    static_cast<Point *>(S.Points.Add())->X = 4;
+    static_cast<PointItem *>(S.Points.Add())->X = 3;
+    static_cast<PointItem *>(S.Points.Add())->X = 4;
     S.Blob = {1, 2, 3};
     TMemoryStream Out;
     WriteComponent(Out, &S);
@@ -184,7 +184,7 @@ TEST(PropertyStream, EveryKindSurvivesARoundTrip)
     EXPECT_EQ(T.Ratio, 2.25);
     EXPECT_EQ(T.Nested.Text, "nested");
     ASSERT_EQ(T.Points.Count(), 2);
-    EXPECT_EQ(static_cast<Point *>(T.Points.Item(1))->X, 4);
+    EXPECT_EQ(static_cast<PointItem *>(T.Points.Item(1))->X, 4);
     EXPECT_EQ(T.Blob, (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(T.ReadingSeen);
     EXPECT_TRUE(T.SawLoaded);
@@ -196,7 +196,7 @@ TEST(PropertyStream, DamagedStreamsAreRefusedAndLeaveTheComponentLoaded)
     Sample S;
     S.Count = 1;
     S.Blob = {9, 9};
-    static_cast<Point *>(S.Points.Add())->X = 1;
+    static_cast<PointItem *>(S.Points.Add())->X = 1;
     TMemoryStream Out;
     WriteComponent(Out, &S);
     std::vector<uint8_t> Good = Bytes(Out);

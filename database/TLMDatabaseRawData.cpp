@@ -125,6 +125,20 @@ void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, std::vector
     }
 }
 
+// A file too large to hold whole, whose combinations are read in their
+// order and not the lines': the records of one combination lie together, and
+// the next combination of the same values of the other variables (the next
+// group of the same sex) lies after them, so the combinations' reads move
+// forward at a few places at once. A read a combination (100,000 at 1,800,000
+// records) becomes a read a window.
+void ReadAheadUnlessHeld(TXDFile &file, int32_t held)
+{
+    constexpr int32_t kWindows = 16;
+    constexpr int32_t kMostWindowBytes = 256 * 1024;
+    if (static_cast<int64_t>(file.GetNumRecords()) * file.GetLineLength() > held)
+        file.ReadAhead(kWindows, kMostWindowBytes);
+}
+
 // The number of a field the data file must have; a file without it is named
 // with the field it lacks.
 uint16_t RequiredField(TXDFile &file, KqFileRecord &record, const char *name)
@@ -915,6 +929,7 @@ void TLMDatabase::ForEachCombinationRows(
         GroupByCombination(*mortality, mortalityRecords);
         mortality->HoldWholeFile(kMostBytesHeld);
         RefuseMalformedValues(*mortality);
+        ReadAheadUnlessHeld(*mortality, kMostBytesHeld);
         // Incidence kept in the mortality file (as a database defined from
         // one file of the user's has it) is read from the same open file,
         // grouped once.
@@ -931,6 +946,7 @@ void TLMDatabase::ForEachCombinationRows(
             GroupByCombination(*incidence, incidenceRecords);
             incidence->HoldWholeFile(kMostBytesHeld);
             RefuseMalformedValues(*incidence);
+            ReadAheadUnlessHeld(*incidence, kMostBytesHeld);
         }
         // Every combination of either file in the maps' order, taken from
         // both at once: a combination with incidence records alone is

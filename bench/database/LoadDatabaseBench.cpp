@@ -420,12 +420,18 @@ BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMil
 // spread (1, 2) and as a registry's (4, 5).
 // Each is warmed up first, untimed: the first open of a process also takes
 // its heap's pages from the system for the first time (some 6,000 page
-// faults at 180,000 records), a cost of the process's start that would fall
-// on whichever repetition ran first.
+// faults at 180,000 records), and the plain pass its arrays (115 MB of
+// rows at 1,800,000 records), a cost of the process's start that would fall
+// on whichever repetition ran first. Google Benchmark 1.7 takes a
+// benchmark's own warm-up time only from a benchmark that sets its own
+// minimum time as well (else --benchmark_min_warmup_time, 0 unless given):
+// each repetition runs for at least 0.2 s, as the tables in bench/README.md
+// were taken.
 void OpenSizes(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->ArgNames({"groups", "spread"})
         ->ArgsProduct({{50, 500, 5000, 50000}, {0, 1, 2, 3, 4, 5}})
+        ->MinTime(0.2)
         ->MinWarmUpTime(0.2)
         ->Unit(benchmark::kMillisecond);
 }

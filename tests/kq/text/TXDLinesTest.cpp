@@ -193,6 +193,14 @@ protected:
                                              "006pqr\r\n");
     }
     std::string DataName() { return scratch / "data.txd"; }
+    // Scrambles the data file with the password, when one is given.
+    void Scramble(const char *password)
+    {
+        if (*password == '\0')
+            return;
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+        file.KqEncrypt(password);
+    }
 
     // The lines of the records, read one record at a time.
     static std::string OneByOne(TXDFile &file, const std::vector<int32_t> &records)
@@ -218,10 +226,7 @@ TEST_F(TXDLinesTest, GiveTheLinesOfTheRecordsInTheirOrder)
     const std::vector<std::vector<int32_t>> lists = {
         {1}, {1, 2, 3, 4, 5, 6}, {6, 5, 4}, {2, 3, 5, 1, 2}, {4, 6}, {}};
     for (const char *password : {"", "Secret"}) {
-        if (*password != '\0') {
-            TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
-            file.KqEncrypt(password);
-        }
+        Scramble(password);
         TXDFile file(DataName().c_str(), KQIO_READ, password);
         file.GotoRecord(3, nullptr);
         for (const std::vector<int32_t> &records : lists) {
@@ -248,10 +253,7 @@ TEST_F(TXDLinesTest, LinesLentFromMemoryAreReadThere)
 {
     for (const char *password : {"", "Secret"}) {
         SCOPED_TRACE(password);
-        if (*password != '\0') {
-            TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
-            file.KqEncrypt(password);
-        }
+        Scramble(password);
         TXDFile file(DataName().c_str(), KQIO_READ, password);
         const std::string disk = ReadWholeFile(DataName());
         const std::string fromFile = OneByOne(file, {1, 2, 3, 4, 5, 6});
@@ -322,10 +324,7 @@ TEST_F(TXDLinesTest, LinesReadAheadAreTheFilesLines)
                                                      {1}};
     for (const char *password : {"", "Secret"}) {
         SCOPED_TRACE(password);
-        if (*password != '\0') {
-            TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
-            file.KqEncrypt(password);
-        }
+        Scramble(password);
         TXDFile plain(DataName().c_str(), KQIO_READ, password);
         TXDFile ahead(DataName().c_str(), KQIO_READ, password);
         // Two windows of at most three lines.

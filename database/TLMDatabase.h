@@ -45,6 +45,7 @@ class KqIniFile;
 class KqIniSection;
 class KqInputStreamInterface;
 class OpenDataFiles;
+struct CombinationRecords;
 class TXDFile;
 
 // 0 "protected", 1 "user-defined", 2 "sensitivity analysis " (with its
@@ -200,11 +201,8 @@ protected:
     void ReadIncidence(const KqString &path, const KqString &searchString, bool rates,
                        size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows);
     // For each combination of values, the records of an open data file that
-    // its statement selects, in file order. The key is the combination read
-    // from its last variable to its first, so that the map's order is the
-    // odometer's.
-    void GroupByCombination(TXDFile &file,
-                            std::map<std::vector<int16_t>, std::vector<int32_t>> &records);
+    // its statement selects, in file order.
+    void GroupByCombination(TXDFile &file, CombinationRecords &records);
     // A record of no combination may belong to another database drawn from
     // the same file, when its value is a code; a value that a field of
     // whole numbers cannot hold as a code ("x", "1O", blank), which the

@@ -32,10 +32,40 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+// The records of each combination of values of a file's cohort variables
+// (TLMDatabase::GroupByCombination), the combinations in the order of their
+// values read from the last variable to the first (the odometer's), each
+// one's values and records ranges of flat arrays.
+struct CombinationRecords
+{
+    size_t variables = 0;
+    std::vector<int16_t> values;
+    // Where the records of each combination end in records.
+    std::vector<size_t> ends;
+    std::vector<int32_t> records;
+
+    size_t Count() const { return ends.size(); }
+    // The values of a combination, from the last variable to the first.
+    std::span<const int16_t> Key(size_t at) const
+    {
+        return {values.data() + at * variables, variables};
+    }
+    std::span<const int32_t> Records(size_t at) const
+    {
+        const size_t begin = at == 0 ? 0 : ends[at - 1];
+        return {records.data() + begin, ends[at] - begin};
+    }
+    static bool Before(std::span<const int16_t> a, std::span<const int16_t> b)
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+};
 
 namespace {
 
@@ -111,7 +141,7 @@ size_t LinesPerBlock(const TXDFile &file)
 // lines a block of records at a time into lines, kept from one call to the
 // next.
 template <class Visit>
-void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, std::vector<char> &lines,
+void ForEachLine(TXDFile &file, std::span<const int32_t> records, std::vector<char> &lines,
                  Visit &&visit)
 {
     const auto length = static_cast<size_t>(file.GetLineLength());
@@ -123,6 +153,20 @@ void ForEachLine(TXDFile &file, const std::vector<int32_t> &records, std::vector
         for (size_t i = 0; i < count; ++i)
             visit(lines.data() + i * length, records[from + i]);
     }
+}
+
+// A file too large to hold whole, whose combinations are read in their
+// order and not the lines': the records of one combination lie together, and
+// the next combination of the same values of the other variables (the next
+// group of the same sex) lies after them, so the combinations' reads move
+// forward at a few places at once. A read a combination (100,000 at 1,800,000
+// records) becomes a read a window.
+void ReadAheadUnlessHeld(TXDFile &file, int32_t held)
+{
+    constexpr int32_t kWindows = 16;
+    constexpr int32_t kMostWindowBytes = 256 * 1024;
+    if (static_cast<int64_t>(file.GetNumRecords()) * file.GetLineLength() > held)
+        file.ReadAhead(kWindows, kMostWindowBytes);
 }
 
 // The number of a field the data file must have; a file without it is named
@@ -352,7 +396,7 @@ struct MortalityFields
 
 // The mortality rows of the records, one per record; gives their count.
 // Found is whether there were any and every population is above 0.
-size_t ReadMortality(TXDFile &file, MortalityFields &fields, const std::vector<int32_t> &records,
+size_t ReadMortality(TXDFile &file, MortalityFields &fields, std::span<const int32_t> records,
                      bool rates, bool *dataFound, KqVector<RawDataStruct> *rows,
                      const std::function<KqString()> &cohort)
 {
@@ -398,9 +442,8 @@ size_t ReadMortality(TXDFile &file, MortalityFields &fields, const std::vector<i
     return row;
 }
 
-size_t ReadMortality(TXDFile &file, const std::vector<int32_t> &records, bool rates,
-                     bool *dataFound, KqVector<RawDataStruct> *rows,
-                     const std::function<KqString()> &cohort)
+size_t ReadMortality(TXDFile &file, std::span<const int32_t> records, bool rates, bool *dataFound,
+                     KqVector<RawDataStruct> *rows, const std::function<KqString()> &cohort)
 {
     MortalityFields fields(file, rates);
     return ReadMortality(file, fields, records, rates, dataFound, rows, cohort);
@@ -435,7 +478,7 @@ struct IncidenceFields
 // record without one, or a row left without one, is a mismatch.
 // `read`, where given, holds the lines of the records in their order, read
 // for the mortality rows from the same file.
-void PairIncidence(TXDFile &file, IncidenceFields &fields, const std::vector<int32_t> &records,
+void PairIncidence(TXDFile &file, IncidenceFields &fields, std::span<const int32_t> records,
                    bool rates, size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows,
                    const std::function<KqString()> &cohort, const std::vector<char> *read = nullptr)
 {
@@ -491,7 +534,7 @@ void PairIncidence(TXDFile &file, IncidenceFields &fields, const std::vector<int
     }
 }
 
-void PairIncidence(TXDFile &file, const std::vector<int32_t> &records, bool rates,
+void PairIncidence(TXDFile &file, std::span<const int32_t> records, bool rates,
                    size_t mortalityRows, bool *dataFound, KqVector<RawDataStruct> *rows,
                    const std::function<KqString()> &cohort)
 {
@@ -731,8 +774,7 @@ bool TLMDatabase::GroupByIndex(TXDFile &file, int16_t variable, std::vector<int1
     return values.Group(static_cast<int32_t>(value.size()) - 1, value, alsoHeld);
 }
 
-void TLMDatabase::GroupByCombination(TXDFile &file,
-                                     std::map<std::vector<int16_t>, std::vector<int32_t>> &records)
+void TLMDatabase::GroupByCombination(TXDFile &file, CombinationRecords &records)
 {
     constexpr int16_t kNone = -1;
     int16_t variables = GetNumCohortVariables();
@@ -763,30 +805,49 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
     std::vector<std::vector<int16_t>> held(static_cast<size_t>(variables));
     std::vector<size_t> turn(static_cast<size_t>(variables));
     std::vector<int16_t> key(static_cast<size_t>(variables));
-    // The records of one combination mostly lie together: the combination
-    // of the record before is tried before the map is searched.
-    std::vector<int32_t> *lastRecords = nullptr;
-    std::vector<int16_t> lastKey;
+    // The records as runs of consecutive records of one combination, in
+    // file order; a record of several combinations ends a run in each. The
+    // records of one combination mostly lie together: a run a combination,
+    // where a map of combinations took a look-up, a node, its key and a
+    // growing vector of records each.
+    struct Run
+    {
+        size_t key; // where its combination's values begin in runKeys
+        int32_t first, last;
+    };
+    std::vector<Run> runs;
+    std::vector<int16_t> runKeys;
+    size_t recordsInRuns = 0;
+    const auto add = [&](int32_t r) {
+        ++recordsInRuns;
+        if (!runs.empty() && runs.back().last + 1 == r) {
+            // Compared value by value: a call of the C library's memcmp a
+            // record cost more than the two or three values.
+            const int16_t *last = runKeys.data() + runs.back().key;
+            bool same = true;
+            for (size_t v = 0; v < key.size(); ++v)
+                same = same && last[v] == key[v];
+            if (same) {
+                runs.back().last = r;
+                return;
+            }
+        }
+        runs.push_back({runKeys.size(), r, r});
+        runKeys.insert(runKeys.end(), key.begin(), key.end());
+    };
     // Where no record holds two values of a variable, as is usual, each
     // record's combination is its values.
     const bool oneEach = std::all_of(alsoHeld.begin(), alsoHeld.end(),
                                      [](const auto &also) { return also.empty(); });
     for (int32_t r = 1; r <= count; ++r) {
         if (oneEach) {
-            bool inSome = variables > 0, same = lastRecords != nullptr;
+            bool inSome = variables > 0;
             for (int16_t v = 0; v < variables && inSome; ++v) {
-                const size_t at = key.size() - 1 - static_cast<size_t>(v);
-                key[at] = value[v][r];
-                same = same && lastKey[at] == key[at];
+                key[key.size() - 1 - static_cast<size_t>(v)] = value[v][r];
                 inSome = value[v][r] != kNone;
             }
-            if (!inSome)
-                continue;
-            if (!same) {
-                lastRecords = &records[key];
-                lastKey = key;
-            }
-            lastRecords->push_back(r);
+            if (inSome)
+                add(r);
             continue;
         }
         bool inSome = variables > 0;
@@ -804,14 +865,35 @@ void TLMDatabase::GroupByCombination(TXDFile &file,
         for (size_t v = 0; v < turn.size();) {
             for (size_t w = 0; w < key.size(); ++w)
                 key[key.size() - 1 - w] = held[w][turn[w]];
-            if (lastRecords == nullptr || key != lastKey) {
-                lastRecords = &records[key];
-                lastKey = key;
-            }
-            lastRecords->push_back(r);
+            add(r);
             for (v = 0; v < turn.size() && ++turn[v] == held[v].size(); ++v)
                 turn[v] = 0;
         }
+    }
+    // The runs in the combinations' order, those of one combination in file
+    // order, then each combination's runs joined.
+    const auto keyOf = [&](const Run &run) {
+        return std::span<const int16_t>(runKeys.data() + run.key, key.size());
+    };
+    std::vector<uint32_t> order(runs.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return CombinationRecords::Before(keyOf(runs[a]), keyOf(runs[b]));
+    });
+    records = CombinationRecords();
+    records.variables = key.size();
+    records.records.reserve(recordsInRuns);
+    for (uint32_t at : order) {
+        const std::span<const int16_t> values = keyOf(runs[at]);
+        if (records.ends.empty() ||
+            !std::equal(values.begin(), values.end(),
+                        records.values.end() - static_cast<ptrdiff_t>(values.size()))) {
+            records.values.insert(records.values.end(), values.begin(), values.end());
+            records.ends.push_back(0);
+        }
+        for (int32_t r = runs[at].first; r <= runs[at].last; ++r)
+            records.records.push_back(r);
+        records.ends.back() = records.records.size();
     }
 }
 
@@ -906,7 +988,7 @@ void TLMDatabase::ForEachCombinationRows(
             (!incidencePath.GetIsEmpty() && incidencePath != mortalityPath &&
              !KqIOInterface::Exists(incidencePath)))
             KqGenerateException("%s", "TLMDatabase", kFileMissing);
-        std::map<std::vector<int16_t>, std::vector<int32_t>> mortalityRecords, incidenceRecords;
+        CombinationRecords mortalityRecords, incidenceRecords;
         // Every combination's lines are read in turn, so a file of a
         // reasonable size is read once, whole, rather than with a read for
         // each combination.
@@ -915,13 +997,13 @@ void TLMDatabase::ForEachCombinationRows(
         GroupByCombination(*mortality, mortalityRecords);
         mortality->HoldWholeFile(kMostBytesHeld);
         RefuseMalformedValues(*mortality);
+        ReadAheadUnlessHeld(*mortality, kMostBytesHeld);
         // Incidence kept in the mortality file (as a database defined from
         // one file of the user's has it) is read from the same open file,
         // grouped once.
         std::unique_ptr<TXDFile> incidenceOwned;
         TXDFile *incidence = nullptr;
-        const std::map<std::vector<int16_t>, std::vector<int32_t>> *incidenceGroups =
-            &incidenceRecords;
+        const CombinationRecords *incidenceGroups = &incidenceRecords;
         if (incidencePath == mortalityPath) {
             incidence = mortality.get();
             incidenceGroups = &mortalityRecords;
@@ -931,26 +1013,30 @@ void TLMDatabase::ForEachCombinationRows(
             GroupByCombination(*incidence, incidenceRecords);
             incidence->HoldWholeFile(kMostBytesHeld);
             RefuseMalformedValues(*incidence);
+            ReadAheadUnlessHeld(*incidence, kMostBytesHeld);
         }
-        // Every combination of either file in the maps' order, taken from
-        // both at once: a combination with incidence records alone is
+        // Every combination of either file in the combinations' order, taken
+        // from both at once: a combination with incidence records alone is
         // visited too, as its rows are a mismatch.
-        const std::vector<int32_t> none;
+        const std::span<const int32_t> none;
         // The fields are found when the first rows are read, as a read of
         // each combination on its own finds them.
         std::unique_ptr<MortalityFields> mortalityFields;
         std::unique_ptr<IncidenceFields> incidenceFields;
         KqVector<int16_t> combination;
-        auto fromM = mortalityRecords.cbegin(), fromI = incidenceGroups->begin();
-        while (fromM != mortalityRecords.cend() || fromI != incidenceGroups->end()) {
-            const bool takeM = fromM != mortalityRecords.end() &&
-                               (fromI == incidenceGroups->end() || !(fromI->first < fromM->first));
-            const bool takeI = fromI != incidenceGroups->end() &&
-                               (fromM == mortalityRecords.end() || !(fromM->first < fromI->first));
-            const std::vector<int16_t> &key = takeM ? fromM->first : fromI->first;
+        const CombinationRecords &byM = mortalityRecords, &byI = *incidenceGroups;
+        size_t fromM = 0, fromI = 0;
+        while (fromM < byM.Count() || fromI < byI.Count()) {
+            const bool takeM = fromM < byM.Count() &&
+                               (fromI == byI.Count() ||
+                                !CombinationRecords::Before(byI.Key(fromI), byM.Key(fromM)));
+            const bool takeI = fromI < byI.Count() &&
+                               (fromM == byM.Count() ||
+                                !CombinationRecords::Before(byM.Key(fromM), byI.Key(fromI)));
+            const std::span<const int16_t> key = takeM ? byM.Key(fromM) : byI.Key(fromI);
             combination.assign(key.rbegin(), key.rend());
-            const std::vector<int32_t> &fromMortality = takeM ? fromM->second : none;
-            const std::vector<int32_t> &fromIncidence = takeI ? fromI->second : none;
+            const std::span<const int32_t> fromMortality = takeM ? byM.Records(fromM) : none;
+            const std::span<const int32_t> fromIncidence = takeI ? byI.Records(fromI) : none;
             if (takeM)
                 ++fromM;
             if (takeI)
@@ -972,7 +1058,8 @@ void TLMDatabase::ForEachCombinationRows(
                     // that the mortality rows read in one block are not read
                     // again.
                     const bool read = incidence == mortality.get() &&
-                                      &fromIncidence == &fromMortality &&
+                                      fromIncidence.data() == fromMortality.data() &&
+                                      fromIncidence.size() == fromMortality.size() &&
                                       fromMortality.size() <= LinesPerBlock(*mortality);
                     PairIncidence(*incidence, *incidenceFields, fromIncidence, rates, row,
                                   dataFound, rows, cohort,

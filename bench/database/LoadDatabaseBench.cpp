@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -315,18 +316,48 @@ template <typename T> T Field(const char *line, int offset, int length)
 }
 
 // The same file read once a buffer at a time: each line's two cohort
-// columns and its six numbers taken into its cohort's rows, and each
-// cohort's rows checked as an open checks them (no age twice, an age zero,
-// counts within their populations), and the last age start found.
+// columns and its six numbers parsed into a row, the rows grouped by cohort
+// (counted, then put in cohort order by one counting pass), each cohort's
+// rows checked as an open checks them (no age twice, an age zero, counts
+// within their populations), and the last age start found. The rows, their
+// cohorts and their order are three flat arrays that every pass reuses, as a
+// program that opens file after file keeps its buffers (the program's own
+// heap keeps up to 64 MB freed for reuse; the rows at 1,800,000 records are
+// 115 MB). A vector for each cohort, 100,000 of them at that size, made
+// anew and freed every pass, was taken back from the system page by page by
+// the next pass, and the same pass took from 174 ms to 2.6 s.
+struct PlainOpenBuffers
+{
+    std::vector<RawDataStruct> rows;
+    std::vector<uint32_t> cohortOf;
+    // Where each cohort's rows begin in `order`, and after the counting
+    // pass where they end.
+    std::vector<uint32_t> next;
+    std::vector<uint32_t> order;
+};
+
 void BM_PlainOpenPass(benchmark::State &state)
 {
     UserDatabase &database = UserDatabaseOf(state);
     const int sexes = database.Sexes();
     const int groups = database.GroupsPerSex();
+    const auto cohorts = static_cast<size_t>(sexes) * groups;
     const std::string path = database.DataPath();
     std::vector<char> buffer(kUserLine * 1200);
+    // Kept from one benchmark to the next: Google Benchmark calls this
+    // function anew for each repetition, which at 1,800,000 records is one
+    // pass.
+    static PlainOpenBuffers kept;
+    std::vector<RawDataStruct> &rows = kept.rows;
+    std::vector<uint32_t> &cohortOf = kept.cohortOf;
+    std::vector<uint32_t> &next = kept.next;
+    std::vector<uint32_t> &order = kept.order;
+    rows.reserve(static_cast<size_t>(database.Records()));
+    cohortOf.reserve(static_cast<size_t>(database.Records()));
+    next.resize(cohorts + 1);
     for (auto _ : state) {
-        std::vector<std::vector<RawDataStruct>> cohorts(static_cast<size_t>(sexes) * groups);
+        rows.clear();
+        cohortOf.clear();
         std::FILE *in = std::fopen(path.c_str(), "rb");
         size_t got;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) >= kUserLine) {
@@ -342,26 +373,38 @@ void BM_PlainOpenPass(benchmark::State &state)
                 row.mortalityPopulation = Field<int32_t>(line, 28, 8);
                 row.incidenceCount = Field<int32_t>(line, 36, 8);
                 row.incidencePopulation = Field<int32_t>(line, 44, 8);
-                cohorts[static_cast<size_t>((sex - 1) * groups + group - 1)].push_back(row);
+                rows.push_back(row);
+                cohortOf.push_back(static_cast<uint32_t>((sex - 1) * groups + group - 1));
             }
         }
         std::fclose(in);
+        std::fill(next.begin(), next.end(), 0);
+        for (const uint32_t cohort : cohortOf)
+            ++next[cohort + 1];
+        for (size_t c = 1; c <= cohorts; ++c)
+            next[c] += next[c - 1];
+        order.resize(rows.size());
+        for (uint32_t r = 0; r < rows.size(); ++r)
+            order[next[cohortOf[r]]++] = r;
         bool sound = true;
         double lastAgeStart = 0.0;
-        for (const std::vector<RawDataStruct> &rows : cohorts) {
+        uint32_t begin = 0;
+        for (size_t c = 0; c < cohorts; ++c) {
+            const uint32_t end = next[c];
             bool ageZero = false;
-            for (size_t r = 0; r < rows.size(); ++r) {
-                for (size_t e = 0; e < r; ++e)
-                    sound = sound && rows[e].age != rows[r].age;
-                ageZero = ageZero || rows[r].age == 0.0;
-                lastAgeStart = std::max(lastAgeStart, rows[r].age);
-                sound = sound && rows[r].cancerMortalityCount >= 0 &&
-                        rows[r].allMortalityCount >= rows[r].cancerMortalityCount &&
-                        rows[r].mortalityPopulation >= rows[r].allMortalityCount &&
-                        rows[r].incidenceCount >= 0 &&
-                        rows[r].incidencePopulation >= rows[r].incidenceCount;
+            for (uint32_t r = begin; r < end; ++r) {
+                const RawDataStruct &row = rows[order[r]];
+                for (uint32_t e = begin; e < r; ++e)
+                    sound = sound && rows[order[e]].age != row.age;
+                ageZero = ageZero || row.age == 0.0;
+                lastAgeStart = std::max(lastAgeStart, row.age);
+                sound = sound && row.cancerMortalityCount >= 0 &&
+                        row.allMortalityCount >= row.cancerMortalityCount &&
+                        row.mortalityPopulation >= row.allMortalityCount &&
+                        row.incidenceCount >= 0 && row.incidencePopulation >= row.incidenceCount;
             }
             sound = sound && ageZero;
+            begin = end;
         }
         if (!sound)
             state.SkipWithError("a cohort failed its checks");
@@ -377,12 +420,18 @@ BENCHMARK(BM_LoadAllCombinationsAtOnce)->Arg(20)->Arg(200)->Unit(benchmark::kMil
 // spread (1, 2) and as a registry's (4, 5).
 // Each is warmed up first, untimed: the first open of a process also takes
 // its heap's pages from the system for the first time (some 6,000 page
-// faults at 180,000 records), a cost of the process's start that would fall
-// on whichever repetition ran first.
+// faults at 180,000 records), and the plain pass its arrays (115 MB of
+// rows at 1,800,000 records), a cost of the process's start that would fall
+// on whichever repetition ran first. Google Benchmark 1.7 takes a
+// benchmark's own warm-up time only from a benchmark that sets its own
+// minimum time as well (else --benchmark_min_warmup_time, 0 unless given):
+// each repetition runs for at least 0.2 s, as the tables in bench/README.md
+// were taken.
 void OpenSizes(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->ArgNames({"groups", "spread"})
         ->ArgsProduct({{50, 500, 5000, 50000}, {0, 1, 2, 3, 4, 5}})
+        ->MinTime(0.2)
         ->MinWarmUpTime(0.2)
         ->Unit(benchmark::kMillisecond);
 }

@@ -263,6 +263,7 @@ void TXDFile::Close()
         KqFile::Close();
         m_lentBytes = nullptr;
         m_lentSize = 0;
+        m_ahead.clear();
         if (m_io.GetIsOpen())
             m_io.Close();
     });
@@ -291,6 +292,9 @@ void TXDFile::Refresh()
 {
     KqWithCallpath("Refresh()", kClassName, [&] {
         Flush();
+        // Lines others wrote since are read as they are now.
+        for (AheadWindow &window : m_ahead)
+            window.size = 0;
         m_numRecords = CountRecords(m_io.GetFileSize64());
         KqFile::Refresh();
     });
@@ -334,6 +338,69 @@ void TXDFile::HoldWholeFile(int32_t limit)
     KqWithCallpath("HoldWholeFile()", kClassName, [&] { m_io.HoldWholeFile(limit); });
 }
 
+void TXDFile::ReadAhead(int32_t windows, int32_t most)
+{
+    m_ahead.clear();
+    if ((m_io.GetOpenFlags() & KQIO_WRITE) != 0 || windows < 1 || most < 1)
+        return;
+    m_ahead.resize(static_cast<size_t>(windows));
+    m_aheadMost = most;
+}
+
+bool TXDFile::ReadFromWindows(nativeint at, char *into, nativeint size)
+{
+    if (m_ahead.empty() || size > m_aheadMost)
+        return false;
+    const nativeint end = at + size;
+    AheadWindow *load = nullptr;
+    for (AheadWindow &window : m_ahead) {
+        if (window.size == 0)
+            continue;
+        const nativeint windowEnd = window.begin + window.size;
+        if (window.begin <= at && end <= windowEnd) {
+            std::memcpy(into, window.bytes.get() + (at - window.begin), static_cast<size_t>(size));
+            window.used = ++m_aheadTurn;
+            return true;
+        }
+        // The run carries on from this window's bytes: the place it reads
+        // moves forward.
+        if (window.begin <= at && at <= windowEnd)
+            load = &window;
+    }
+    nativeint want = size;
+    if (load != nullptr) {
+        want =
+            std::max<nativeint>(size, std::min<nativeint>(2 * nativeint{load->size}, m_aheadMost));
+    } else {
+        // A new place: the window least recently used, first as large as
+        // the run, as a read at a random place costs no more than before.
+        load = &*std::min_element(
+            m_ahead.begin(), m_ahead.end(),
+            [](const AheadWindow &a, const AheadWindow &b) { return a.used < b.used; });
+    }
+    want = std::min(want, static_cast<nativeint>(m_numRecords) * m_lineLength - at);
+    if (want < size)
+        return false;
+    if (load->bytes == nullptr)
+        load->bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(m_aheadMost));
+    load->size = 0;
+    uint32_t got = 0;
+    try {
+        got = m_io.ReadFrom(at, load->bytes.get(), static_cast<uint32_t>(want), false);
+    } catch (KqException &) {
+        // Refused as the plain read of the run refuses it.
+        return false;
+    }
+    // Lines the file no longer holds: the plain read refuses them.
+    if (got < size)
+        return false;
+    load->begin = at;
+    load->size = static_cast<int32_t>(got);
+    load->used = ++m_aheadTurn;
+    std::memcpy(into, load->bytes.get(), static_cast<size_t>(size));
+    return true;
+}
+
 void TXDFile::ReadLinesFrom(const char *bytes, size_t size)
 {
     m_lentBytes = bytes;
@@ -355,7 +422,7 @@ void TXDFile::ReadRun(int32_t first, int32_t count, char *lines)
         lent = std::min<nativeint>(size, static_cast<nativeint>(m_lentSize) - at);
         std::memcpy(lines, m_lentBytes + at, static_cast<size_t>(lent));
     }
-    if (lent < size)
+    if (lent < size && !ReadFromWindows(at + lent, lines + lent, size - lent))
         m_io.ReadFrom(at + lent, lines + lent, static_cast<uint32_t>(size - lent), true);
     const char *password = GetPassword();
     if (password != nullptr && *password != '\0')

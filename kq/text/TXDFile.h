@@ -31,6 +31,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TXDRec;
 
@@ -63,6 +65,14 @@ public:
     // Keeps the whole data file in memory while it is open for reading
     // only and no larger than the limit: for a file read many times over.
     void HoldWholeFile(int32_t limit);
+    // For a file open for reading only whose lines are read in runs at a
+    // few places at once, each place moving forward (a file's cohorts taken
+    // in another order than its lines'): up to `windows` windows of the
+    // file's bytes, each reloaded from where a run carries on past it, twice
+    // as large each time up to `most` bytes, so that such runs cost a read a
+    // window, not a read each. Writes that others make to the file later are
+    // not seen, as with a file held whole.
+    void ReadAhead(int32_t windows, int32_t most);
     // Reads lines from the caller's copy of the file's first bytes instead
     // of the file: for a caller that has read the file whole, holds it
     // locked and searches it, so that the search reads nothing again. The
@@ -161,6 +171,23 @@ private:
     // The caller's copy of the file's first bytes (ReadLinesFrom).
     const char *m_lentBytes = nullptr;
     size_t m_lentSize = 0;
+
+    // The windows of ReadAhead: where each begins, the bytes it holds and
+    // when it was last used, most bytes each.
+    struct AheadWindow
+    {
+        nativeint begin = 0;
+        int32_t size = 0;
+        uint64_t used = 0;
+        std::unique_ptr<char[]> bytes;
+    };
+    std::vector<AheadWindow> m_ahead;
+    int32_t m_aheadMost = 0;
+    uint64_t m_aheadTurn = 0;
+    // Copies size bytes at the offset from a window, loading one as
+    // ReadAhead says; false, having copied nothing, without windows, for a
+    // run larger than a window, or past the end of what the file holds.
+    bool ReadFromWindows(nativeint at, char *into, nativeint size);
 
     void Init();
     // The record as a record of this file's layout, refused otherwise.

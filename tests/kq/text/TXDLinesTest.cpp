@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -191,6 +193,14 @@ protected:
                                              "006pqr\r\n");
     }
     std::string DataName() { return scratch / "data.txd"; }
+    // Scrambles the data file with the password, when one is given.
+    void Scramble(const char *password)
+    {
+        if (*password == '\0')
+            return;
+        TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
+        file.KqEncrypt(password);
+    }
 
     // The lines of the records, read one record at a time.
     static std::string OneByOne(TXDFile &file, const std::vector<int32_t> &records)
@@ -216,10 +226,7 @@ TEST_F(TXDLinesTest, GiveTheLinesOfTheRecordsInTheirOrder)
     const std::vector<std::vector<int32_t>> lists = {
         {1}, {1, 2, 3, 4, 5, 6}, {6, 5, 4}, {2, 3, 5, 1, 2}, {4, 6}, {}};
     for (const char *password : {"", "Secret"}) {
-        if (*password != '\0') {
-            TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
-            file.KqEncrypt(password);
-        }
+        Scramble(password);
         TXDFile file(DataName().c_str(), KQIO_READ, password);
         file.GotoRecord(3, nullptr);
         for (const std::vector<int32_t> &records : lists) {
@@ -246,10 +253,7 @@ TEST_F(TXDLinesTest, LinesLentFromMemoryAreReadThere)
 {
     for (const char *password : {"", "Secret"}) {
         SCOPED_TRACE(password);
-        if (*password != '\0') {
-            TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
-            file.KqEncrypt(password);
-        }
+        Scramble(password);
         TXDFile file(DataName().c_str(), KQIO_READ, password);
         const std::string disk = ReadWholeFile(DataName());
         const std::string fromFile = OneByOne(file, {1, 2, 3, 4, 5, 6});
@@ -282,6 +286,68 @@ TEST_F(TXDLinesTest, LinesLentFromMemoryAreReadThere)
         file.GetSystemSet().AppendMembers(found);
         EXPECT_TRUE(found.empty());
     }
+}
+
+// Runs read through the windows read ahead give the file's lines whichever
+// way they go: forward at two places at once, carrying on past a window,
+// more places than windows, backward, again, longer than a window; plain
+// and scrambled. Lines the file no longer holds are refused as without them
+// (the file is larger than the buffer that holds its first lines).
+TEST_F(TXDLinesTest, LinesReadAheadAreTheFilesLines)
+{
+    std::string data;
+    char line[16];
+    for (int n = 1; n <= 40000; ++n) {
+        std::snprintf(line, sizeof line, "%03d%03d\r\n", n % 1000, n / 1000 % 1000);
+        data += line;
+    }
+    WriteWholeFile(scratch / "data.txd", data);
+    const std::vector<std::vector<int32_t>> lists = {{1},
+                                                     {4},
+                                                     {2},
+                                                     {5},
+                                                     {3},
+                                                     {6},
+                                                     {1, 2},
+                                                     {3},
+                                                     {4, 5},
+                                                     {6},
+                                                     {2},
+                                                     {5},
+                                                     {3, 4},
+                                                     {1},
+                                                     {6, 5, 4, 3, 2, 1},
+                                                     {2, 3, 4, 5},
+                                                     {1, 4, 2, 5, 3, 6},
+                                                     {6},
+                                                     {6},
+                                                     {1}};
+    for (const char *password : {"", "Secret"}) {
+        SCOPED_TRACE(password);
+        Scramble(password);
+        TXDFile plain(DataName().c_str(), KQIO_READ, password);
+        TXDFile ahead(DataName().c_str(), KQIO_READ, password);
+        // Two windows of at most three lines.
+        ahead.ReadAhead(2, 24);
+        for (size_t n = 0; n < lists.size(); ++n) {
+            const std::vector<int32_t> &records = lists[n];
+            std::string lines(records.size() * 8, '?');
+            ahead.ReadLines(records.data(), records.size(), lines.data());
+            EXPECT_EQ(lines, OneByOne(plain, records)) << "list " << n;
+        }
+    }
+    // The file is scrambled now.
+    TXDFile plain(DataName().c_str(), KQIO_READ, "Secret");
+    TXDFile ahead(DataName().c_str(), KQIO_READ, "Secret");
+    ahead.ReadAhead(2, 24);
+    std::filesystem::resize_file(DataName(), 1000 * 8);
+    const std::vector<int32_t> records = {30000, 30001};
+    std::string lines(16, '?');
+    const std::string refused =
+        MessageOf([&] { plain.ReadLines(records.data(), records.size(), lines.data()); });
+    EXPECT_NE(refused, "(nothing raised)");
+    EXPECT_EQ(MessageOf([&] { ahead.ReadLines(records.data(), records.size(), lines.data()); }),
+              refused);
 }
 
 TEST_F(TXDLinesTest, RecordsOutsideTheFileAreRefused)

@@ -22,6 +22,7 @@ constexpr bool kHaveSearch = true;
 constexpr bool kHaveSearch = false;
 #endif
 
+// A library string as the tests compare it.
 inline std::string Str(const KqString &text) { return text.GetCString(); }
 
 class FakeDatabase : public TLMDatabase

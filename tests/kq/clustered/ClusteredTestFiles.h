@@ -14,6 +14,7 @@
 
 namespace clusteredtest {
 
+// The flags of a file opened for reading and writing.
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 
 // The key of the n-th record the tests write: K and five digits.

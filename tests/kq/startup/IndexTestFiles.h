@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kq/core/KqIOInterface.h"
+#include "kq/core/KqSet.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/index/KqTransactionOld.h"

@@ -226,45 +226,48 @@ void PADFileClustered::CreateFrom(const char *newName, KqFile &source,
                                   KqProgressInterface &progress, KqPointerVector<KqField> *fields)
 {
     KqWithCallpath("CreateFrom()", "KqFile", [&] {
-        CreateAndOpenFrom(newName, source, fields);
-        int32_t count = source.GetNumRecords();
-        progress.SetMinimum(1);
-        progress.SetMaximum(count);
-        progress.SetPosition(1);
-        KqSetProgressCaption(progress, 64, "Copying %d records...", count);
-        KqSetProgressDetail(progress, 64, "%s --> %s", source.GetTableName(), newName);
-        SetIndexingState(false);
-        KqTransactionOld *transaction = BeginTransaction(true);
-        KqFileRecord *target = GetCurrentRecord();
-        try {
-            // Odd records first, then even ones, so that the tree fills by
-            // splitting across the whole key range.
-            for (int32_t pass = 0; pass < 2; ++pass) {
-                for (int32_t i = 1 + pass; i <= count; i += 2) {
-                    source.GotoRecord(i, nullptr);
-                    target->LoadFieldsFrom(*source.GetCurrentRecord());
-                    AppendRecord(transaction, target);
-                    if ((i / 2) % kPollEvery == 0) {
-                        if (!progress.GetContinue())
-                            ThrowKqFileCanceledException(
-                                "Copying from \"%s\" to \"%s\" canceled by user", "KqFile",
-                                source.GetTableName(), newName);
-                        progress.SetPosition(pass == 0 ? (i + 1) / 2 : i / 2 + (count + 1) / 2);
+        // Read as the base's CreateFrom reads it, under its read lock.
+        ReadLocked(source, [&] {
+            CreateAndOpenFrom(newName, source, fields);
+            int32_t count = source.GetNumRecords();
+            progress.SetMinimum(1);
+            progress.SetMaximum(count);
+            progress.SetPosition(1);
+            KqSetProgressCaption(progress, 64, "Copying %d records...", count);
+            KqSetProgressDetail(progress, 64, "%s --> %s", source.GetTableName(), newName);
+            SetIndexingState(false);
+            KqTransactionOld *transaction = BeginTransaction(true);
+            KqFileRecord *target = GetCurrentRecord();
+            try {
+                // Odd records first, then even ones, so that the tree fills by
+                // splitting across the whole key range.
+                for (int32_t pass = 0; pass < 2; ++pass) {
+                    for (int32_t i = 1 + pass; i <= count; i += 2) {
+                        source.GotoRecord(i, nullptr);
+                        target->LoadFieldsFrom(*source.GetCurrentRecord());
+                        AppendRecord(transaction, target);
+                        if ((i / 2) % kPollEvery == 0) {
+                            if (!progress.GetContinue())
+                                ThrowKqFileCanceledException(
+                                    "Copying from \"%s\" to \"%s\" canceled by user", "KqFile",
+                                    source.GetTableName(), newName);
+                            progress.SetPosition(pass == 0 ? (i + 1) / 2 : i / 2 + (count + 1) / 2);
+                        }
                     }
                 }
-            }
-        } catch (...) {
-            // What was copied so far stays.
-            try {
-                EndTransaction(transaction);
-                SetIndexingState(true);
             } catch (...) {
+                // What was copied so far stays.
+                try {
+                    EndTransaction(transaction);
+                    SetIndexingState(true);
+                } catch (...) {
+                }
+                throw;
             }
-            throw;
-        }
-        EndTransaction(transaction);
-        SetIndexingState(true);
-        VerifyIndexExists(true, progress, kIndexVersion);
+            EndTransaction(transaction);
+            SetIndexingState(true);
+            VerifyIndexExists(true, progress, kIndexVersion);
+        });
     });
 }
 

@@ -256,6 +256,47 @@ void KqFile::UndoAbandonedWork()
     RecordsChangedElsewhere(GetNumRecords());
 }
 
+void KqFile::TakeFamilyLockFirst(const KqString &data, const std::function<void()> &take,
+                                 const std::function<void()> &release)
+{
+    if (!KqIOInterface::Exists(data)) {
+        take();
+        return;
+    }
+    auto first = [&](KqFile &file) {
+        file.TakeFirstLock(
+            [&] {
+                take();
+                return true;
+            },
+            release);
+    };
+    if (GetFileName()[0] != '\0' && os::SameFile(GetFileName(), data.GetCString())) {
+        first(*this);
+        return;
+    }
+    // The undo reads nothing of the file but its name: an object of the
+    // format that opens nothing serves, whatever the structure or password.
+    std::unique_ptr<KqFile> named(GetFileType().Instantiate());
+    named->SetFileName(data.GetCString());
+    first(*named);
+}
+
+void KqFile::ReadLocked(KqFile &source, const std::function<void()> &read)
+{
+    source.Lock(KQLOCK_READ);
+    try {
+        read();
+    } catch (...) {
+        try {
+            source.Unlock(KQLOCK_READ);
+        } catch (...) {
+        }
+        throw;
+    }
+    source.Unlock(KQLOCK_READ);
+}
+
 void KqFile::ResetRecordSets(int32_t numRecords)
 {
     m_systemSet.Reset(numRecords, true);
@@ -1811,37 +1852,44 @@ namespace {
 // A source family is read under its data file's read lock, the lock its
 // writers take to change records, indexes and memos: none of them changes
 // while the copy reads them. A sort that put a new data file in place while
-// this waited is followed to it.
+// this waited is followed to it. Taken by Take, and let go and taken again
+// while a dead writer's work on the records is undone.
 class FamilyReadLock
 {
 public:
-    FamilyReadLock(const KqString &data, bool held)
-    {
-        if (held || !KqIOInterface::Exists(data))
-            return;
-        for (;;) {
-            m_io.Open(data, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-            m_io.LockUnlessHeldHere(KQLOCK_READ);
-            if (m_io.IsStillNamed())
-                return;
-            m_io.UnLock(KQLOCK_READ, 0, 0);
-            m_io.Close();
-        }
-    }
+    explicit FamilyReadLock(const KqString &data) : m_data(data) {}
     ~FamilyReadLock()
     {
         try {
-            if (m_io.GetIsOpen()) {
-                m_io.UnLock(KQLOCK_READ, 0, 0);
-                m_io.Close();
-            }
+            Release();
         } catch (KqException &) {
         }
     }
     FamilyReadLock(const FamilyReadLock &) = delete;
     FamilyReadLock &operator=(const FamilyReadLock &) = delete;
 
+    void Take()
+    {
+        if (!KqIOInterface::Exists(m_data))
+            return;
+        for (;;) {
+            m_io.Open(m_data, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
+            m_io.LockUnlessHeldHere(KQLOCK_READ);
+            if (m_io.IsStillNamed())
+                return;
+            Release();
+        }
+    }
+    void Release()
+    {
+        if (m_io.GetIsOpen()) {
+            m_io.UnLock(KQLOCK_READ, 0, 0);
+            m_io.Close();
+        }
+    }
+
 private:
+    KqString m_data;
     KqIO m_io;
 };
 
@@ -1878,7 +1926,10 @@ void KqFile::CopyFamily(const char *target, const char *source, bool structure, 
     // keeps its writers out; a lock of its own would wait on that one.
     const bool held = (GetWriteLockCount() > 0 || GetSharedLockCount() > 0) &&
                       os::SameFile(GetFileName(), sourceData.GetCString());
-    FamilyReadLock lock(sourceData, held);
+    FamilyReadLock lock(sourceData);
+    if (!held)
+        TakeFamilyLockFirst(
+            sourceData, [&lock] { lock.Take(); }, [&lock] { lock.Release(); });
     KqFamilyWork work(targetData.GetCString(), [&targetData](const std::string &left) {
         FinishFamilyWork(targetData.GetCString(), left);
     });
@@ -2094,22 +2145,17 @@ void KqFile::MoveFamily(const char *newName, const char *oldName)
     if (!KqIOInterface::Exists(from))
         KqThrowFileException("Unable to rename \"%s\": it does not exist", kClassName, from,
                              from.GetCString());
-    // The records a writer that died left half changed are put back before
-    // they are copied: the work files that would undo it stay behind.
-    KqTailJournal::Recover(from, false);
-    if (KqFileTransactionLog::ShowsAbandonedCommit(from)) {
-        if (GetFileName()[0] == '\0' || !os::SameFile(GetFileName(), from.GetCString()))
-            KqThrowFileException("A commit to \"%s\" that did not finish waits to be undone; "
-                                 "open the file once before renaming it",
-                                 kClassName, from, from.GetCString());
-        UndoAbandonedWork();
-    }
     const bool targetExisted =
         KqIOInterface::Exists(to) || KqIOInterface::Exists(Member(newName, kStructureExtension));
     // Held until the old files are gone, so that no writer changes them
     // between the copy and the removal; one that opened them before finds
-    // them gone at its lock, and is refused.
-    FamilyReadLock lock(from, false);
+    // them gone at its lock, and is refused. The records a writer that died
+    // left half changed are put back first: the work files that would undo
+    // it do not go to the new name. A journal it left unfinished goes too.
+    FamilyReadLock lock(from);
+    KqTailJournal::RemoveAbandonedWriting(from);
+    TakeFamilyLockFirst(
+        from, [&lock] { lock.Take(); }, [&lock] { lock.Release(); });
     WriteFamilySet(newName, oldName, true, true, true, nullptr);
     // The old name's mark saying its family goes is the point from which
     // the rename is finished, not undone.
@@ -2155,7 +2201,9 @@ void KqFile::DeleteFile(const char *name, int32_t, bool structure, bool data)
         // one that opened them before finds them gone at its lock.
         const bool held = (GetWriteLockCount() > 0 || GetSharedLockCount() > 0) &&
                           os::SameFile(GetFileName(), dataName.GetCString());
-        FamilyReadLock lock(dataName, held);
+        FamilyReadLock lock(dataName);
+        if (!held)
+            lock.Take();
         // Cut short, the next open of the name finishes the deletion.
         work.Say(RemovalOf(dataName, GetFileTypeExtension(), structure, data));
         try {
@@ -2224,39 +2272,43 @@ void KqFile::CreateFrom(const char *newName, KqFile &source, KqProgressInterface
                         KqPointerVector<KqField> *fields)
 {
     KqWithCallpath("CreateFrom()", kClassName, [&] {
-        CreateAndOpenFrom(newName, source, fields);
-        int32_t count = source.GetNumRecords();
-        progress.SetRange(1, count);
-        progress.OperationStarting();
-        KqSetProgressCaption(progress, 64, "Copying %d records...", count);
-        KqSetProgressDetail(progress, 64, "%s --> %s", source.GetTableName(), newName);
-        SetIndexingState(false);
-        KqTransactionOld *transaction = BeginTransaction(true);
-        try {
-            for (int32_t i = 1; i <= count; ++i) {
-                source.GotoRecord(i, nullptr);
-                m_currentRecord->LoadFieldsFrom(*source.GetCurrentRecord());
-                AppendRecord(transaction, m_currentRecord.get());
-                if (i % 1000 == 0) {
-                    if (!progress.GetContinue())
-                        ThrowKqFileCanceledException(
-                            "Copying from \"%s\" to \"%s\" canceled by user", kClassName,
-                            source.GetTableName(), newName);
-                    progress.SetPosition(i);
+        // Under the source's read lock, as a reader that needs the records
+        // whole reads them.
+        ReadLocked(source, [&] {
+            CreateAndOpenFrom(newName, source, fields);
+            int32_t count = source.GetNumRecords();
+            progress.SetRange(1, count);
+            progress.OperationStarting();
+            KqSetProgressCaption(progress, 64, "Copying %d records...", count);
+            KqSetProgressDetail(progress, 64, "%s --> %s", source.GetTableName(), newName);
+            SetIndexingState(false);
+            KqTransactionOld *transaction = BeginTransaction(true);
+            try {
+                for (int32_t i = 1; i <= count; ++i) {
+                    source.GotoRecord(i, nullptr);
+                    m_currentRecord->LoadFieldsFrom(*source.GetCurrentRecord());
+                    AppendRecord(transaction, m_currentRecord.get());
+                    if (i % 1000 == 0) {
+                        if (!progress.GetContinue())
+                            ThrowKqFileCanceledException(
+                                "Copying from \"%s\" to \"%s\" canceled by user", kClassName,
+                                source.GetTableName(), newName);
+                        progress.SetPosition(i);
+                    }
                 }
+            } catch (...) {
+                // The records appended so far stay; their indexes are built
+                // when next used.
+                EndTransaction(transaction);
+                SetIndexingState(true);
+                DeleteIndexes();
+                throw;
             }
-        } catch (...) {
-            // The records appended so far stay; their indexes are built
-            // when next used.
             EndTransaction(transaction);
+            // The records came in without index upkeep: the indexes are built
+            // once, from all of them.
             SetIndexingState(true);
-            DeleteIndexes();
-            throw;
-        }
-        EndTransaction(transaction);
-        // The records came in without index upkeep: the indexes are built
-        // once, from all of them.
-        SetIndexingState(true);
-        VerifyIndexExists(true, progress, kIndexVersion);
+            VerifyIndexExists(true, progress, kIndexVersion);
+        });
     });
 }

@@ -309,11 +309,24 @@ protected:
     // held: cut short, the next open clears what it left.
     void WithFamilyMarked(const std::function<void()> &work);
     static bool FinishFamilyWork(const char *dataFile, const std::string &left);
+    // Runs `read` with `source` read locked: its first lock undoes the work
+    // a writer that died left on its records (an open made while another
+    // process looked at that work leaves it), and no writer changes them
+    // meanwhile.
+    static void ReadLocked(KqFile &source, const std::function<void()> &read);
 
 private:
     void ResetRecordSets(int32_t numRecords);
     // TakeFirstLock's undo, with none of this object's locks held.
     void UndoAbandonedWork();
+    // Takes the lock under which a copy or a rename reads a family by its
+    // data file's name (take; release lets it go) as a first lock is taken:
+    // work a writer that died left on the records is undone first, through
+    // this object when it is open on that file, else through an object of
+    // its format that opens nothing. Found under the lock, such work cannot
+    // be a living writer's, whoever looks at it meanwhile.
+    void TakeFamilyLockFirst(const KqString &data, const std::function<void()> &take,
+                             const std::function<void()> &release);
     // Ends the running transaction without writing: deletes an old-style
     // one, gives up its lock, tells the listeners, then raises failure.
     void FinishTransaction(std::exception_ptr failure);

@@ -7,8 +7,10 @@
 // two at once. The family afterwards is wholly old or wholly new (records,
 // memos, and index answers that match a scan of the records), a caller told
 // of a failure finds the old one, nothing left by the dead process breaks the
-// next open or copy, and a copy made while another process sorts or appends
-// the source has indexes that belong to its records.
+// next open or copy, a copy made while another process sorts or appends
+// the source has indexes that belong to its records, and whatever reads a
+// family a dead writer left work on (another process looking at that work
+// or not) finds the records as they were before it.
 #include "IndexTestFiles.h"
 
 #include "kq/clustered/CBFFile.h"
@@ -318,7 +320,7 @@ private:
     // The family as a writer that died left it: a line inserted at the top
     // in an old-style transaction (its lines moved under a journal), or a
     // logged commit (an append, a modify, an insert), killed at the first
-    // write after which its journal stays, or its commit copy with the data
+    // write after which its journal or its commit copy stays with the data
     // file already changed. Undone, the family reads as laid.
     const Laid &GetLeft(const Family &family, const std::string &name, Left left)
     {
@@ -330,7 +332,13 @@ private:
         const Laid clean = Get(family, name);
         const std::string path = (m_work / (name + Extension(family.type))).string();
         const std::string work = path + (left == Left::kMovedLines ? "~shift" : "~commit");
-        for (int64_t n = 1; n < 400; ++n) {
+        const std::string &data = clean.files.at(Extension(family.type));
+        // The change killed at write n, what it left laid in m_work: nothing
+        // yet, its work file alone, the work file with the data changed (the
+        // family wanted), or the data changed with its work file gone (the
+        // change ran through, or on past the work file).
+        enum class Kill { kNothing, kWorkFile, kLeft, kPast };
+        auto killAt = [&](int64_t n) {
             std::filesystem::remove_all(m_work);
             std::filesystem::create_directories(m_work);
             Lay(m_work, name, clean);
@@ -343,13 +351,35 @@ private:
             }
             int status = 0;
             ::waitpid(child, &status, 0);
+            const bool there = std::filesystem::exists(work);
+            // Work that changed nothing yet would read the same undone or not.
+            const bool changed = ReadWholeFile(path) != data;
             if (!WIFSIGNALED(status))
-                break;
-            if (!std::filesystem::exists(work))
-                continue;
-            if (left == Left::kLoggedCommit &&
-                ReadWholeFile(path) == clean.files.at(Extension(family.type)))
-                continue;
+                return Kill::kPast;
+            return there ? (changed ? Kill::kLeft : Kill::kWorkFile)
+                         : (changed ? Kill::kPast : Kill::kNothing);
+        };
+        // Kills leave nothing up to a write, the work file alone up to a later
+        // one, and the data changed from there on: each of those writes is
+        // found by doubling and halving, since every kill forks (many times
+        // slower under the sanitizers). The first kill that changes the data
+        // leaves the family wanted, or the work file was gone by then.
+        auto first = [&](int64_t from, const std::function<bool(Kill)> &past) {
+            int64_t step = 1;
+            while (from + step < 400 && !past(killAt(from + step - 1)))
+                step *= 2;
+            int64_t before = from + step / 2 - 1;
+            int64_t at = from + step - 1;
+            while (at - before > 1) {
+                const int64_t middle = (before + at) / 2;
+                (past(killAt(middle)) ? at : before) = middle;
+            }
+            return at;
+        };
+        const int64_t workMade = first(1, [](Kill kill) { return kill != Kill::kNothing; });
+        const int64_t changing =
+            first(workMade, [](Kill kill) { return kill == Kill::kLeft || kill == Kill::kPast; });
+        if (changing < 400 && killAt(changing) == Kill::kLeft) {
             Laid laid;
             laid.rows = clean.rows;
             for (const auto &entry : std::filesystem::directory_iterator(m_work)) {
@@ -1164,47 +1194,237 @@ TEST(FamilyChangedUnderAWriter, AChangeIsMadeWhereTheRecordsAreOrRefused)
 namespace {
 // Another process looking at a dead writer's journal or commit copy (an
 // open at the same moment, or one about to undo it) holds that file's lock
-// for a while. A reader that opens and takes its lock meanwhile must not
-// take the look for a writer at work and read the records as the dead
-// writer left them: it finds the work undone.
-TEST(DeadWorkLookedAtBeside, AReaderFindsTheWorkUndone)
+// for a while. Nothing that reads the records of a family left so may take
+// the look, or the dead work itself, for a writer at work: a read under the
+// lock, an open for writing that appends, a copy or a rename (through an
+// object open on the family, or a bare object of its format that opened
+// nothing), a file created from it and a sort each find the records as they
+// were before the dead work, or are refused with the family whole. No
+// record is lost, and no work file follows the records to a new name.
+enum class Reader {
+    kRead,
+    kWrite,
+    kCopy,
+    kCopyByFormat,
+    kRename,
+    kRenameByFormat,
+    kCreateFrom,
+    kSort
+};
+
+struct ReaderCase
+{
+    Reader reader;
+    const char *name;
+    // The records go to the new name "t".
+    bool toNewName;
+};
+
+constexpr ReaderCase kReaders[] = {
+    {Reader::kRead, "read under the lock", false},
+    {Reader::kWrite, "open for writing and append", false},
+    {Reader::kCopy, "copy", true},
+    {Reader::kCopyByFormat, "copy by a bare object", true},
+    {Reader::kRename, "rename", true},
+    {Reader::kRenameByFormat, "rename by a bare object", true},
+    {Reader::kCreateFrom, "create from", true},
+    {Reader::kSort, "sort", false},
+};
+
+std::unique_ptr<KqFile> BareFile(Type type)
+{
+    if (type == Type::kCompressed)
+        return std::make_unique<CBFFile>();
+    return std::make_unique<TXDFile>();
+}
+
+// The record the open for writing appends, as it reads back.
+Row AppendedRow(const Family &family)
+{
+    Row row{family.type == Type::kCompressed ? std::to_string(kAppended) : "a100", "x", ""};
+    if (family.memos)
+        row.memo = Memo('w', 400);
+    return row;
+}
+
+// Runs the operation on the family "s" of the folder; the records read by
+// kRead come back in `rows`.
+void RunReader(Reader reader, const Family &family, const std::filesystem::path &folder, Rows &rows)
+{
+    const Type type = family.type;
+    const std::string s = (folder / (std::string("s") + Extension(type))).string();
+    const std::string t = (folder / (std::string("t") + Extension(type))).string();
+    switch (reader) {
+    case Reader::kRead: {
+        std::unique_ptr<KqFile> file = OpenFile(type, s, KQIO_READ);
+        file->Lock(KQLOCK_READ);
+        const std::string problem = ReadOpen(type, *file, family.memos, rows);
+        file->Unlock(KQLOCK_READ);
+        file->Close();
+        if (!problem.empty())
+            KqThrowException("%s", "test", problem.c_str());
+        return;
+    }
+    case Reader::kWrite: {
+        std::unique_ptr<KqFile> file = OpenFile(type, s, kReadWrite);
+        const Row row = AppendedRow(family);
+        indextest::InOldTransaction(*file, [&](KqTransaction &transaction) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            if (type == Type::kCompressed)
+                record->PutLong(0, kAppended);
+            else
+                record->PutAlpha(0, row.key.c_str());
+            record->PutAlpha(1, row.text.c_str());
+            if (family.memos) {
+                KqBlob blob(row.memo.data(), static_cast<uint32_t>(row.memo.size()));
+                record->PutBLOB(2, blob);
+            }
+            file->AppendRecord(&transaction, record.get());
+        });
+        file->Close();
+        return;
+    }
+    case Reader::kSort: {
+        std::unique_ptr<KqFile> file = OpenFile(type, s, kReadWrite);
+        KqVector<uint16_t> keys;
+        keys.push_back(0);
+        file->Sort(keys, KqGlobalNullProgress, nullptr, 4, 0, true);
+        file->Close();
+        return;
+    }
+    case Reader::kCreateFrom: {
+        std::unique_ptr<KqFile> source = OpenFile(type, s, KQIO_READ);
+        std::unique_ptr<KqFile> made = BareFile(type);
+        made->CreateFrom(t.c_str(), *source, KqGlobalNullProgress, nullptr);
+        made->Close();
+        source->Close();
+        return;
+    }
+    default:
+        break;
+    }
+    const bool bare = reader == Reader::kCopyByFormat || reader == Reader::kRenameByFormat;
+    std::unique_ptr<KqFile> file = bare ? BareFile(type) : OpenFile(type, s, KQIO_READ);
+    if (reader == Reader::kRename || reader == Reader::kRenameByFormat)
+        file->Rename(t.c_str(), s.c_str(), "");
+    else
+        file->Copy(t.c_str(), s.c_str(), 0, true, true);
+    file->Close();
+}
+
+// What is wrong after the operation: "" when the family and the new name
+// hold what a user needs.
+std::string ReaderProblem(const ReaderCase &reader, const Family &family,
+                          const std::filesystem::path &folder, const Rows &clean,
+                          const std::string &message, const Rows &read)
+{
+    const Type type = family.type;
+    const std::string s = (folder / (std::string("s") + Extension(type))).string();
+    const std::string t = (folder / (std::string("t") + Extension(type))).string();
+    const bool done = message == "(nothing raised)";
+    if (!done && message.empty())
+        return "refused without a word";
+    // Looked for before any open of the new name, which would undo them.
+    for (const std::string &file : WorkFilesIn(folder))
+        if (file.rfind("t.", 0) == 0)
+            return "the new name has " + file;
+    if (reader.reader == Reader::kRead && done && read != clean)
+        return "read " + Show(read);
+    Rows source = clean;
+    if (done && reader.reader == Reader::kWrite)
+        source.push_back(AppendedRow(family));
+    if (done && reader.reader == Reader::kSort)
+        std::reverse(source.begin(), source.end());
+    const bool renamed =
+        done && (reader.reader == Reader::kRename || reader.reader == Reader::kRenameByFormat);
+    const State old = ReadFamily(type, s, family.memos, KQIO_READ, true);
+    if (renamed && old.present)
+        return "the old name is still there";
+    if (!renamed && (!old.problem.empty() || old.rows != source))
+        return "the family reads " + old.problem + " " + Show(old.rows);
+    if (!reader.toNewName)
+        return "";
+    const State now = ReadFamily(type, t, family.memos, KQIO_READ, true);
+    if (!done)
+        return now.present ? "refused, and the new name is there" : "";
+    if (!now.problem.empty() || now.rows != clean)
+        return "the new name reads " + now.problem + " " + Show(now.rows);
+    return "";
+}
+
+// Starts a process that holds the file's lock, as a look at it does, from
+// before `holding` exists until 50 ms after; it exits 0 when it had the lock.
+pid_t StartLook(const std::string &held, const std::string &holding)
+{
+    std::filesystem::remove(holding);
+    std::cout.flush();
+    const pid_t looker = ::fork();
+    if (looker == 0) {
+        KqIO file(held.c_str(), KQIO_READ | KQIO_WRITE);
+        const bool locked = file.TryLock(KQLOCK_WRITE, 0, 0);
+        WriteWholeFile(holding, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        file.Close();
+        ::_exit(locked ? 0 : 1);
+    }
+    while (looker > 0 && !std::filesystem::exists(holding))
+        std::this_thread::yield();
+    return looker;
+}
+
+TEST(DeadWorkLookedAtBeside, EveryOperationFindsTheWorkUndoneOrIsRefused)
 {
     std::unique_ptr<ScratchDir> work = SweepScratchDir();
     FamilyFixtures fixtures{work->Path() / "made"};
+    std::ostringstream table;
+    int cells = 0;
+    int wrong = 0;
     for (const Family &family :
          {Family{Type::kFixedColumn, true, true}, Family{Type::kCompressed, false, true}}) {
+        const Rows clean = fixtures.Get(family, "s").rows;
         for (Left left : {Left::kMovedLines, Left::kLoggedCommit}) {
-            const std::string label = FamilyName(family) + LeftName(left);
-            std::unique_ptr<ScratchDir> dir = SweepScratchDir();
-            Lay(dir->Path(), "t", fixtures.Get(family, "t", left));
-            const std::string path = *dir / (std::string("t") + Extension(family.type));
-            const std::string held =
-                left == Left::kMovedLines
-                    ? KqTailJournal::NameFor(path.c_str()).GetCString()
-                    : KqFileTransactionLog::ImageName(path.c_str()).GetCString();
-            ASSERT_TRUE(std::filesystem::exists(held)) << label;
-            const std::string holding = work->Path() / "holding";
-            std::filesystem::remove(holding);
-            std::cout.flush();
-            const pid_t looker = ::fork();
-            ASSERT_GE(looker, 0);
-            if (looker == 0) {
-                KqIO file(held.c_str(), KQIO_READ | KQIO_WRITE);
-                const bool locked = file.TryLock(KQLOCK_WRITE, 0, 0);
-                WriteWholeFile(holding, "");
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                file.Close();
-                ::_exit(locked ? 0 : 1);
+            // Under the sanitizers the compressed family's commit, whose
+            // making forks most and whose undo is the fixed-column one's, is
+            // left out.
+            if (kSanitizedBuild && family.type == Type::kCompressed && left == Left::kLoggedCommit)
+                continue;
+            for (bool look : {true, false}) {
+                for (const ReaderCase &reader : kReaders) {
+                    const std::string label = FamilyName(family) + LeftName(left) + ", " +
+                                              reader.name + (look ? ", looked at meanwhile" : "");
+                    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+                    Lay(dir->Path(), "s", fixtures.Get(family, "s", left));
+                    const std::string path = *dir / (std::string("s") + Extension(family.type));
+                    const std::string held =
+                        left == Left::kMovedLines
+                            ? KqTailJournal::NameFor(path.c_str()).GetCString()
+                            : KqFileTransactionLog::ImageName(path.c_str()).GetCString();
+                    ASSERT_TRUE(std::filesystem::exists(held)) << label;
+                    const pid_t looker = look ? StartLook(held, work->Path() / "holding") : 0;
+                    ASSERT_GE(looker, 0) << label;
+                    Rows read;
+                    const std::string message =
+                        MessageOf([&] { RunReader(reader.reader, family, dir->Path(), read); });
+                    if (look) {
+                        int status = 0;
+                        ASSERT_EQ(::waitpid(looker, &status, 0), looker);
+                        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+                    }
+                    const std::string problem =
+                        ReaderProblem(reader, family, dir->Path(), clean, message, read);
+                    ++cells;
+                    if (!problem.empty()) {
+                        ++wrong;
+                        ADD_FAILURE() << label << ": " << problem;
+                    }
+                    table << "| " << label << " | "
+                          << (message == "(nothing raised)" ? "done" : "refused: " + message)
+                          << " | " << (problem.empty() ? "sound" : problem) << " |\n";
+                }
             }
-            while (!std::filesystem::exists(holding))
-                std::this_thread::yield();
-            const State found = ReadFamily(family.type, path, family.memos, KQIO_READ, true);
-            int status = 0;
-            ASSERT_EQ(::waitpid(looker, &status, 0), looker);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
-            EXPECT_EQ(found.problem, "") << label;
-            EXPECT_EQ(Show(found.rows), Show(fixtures.Get(family, "t").rows)) << label;
         }
     }
+    std::cout << "| family, dead work, operation | outcome | after |\n"
+              << table.str() << wrong << " of " << cells << " cells wrong\n";
 }
 } // namespace

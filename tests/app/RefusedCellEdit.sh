@@ -41,6 +41,25 @@ key() {
   xdotool key "$@"
   sleep 0.15
 }
+# gone <id>: waits, as long as window_starting waits for a window, until
+# the window no longer shows; fails when it still does.
+gone() {
+  for _ in $(seq 50); do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# focused <id>: waits as long until the window has the keys.
+focused() {
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 key alt+d
 key u
 window_starting "Select Data File" >/dev/null || fail "no file dialog"
@@ -96,6 +115,9 @@ data=$home/Documents/Perlix/data/user/ud000.txd
 
 # Edit Data, the first of the menu's two items starting with E.
 open_edit_data() {
+  # The keys reach the main window only once the window manager has given
+  # them back from the window that closed.
+  focused "$main" || fail "the keys did not come back to the main window"
   key alt+d
   key e
   key Return
@@ -137,7 +159,12 @@ told() {
     return 1
   fi
   xdotool key Return
-  sleep 0.3
+  # A busy machine takes the box down a while after Enter: looked for
+  # before it has gone, the box would be taken for a second one, and the
+  # Enter meant for that would press OK.
+  gone "$box" || fail "$1: the refusal's box stays after Enter"
+  # The window manager gives the keys back to Edit Data only after that.
+  focused "$edit" || fail "$1: the keys did not come back to Edit Data"
   if window_starting "Invalid Data" 5 >/dev/null; then
     fail "$1: the refusal was told twice: the gesture acted after it"
     key Return
@@ -211,11 +238,7 @@ for gesture in Cancel alt+c close; do
     xdotool mousemove $((x + w - 10)) $((y - 12)) click 1
     ;;
   esac
-  for _ in $(seq 30); do
-    xwininfo -id "$edit" 2>/dev/null | grep -q IsViewable || break
-    sleep 0.1
-  done
-  xwininfo -id "$edit" 2>/dev/null | grep -q IsViewable && fail "$gesture: Edit Data stays open"
+  gone "$edit" || fail "$gesture: Edit Data stays open"
   window_starting "Invalid Data" 3 >/dev/null && fail "$gesture: the refusal stood in the way" &&
     key Return
   [ "$(cat "$data")" = "$before" ] || fail "$gesture: the data file changed"

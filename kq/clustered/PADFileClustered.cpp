@@ -278,8 +278,7 @@ void PADFileClustered::CopyIntoIndex(KqFile &source, KqFileRecord &sourceRecord,
                                      KqProgressInterface &progress)
 {
     KqWithCallpath("CopyIntoIndex()", kClassName, [&] {
-        source.Lock(KQLOCK_READ);
-        try {
+        ReadLocked(source, [&] {
             int32_t count = source.GetNumRecords();
             progress.SetMinimum(1);
             progress.SetMaximum(count);
@@ -308,14 +307,7 @@ void PADFileClustered::CopyIntoIndex(KqFile &source, KqFileRecord &sourceRecord,
                     }
                 }
             }
-        } catch (...) {
-            try {
-                source.Unlock(KQLOCK_READ);
-            } catch (...) {
-            }
-            throw;
-        }
-        source.Unlock(KQLOCK_READ);
+        });
     });
 }
 

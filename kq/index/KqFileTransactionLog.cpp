@@ -543,8 +543,7 @@ void KqFileTransactionLog::PutBackBlobStore()
 
 bool KqFileTransactionLog::ShowsUnfinishedCommit()
 {
-    KqString data(m_file.GetFileName());
-    if (KqIOInterface::Exists(ImageName(data)) || KqIOInterface::Exists(BlobImageName(data)))
+    if (ShowsCommitLeftUnderLock(m_file.GetFileName()))
         return true;
     try {
         for (nativeint node : Walk(kTransactions)) {

@@ -30,12 +30,12 @@ namespace editdatachecks {
 // Sex, Age, then the incidence count and population, the cancer and all
 // causes deaths and the mortality population. The first age group of men
 // has two populations, so that the grid shows both.
-const char *const kCountsFile = "1,0,100,10000,30,750,9000\r\n"
-                                "1,5,110,11000,40,800,11000\r\n"
-                                "1,10,120,12000,50,850,12000\r\n"
-                                "2,0,200,20000,60,900,20000\r\n"
-                                "2,5,210,21000,70,950,21000\r\n"
-                                "2,10,220,22000,80,990,22000\r\n";
+const char *const kCountsFile = "1,0,1000,100000,1030,10750,90000\r\n"
+                                "1,5,1100,110000,1040,10800,110000\r\n"
+                                "1,10,1200,120000,1050,10850,120000\r\n"
+                                "2,0,2000,200000,1060,10900,200000\r\n"
+                                "2,5,2100,210000,1070,10950,210000\r\n"
+                                "2,10,2200,220000,1080,10990,220000\r\n";
 // Sex, Age, then the incidence, cancer mortality and all causes rates.
 const char *const kRatesFile = "1,0,0.0001,0.000012,0.004\r\n"
                                "1,5,0.0002,0.00002,0.005\r\n"
@@ -84,21 +84,21 @@ std::vector<Check> Checks()
         {"cancer deaths below 0 (cancer dependent)",
          false,
          &W::rdoCancerDeathsDependent,
-         {{kOtherColumn, "1000"}},
+         {{kOtherColumn, "11000"}},
          nullptr,
          "Cancer Mortality -250",
          "cancer mortality count < 0).",
          kCancerColumn,
-         {kOtherColumn, "700"}},
+         {kOtherColumn, "9000"}},
         {"all causes deaths below 0 (all causes made dependent while other causes is -250)",
          false,
          nullptr,
-         {{kCancerColumn, "1000"}, {kCancerColumn, "10"}},
+         {{kCancerColumn, "11000"}, {kCancerColumn, "100"}},
          &W::rdoAllDeathsDependent,
-         "All Causes Mortality -240",
+         "All Causes Mortality -150",
          "all causes mortality count < 0).",
          kAllColumn,
-         {kOtherColumn, "700"}},
+         {kOtherColumn, "9000"}},
         {"a mortality population of 0",
          false,
          nullptr,
@@ -107,34 +107,34 @@ std::vector<Check> Checks()
          "Mortality Population 0",
          "mortality population <= 0).",
          kMortalityPopulation,
-         {kMortalityPopulation, "9500"}},
+         {kMortalityPopulation, "95000"}},
         {"more cancer deaths than all causes deaths",
          false,
          nullptr,
-         {{kCancerColumn, "5555"}},
+         {{kAllColumn, "75"}, {kCancerColumn, "5555"}},
          nullptr,
-         "Cancer Mortality 5555 and All Causes Mortality 750",
+         "Cancer Mortality 5555 and All Causes Mortality 75",
          "cancer mortality count > all causes mortality count).",
          kCancerColumn,
-         {kCancerColumn, "70"}},
+         {kCancerColumn, "50"}},
         {"more cancer deaths than the mortality population",
-         false,
-         nullptr,
-         {{kMortalityPopulation, "20"}},
-         nullptr,
-         "Cancer Mortality 30 and Mortality Population 20",
-         "cancer mortality count > mortality population).",
-         kCancerColumn,
-         {kMortalityPopulation, "9500"}},
-        {"more all causes deaths than the mortality population",
          false,
          nullptr,
          {{kMortalityPopulation, "500"}},
          nullptr,
-         "All Causes Mortality 750 and Mortality Population 500",
+         "Cancer Mortality 1030 and Mortality Population 500",
+         "cancer mortality count > mortality population).",
+         kCancerColumn,
+         {kMortalityPopulation, "95000"}},
+        {"more all causes deaths than the mortality population",
+         false,
+         nullptr,
+         {{kMortalityPopulation, "5000"}},
+         nullptr,
+         "All Causes Mortality 10750 and Mortality Population 5000",
          "all causes mortality count > mortality population).",
          kAllColumn,
-         {kAllColumn, "450"}},
+         {kAllColumn, "4500"}},
         {"an incidence population of 0",
          false,
          nullptr,
@@ -143,16 +143,16 @@ std::vector<Check> Checks()
          "Incidence Population 0",
          "incidence population <= 0).",
          kIncidencePopulation,
-         {kIncidencePopulation, "10500"}},
+         {kIncidencePopulation, "105000"}},
         {"more new cases than the incidence population",
          false,
          nullptr,
-         {{kIncidence, "15000"}},
+         {{kIncidencePopulation, "500"}},
          nullptr,
-         "Incidence 15000 and Incidence Population 10000",
+         "Incidence 1000 and Incidence Population 500",
          "cancer count > incidence population).",
          kIncidence,
-         {kIncidence, "150"}},
+         {kIncidence, "400"}},
         {"a cancer mortality rate above 1",
          true,
          nullptr,
@@ -239,7 +239,7 @@ std::vector<Way> Ways()
          [](TfrmEditViewData &W) {
              PickSex(W, 1);
              EXPECT_EQ(dbuitest::CellText(W.tsData, 5, 1),
-                       W.tsData->Cols() == 5 ? "0.00700000" : "900")
+                       W.tsData->Cols() == 5 ? "0.00700000" : "10900")
                  << "women's rows are shown";
              SimulatedInput::SystemClick(W.btnOK);
          }},
@@ -316,6 +316,12 @@ protected:
         Main->CurrentDb()->GetFilePath(TLMDatabase::kMortalityFile, -1, Path, true);
         const std::string DataPath = Path.GetCString();
         const std::string Before = ReadWholeFile(DataPath);
+        // The next cell starts from the same bytes, however this one ends.
+        struct Restore
+        {
+            const std::string &Path, &Bytes;
+            ~Restore() { WriteWholeFile(Path, Bytes); }
+        } Restored{DataPath, Before};
         const std::string Want =
             std::string("Invalid Data: In the cohort Sex Male, the age group 0 "
                         "<= Age < 5 has ") +
@@ -371,8 +377,8 @@ protected:
         // The next start, and the database chosen again, load what was saved.
         KqVector<RawDataStruct> Men;
         EXPECT_EQ(LoadAfresh(N, Men), "");
-        ASSERT_EQ(Men.size(), Saved.size());
-        for (size_t R = 0; R < Men.size(); ++R) {
+        EXPECT_EQ(Men.size(), Saved.size());
+        for (size_t R = 0; R < Men.size() && R < Saved.size(); ++R) {
             SCOPED_TRACE(R);
             if (C.Rates) {
                 EXPECT_NEAR(Men[R].incidenceRate, Saved[R].incidenceRate, 1e-12);
@@ -391,7 +397,6 @@ protected:
         } catch (const KqException &E) {
             ADD_FAILURE() << "chosen again: " << E.GetMessage();
         }
-        WriteWholeFile(DataPath, Before);
     }
 
     // Every check of one kind of database, each way of saving.

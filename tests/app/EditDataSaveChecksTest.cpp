@@ -1,17 +1,16 @@
-// Whatever Edit Data saves, the database loads: a database of counts and
-// one of rates defined through the Database menu on a fresh home, then in
-// Edit Data, for every check the database's load makes of an age group, the
-// numbers that fail it typed as a user types them and saved each way a user
-// saves (OK, Apply, their Alt keys, OK after moving to another cohort). The
-// save is refused with a message that names the cohort, the age group and
-// the values; nothing is written; the window stays open on that cohort with
-// the typed numbers; a corrected number then saves, and the database loads
-// afresh with exactly what was saved.
+// Whatever Edit Data saves, the database loads: on a fresh home with a
+// database of counts and one of rates of the user's own, in Edit Data, for
+// every check the database's load makes of an age group, the numbers that
+// fail it typed as a user types them and saved each way a user saves (OK,
+// Apply, their Alt keys, OK after moving to another cohort). The save is
+// refused with a message that names the cohort, the age group and the
+// values; nothing is written; the window stays open on that cohort with the
+// typed numbers and the cell at fault current; a corrected number then
+// saves, and the database loads afresh with exactly what was saved.
 #include "MainWindowFixture.h"
-#include "tests/dbui/DefineWindowDriver.h"
+#include "tests/dbui/DbuiFixtures.h"
 
 #include "dbui/RawDataGrid.h"
-#include "dbui/TfrmDefineDatabaseFromFile.h"
 #include "dbui/TfrmEditViewData.h"
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TListBox.h"
@@ -27,22 +26,18 @@ using namespace mainwindowtest;
 
 namespace editdatachecks {
 
-// Sex, Age, then the incidence count and population, the cancer and all
+// Sex, age, then the incidence count and population, the cancer and all
 // causes deaths and the mortality population. The first age group of men
 // has two populations, so that the grid shows both.
-const char *const kCountsFile = "1,0,1000,100000,1030,10750,90000\r\n"
-                                "1,5,1100,110000,1040,10800,110000\r\n"
-                                "1,10,1200,120000,1050,10850,120000\r\n"
-                                "2,0,2000,200000,1060,10900,200000\r\n"
-                                "2,5,2100,210000,1070,10950,210000\r\n"
-                                "2,10,2200,220000,1080,10990,220000\r\n";
-// Sex, Age, then the incidence, cancer mortality and all causes rates.
-const char *const kRatesFile = "1,0,0.0001,0.000012,0.004\r\n"
-                               "1,5,0.0002,0.00002,0.005\r\n"
-                               "1,10,0.0003,0.00003,0.006\r\n"
-                               "2,0,0.0004,0.00004,0.007\r\n"
-                               "2,5,0.0005,0.00005,0.008\r\n"
-                               "2,10,0.0006,0.00006,0.009\r\n";
+const std::vector<std::vector<double>> kCounts = {
+    {1, 0, 1000, 100000, 1030, 10750, 90000},   {1, 5, 1100, 110000, 1040, 10800, 110000},
+    {1, 10, 1200, 120000, 1050, 10850, 120000}, {2, 0, 2000, 200000, 1060, 10900, 200000},
+    {2, 5, 2100, 210000, 1070, 10950, 210000},  {2, 10, 2200, 220000, 1080, 10990, 220000}};
+// Sex, age, then the incidence, cancer mortality and all causes rates.
+const std::vector<std::vector<double>> kRates = {
+    {1, 0, 0.0001, 0.000012, 0.004}, {1, 5, 0.0002, 0.00002, 0.005},
+    {1, 10, 0.0003, 0.00003, 0.006}, {2, 0, 0.0004, 0.00004, 0.007},
+    {2, 5, 0.0005, 0.00005, 0.008},  {2, 10, 0.0006, 0.00006, 0.009}};
 
 // Grid columns of the counts database, whose first cohort shows both
 // populations.
@@ -246,7 +241,8 @@ std::vector<Way> Ways()
     };
 }
 
-class EditDataSaveChecks : public MainWindowTest
+// Each way of saving is a test of its own, over every check of both kinds.
+class EditDataSaveChecks : public MainWindowTest, public ::testing::WithParamInterface<size_t>
 {
 protected:
     void TearDown() override
@@ -257,26 +253,46 @@ protected:
 
     std::string UserDir() const { return (Protected.parent_path() / "user").string() + "/"; }
 
-    // Defines a database of Sex with Male and Female from the file through
-    // the Database menu, as a new user does.
-    void Define(const std::string &Name, const char *File, bool Rates)
+    // Database 1 of counts and 2 of rates, each of Sex with Male and
+    // Female, in the user's folder before the program starts, laid out as
+    // the define window writes them: each value right-aligned in its field.
+    void WriteDatabases()
     {
-        DialogScript::QueueFileName(Home.Write(Name + ".csv", File));
-        DialogScript::QueueModal([&](TForm *F) {
-            auto *W = static_cast<TfrmDefineDatabaseFromFile *>(F);
-            SimulatedInput::ActivateAndWait(W);
-            SimulatedInput::Text(W, Name);
-            SimulatedInput::ChooseItem(W->cmbFileFormat, Rates ? 0 : 2);
-            const int32_t Required = Rates ? 4 : 6;
-            for (int32_t R = 1; R <= Required; ++R)
-                dbuitest::PickColumn(W->tsRequiredVariables, R, R);
-            dbuitest::AddCohortVariable(W, "Sex", {{"1", "Male"}, {"2", "Female"}});
-            dbuitest::PickColumn(W->tsCohortVariables, 1, 0);
-            SimulatedInput::Click(W->btnOK);
-        });
-        Widgets(*Main).mitCreateUserDatabase()->Click();
-        ASSERT_NE(Main->CurrentDb(), nullptr);
-        ASSERT_EQ(std::string(Main->CurrentDb()->GetDbName().GetCString()), Name);
+        fs::create_directories(UserDir());
+        std::string Descriptor;
+        for (int N : {1, 2}) {
+            const bool Rates = N == 2;
+            const std::string File = "ud00" + std::to_string(N - 1);
+            Descriptor += "[Database" + std::to_string(N) + "]\r\nName=Edit " +
+                          (Rates ? "Rates" : "Counts") +
+                          "\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\nIncidenceFile=" + File +
+                          ".txd\r\nMortalityFile=" + File +
+                          ".txd\r\nUsesRates=" + (Rates ? "true" : "false") +
+                          "\r\nLastAgeOpen=true\r\n[Format=D" + std::to_string(N) +
+                          "_Sex]\r\n1=Male\r\n2=Female\r\n";
+            const std::vector<const char *> Names =
+                Rates ? std::vector<const char *>{"Cancer Incidence Rate", "Cancer Mortality Rate",
+                                                  "All Causes Mortality Rate"}
+                      : std::vector<const char *>{"Cancer Incidence Count", "Incidence Population",
+                                                  "Cancer Mortality Count",
+                                                  "All Causes Mortality Count",
+                                                  "Mortality Population"};
+            std::vector<dbuitest::Field> Fields{{"Sex", 0, 2}, {"Age", 2, 4}};
+            for (const char *Name : Names)
+                Fields.push_back({Name, Fields.back().Offset + Fields.back().Length, 12});
+            WriteWholeFile(UserDir() + File + ".kqs", dbuitest::UserStructure(Fields));
+            std::string Data;
+            for (const std::vector<double> &Line : Rates ? kRates : kCounts) {
+                char Text[128];
+                int At = std::snprintf(Text, sizeof Text, "%2.0f%4.0f", Line[0], Line[1]);
+                for (size_t V = 2; V < Line.size(); ++V)
+                    At += std::snprintf(Text + At, sizeof Text - static_cast<size_t>(At),
+                                        Rates ? "%12.6f" : "%12.0f", Line[V]);
+                Data += std::string(Text) + "\r\n";
+            }
+            WriteWholeFile(UserDir() + File + ".txd", Data);
+        }
+        WriteWholeFile(UserDir() + "user.des", Descriptor);
     }
 
     // Why a program started afresh does not load database N; "" when it
@@ -311,7 +327,9 @@ protected:
     // bytes back at the end.
     void RunCell(int16_t N, const Check &C, const Way &Save, bool Picture)
     {
-        Main->LoadDatabase(1, N, false);
+        if (Main->CurrentDb()->GetDbType() != kDbUserDefined ||
+            Main->CurrentDb()->GetDbNumber() != N)
+            Main->LoadDatabase(1, N, false);
         KqString Path;
         Main->CurrentDb()->GetFilePath(TLMDatabase::kMortalityFile, -1, Path, true);
         const std::string DataPath = Path.GetCString();
@@ -399,24 +417,22 @@ protected:
         }
     }
 
-    // Every check of one kind of database, each way of saving.
-    void RunTable(bool Rates)
+    // Every check of both kinds of database, saved the way of that index.
+    void RunWay(size_t Index)
     {
+        const Way W = Ways().at(Index);
+        WriteDatabases();
         Start();
-        Define("Edit Counts", kCountsFile, false);
-        Define("Edit Rates", kRatesFile, true);
-        const int16_t N = Rates ? 2 : 1;
         int Cells = 0;
+        bool Pictured[2] = {false, false};
         for (const Check &C : Checks()) {
-            if (C.Rates != Rates)
-                continue;
-            for (const Way &W : Ways()) {
-                SCOPED_TRACE(std::string(C.Name) + ", " + W.Name);
-                RunCell(N, C, W, Cells == 0);
-                ++Cells;
-            }
+            SCOPED_TRACE(std::string(C.Name) + ", " + W.Name);
+            const bool Picture = Index == 0 && !Pictured[C.Rates];
+            RunCell(C.Rates ? 2 : 1, C, W, Picture);
+            Pictured[C.Rates] = true;
+            ++Cells;
         }
-        EXPECT_EQ(Cells, Rates ? 4 * 5 : 8 * 5);
+        EXPECT_EQ(Cells, 8 + 4);
     }
 };
 
@@ -424,12 +440,22 @@ protected:
 
 using editdatachecks::EditDataSaveChecks;
 
-TEST_F(EditDataSaveChecks, EveryCheckOfTheLoadRefusesACountsSaveEachWayAndTheMendedSaveLoads)
+TEST_P(EditDataSaveChecks, EveryRowTheLoadRefusesIsRefusedAndTheMendedSaveLoads)
 {
-    RunTable(false);
+    RunWay(GetParam());
 }
 
-TEST_F(EditDataSaveChecks, EveryCheckOfTheLoadRefusesARatesSaveEachWayAndTheMendedSaveLoads)
+namespace editdatachecks {
+
+std::string WayName(const ::testing::TestParamInfo<size_t> &Info)
 {
-    RunTable(true);
+    static const char *const kNames[] = {"ClickOnOK", "ClickOnApply", "AltO", "AltA",
+                                         "OKAfterMovingToWomen"};
+    return kNames[Info.param];
 }
+
+} // namespace editdatachecks
+
+INSTANTIATE_TEST_SUITE_P(EachWayOfSaving, EditDataSaveChecks,
+                         ::testing::Range<size_t>(0, editdatachecks::Ways().size()),
+                         editdatachecks::WayName);

@@ -33,7 +33,9 @@ void FillTsGrid(TtsGrid *Grid, int DependentColumn, KqVector<RawDataStruct> &Row
 void UpdateDependentTsCell(TtsGrid *Grid, int DependentColumn, int Row, bool UsesRates);
 
 // True when every row is acceptable; otherwise shows the first problem in
-// an "Invalid Data" box and answers false.
+// an "Invalid Data" box and answers false. The sensitivity-analysis
+// workspace's check of its rates; Edit Data checks the rows it saves as the
+// database's load does (FindRawRowFault, with RefusedRowText).
 bool ValidateRates(const KqVector<RawDataStruct> &Rows, bool UsesRates);
 
 // The grid column that shows a value of a cohort's rows as FillTsGrid lays

@@ -4,6 +4,8 @@
 #include "dbui/DataFileRewrite.h"
 #include "dbui/RawDataGrid.h"
 #include "kq/core/KqException.h"
+#include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TApplication.h"
 
 #include <algorithm>
 #include <array>
@@ -91,6 +93,9 @@ void AppendRow(NumberFields &Fields, TLMDatabase &Db, const TEditData &Edit,
         PutMortality(Fields, Record, Row, Rates);
 }
 
+// The cohorts a save writes: those read, then changed, that may be edited.
+bool WillBeSaved(const TEditData &E) { return E.loaded && E.changed && !E.readOnly && E.rows; }
+
 } // namespace
 
 TEditData::TEditData(const TEditData &Other)
@@ -107,27 +112,57 @@ TEditData &TEditData::operator=(const TEditData &Other)
     return *this;
 }
 
+std::optional<RefusedCohortRow> FindRefusedCohortRow(TLMDatabase &Db,
+                                                     const std::vector<TEditData> &Edits)
+{
+    const bool Rates = Db.GetUsesRates();
+    // Without incidence a row's incidence is not the user's: it is neither
+    // shown nor stored, and takes no part in the checks, as in the load's.
+    const bool WithIncidence = Db.GetDbIncludesIncidence();
+    for (size_t C = 0; C < Edits.size(); ++C) {
+        const TEditData &E = Edits[C];
+        if (!WillBeSaved(E))
+            continue;
+        for (size_t R = 0; R < E.rows->size(); ++R) {
+            const RawRowFault Fault = FindRawRowFault(E.rows->at(R), Rates, true, WithIncidence);
+            if (Fault.Reason)
+                return RefusedCohortRow{C, R, Fault};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string RefusedCohortRowText(TLMDatabase &Db, const std::vector<TEditData> &Edits,
+                                 const RefusedCohortRow &Refused)
+{
+    const TEditData &E = Edits.at(Refused.Cohort);
+    std::string Cohort;
+    for (int16_t V = 0; V < Db.GetNumCohortVariables(); ++V) {
+        if (static_cast<size_t>(V) >= E.positions.size())
+            break;
+        Cohort += std::string(V ? ", " : "") + Db.GetVariableName(V).GetCString() + " " +
+                  Db.GetVariableValue(V, E.positions.at(static_cast<size_t>(V))).GetCString();
+    }
+    return "In the cohort " + Cohort + ", " +
+           RefusedRowText(*E.rows, Refused.Row, Refused.Fault, Db.GetLastAgeEnd(-1),
+                          Db.IsOpenEnded(-1), Db.GetUsesRates(), Db.GetDbIncludesIncidence()) +
+           "  The database would not load with these numbers, so nothing was saved: correct "
+           "them, and save again.";
+}
+
 bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
 {
     const bool Rates = Db.GetUsesRates();
     const bool WithIncidence = Db.GetDbIncludesIncidence();
+    if (const std::optional<RefusedCohortRow> Refused = FindRefusedCohortRow(Db, Edits)) {
+        Application->MessageBox(RefusedCohortRowText(Db, Edits, *Refused), "Invalid Data",
+                                MB_OK | MB_ICONWARNING);
+        return false;
+    }
     std::vector<TEditData *> Changed;
     for (TEditData &E : Edits) {
-        if (E.loaded && E.changed && !E.readOnly && E.rows)
+        if (WillBeSaved(E))
             Changed.push_back(&E);
-    }
-    for (TEditData *E : Changed) {
-        // Without incidence a row's incidence is not the user's: it is
-        // neither shown nor stored, and takes no part in the checks.
-        KqVector<RawDataStruct> Checked = *E->rows;
-        if (!WithIncidence) {
-            for (RawDataStruct &R : Checked) {
-                R.incidenceCount = 0;
-                R.incidencePopulation = R.mortalityPopulation;
-            }
-        }
-        if (!ValidateRates(Checked, Rates))
-            return false;
     }
     if (Changed.empty())
         return true;

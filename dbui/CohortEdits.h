@@ -1,12 +1,15 @@
 #pragma once
 // One cohort being edited in the data windows, and the saving of the edited
 // cohorts of a database into its data file.
+#include "database/RawRowCheck.h"
 #include "engine/RawDataStruct.h"
 #include "kq/core/KqString.h"
 #include "kq/core/KqVector.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class TLMDatabase;
@@ -36,9 +39,31 @@ struct TEditData
     KqVector<int16_t> positions;
 };
 
+// A row of an edited cohort that the database would refuse at its next
+// load: the cohort (its index among the edits), the row (from 0) and why.
+struct RefusedCohortRow
+{
+    size_t Cohort = 0;
+    size_t Row = 0;
+    RawRowFault Fault;
+};
+
+// The first row, of the cohorts a save would write, in the order of the
+// cohorts and of their rows, that the database's load refuses (the load's
+// own check of a row, FindRawRowFault); none when a save may go ahead.
+std::optional<RefusedCohortRow> FindRefusedCohortRow(TLMDatabase &Database,
+                                                     const std::vector<TEditData> &Edits);
+
+// What tells the user of a refused row: the cohort by its values, the age
+// group by its label, the values at fault by their columns with the numbers
+// they hold, why, and that nothing was saved.
+std::string RefusedCohortRowText(TLMDatabase &Database, const std::vector<TEditData> &Edits,
+                                 const RefusedCohortRow &Refused);
+
 // Writes the changed cohorts of a user-defined database into its data
-// file(s). Every changed cohort is validated first (ValidateRates shows
-// the first problem; the answer is then false and nothing is written);
+// file(s). Every changed cohort is checked first as the database's load
+// checks it (FindRefusedCohortRow; the first refused row is shown in an
+// "Invalid Data" box, the answer is then false and nothing is written);
 // then every new value is checked against its field, and only when all fit
 // is the file written beside and renamed over the old one. A cohort whose
 // statement selects records gets row k in its k-th record; one without

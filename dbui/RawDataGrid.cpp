@@ -70,6 +70,59 @@ AnsiString AgeText(double Age, int Decimals)
     return Buffer;
 }
 
+// The heading of a grid column (from 1); Differ when the two populations
+// take a column each.
+const char *Heading(int Col, bool Differ)
+{
+    static constexpr const char *kHeadings[] = {"Age",
+                                                "Incidence",
+                                                "Cancer Mortality",
+                                                "Other Causes Mortality",
+                                                "All Causes Mortality",
+                                                "Population",
+                                                "Mortality Population"};
+    if (Col == 6 && Differ)
+        return "Incidence Population";
+    return kHeadings[Col - 1];
+}
+
+// With counts and incidence, the two populations take a column each as soon
+// as one row holds two different ones.
+bool PopulationsDiffer(const KqVector<RawDataStruct> &Rows, bool UsesRates, bool IncludesIncidence)
+{
+    if (UsesRates || !IncludesIncidence)
+        return false;
+    for (const RawDataStruct &R : Rows) {
+        if (R.incidencePopulation != R.mortalityPopulation)
+            return true;
+    }
+    return false;
+}
+
+// The label of each row's age group, as column 1 shows it.
+std::vector<AnsiString> AgeLabels(const KqVector<RawDataStruct> &Rows, double LastAgeEnd,
+                                  bool OpenEnded)
+{
+    KqVector<double> Ages;
+    for (const RawDataStruct &R : Rows)
+        Ages.push_back(R.age);
+    if (!OpenEnded)
+        Ages.push_back(LastAgeEnd);
+    const int Decimals = GetMaxDecimalPlaces(Ages);
+    const size_t Count = Rows.size();
+    std::vector<AnsiString> Labels;
+    Labels.reserve(Count);
+    for (size_t I = 0; I < Count; ++I) {
+        const RawDataStruct &R = Rows[I];
+        if (OpenEnded && I == Count - 1)
+            Labels.push_back("Age >= " + AgeText(R.age, Decimals));
+        else
+            Labels.push_back(AgeText(R.age, Decimals) + " <= Age < " +
+                             AgeText(Ages[I + 1], Decimals));
+    }
+    return Labels;
+}
+
 } // namespace
 
 AnsiString RateText(double Rate)
@@ -108,26 +161,11 @@ void FillTsGrid(TtsGrid *Grid, int DependentColumn, KqVector<RawDataStruct> &Row
         "FillTsGrid(TtsGrid *, int, KqVector <RawDataStruct> &, double, bool, bool, "
         "bool)",
         kClassName, [&] {
-            bool Differ = false;
-            if (!UsesRates && IncludesIncidence) {
-                for (const RawDataStruct &R : Rows) {
-                    if (R.incidencePopulation != R.mortalityPopulation) {
-                        Differ = true;
-                        break;
-                    }
-                }
-            }
+            const bool Differ = PopulationsDiffer(Rows, UsesRates, IncludesIncidence);
             const int Cols = 6 + (Differ ? 1 : 0) - (UsesRates ? 1 : 0);
             Grid->SetCols(Cols);
-            const char *Headings[] = {"Age",
-                                      "Incidence",
-                                      "Cancer Mortality",
-                                      "Other Causes Mortality",
-                                      "All Causes Mortality",
-                                      Differ ? "Incidence Population" : "Population",
-                                      "Mortality Population"};
             for (int C = 1; C <= Cols; ++C)
-                Grid->Col(C)->SetHeading(Headings[C - 1]);
+                Grid->Col(C)->SetHeading(Heading(C, Differ));
             Grid->Col(1)->SetIs3D(true);
             Grid->SetFixedColCount(1);
             Grid->Col(1)->SetReadOnly(true);
@@ -145,23 +183,13 @@ void FillTsGrid(TtsGrid *Grid, int DependentColumn, KqVector<RawDataStruct> &Row
                     Rows.push_back(R);
                 }
             }
-            KqVector<double> Ages;
-            for (const RawDataStruct &R : Rows)
-                Ages.push_back(R.age);
-            if (!OpenEnded)
-                Ages.push_back(LastAgeEnd);
-            const int Decimals = GetMaxDecimalPlaces(Ages);
+            const std::vector<AnsiString> Labels = AgeLabels(Rows, LastAgeEnd, OpenEnded);
             const int Count = static_cast<int>(Rows.size());
             Grid->SetRows(Count);
             for (int I = 0; I < Count; ++I) {
                 const RawDataStruct &R = Rows[I];
                 const int Row = I + 1;
-                if (OpenEnded && I == Count - 1)
-                    SetCell(Grid, 1, Row, "Age >= " + AgeText(R.age, Decimals));
-                else
-                    SetCell(Grid, 1, Row,
-                            AgeText(R.age, Decimals) + " <= Age < " +
-                                AgeText(Ages[I + 1], Decimals));
+                SetCell(Grid, 1, Row, Labels[static_cast<size_t>(I)]);
                 if (!IncludesIncidence)
                     SetCell(Grid, 2, Row, "No Data");
                 else
@@ -183,6 +211,74 @@ void FillTsGrid(TtsGrid *Grid, int DependentColumn, KqVector<RawDataStruct> &Row
                 Font->SetStyle(Font->Style() + fsBold);
             }
         });
+}
+
+int GridColumnOf(RawField Field, const KqVector<RawDataStruct> &Rows, bool UsesRates,
+                 bool IncludesIncidence)
+{
+    switch (Field) {
+    case RawField::IncidenceCount:
+    case RawField::IncidenceRate:
+        return 2;
+    case RawField::CancerMortalityCount:
+    case RawField::CancerMortalityRate:
+        return kCancerColumn;
+    case RawField::AllMortalityCount:
+    case RawField::AllMortalityRate:
+        return kAllColumn;
+    case RawField::IncidencePopulation:
+        return 6;
+    case RawField::MortalityPopulation:
+        return PopulationsDiffer(Rows, UsesRates, IncludesIncidence) ? 7 : 6;
+    case RawField::None:
+        break;
+    }
+    return 0;
+}
+
+AnsiString RefusedRowText(const KqVector<RawDataStruct> &Rows, size_t Index,
+                          const RawRowFault &Fault, double LastAgeEnd, bool OpenEnded,
+                          bool UsesRates, bool IncludesIncidence)
+{
+    const RawDataStruct &R = Rows.at(Index);
+    const bool Differ = PopulationsDiffer(Rows, UsesRates, IncludesIncidence);
+    AnsiString Text = "the age group " + AgeLabels(Rows, LastAgeEnd, OpenEnded).at(Index) + " has ";
+    bool First = true;
+    for (const RawField F : {Fault.First, Fault.Second}) {
+        if (F == RawField::None)
+            continue;
+        AnsiString Value;
+        switch (F) {
+        case RawField::IncidenceRate:
+            Value = RateText(R.incidenceRate);
+            break;
+        case RawField::CancerMortalityRate:
+            Value = RateText(R.cancerMortalityRate);
+            break;
+        case RawField::AllMortalityRate:
+            Value = RateText(R.allMortalityRate);
+            break;
+        case RawField::IncidenceCount:
+            Value = CountText(R.incidenceCount);
+            break;
+        case RawField::IncidencePopulation:
+            Value = CountText(R.incidencePopulation);
+            break;
+        case RawField::CancerMortalityCount:
+            Value = CountText(R.cancerMortalityCount);
+            break;
+        case RawField::AllMortalityCount:
+            Value = CountText(R.allMortalityCount);
+            break;
+        default:
+            Value = CountText(R.mortalityPopulation);
+            break;
+        }
+        Text += AnsiString(First ? "" : " and ") +
+                Heading(GridColumnOf(F, Rows, UsesRates, IncludesIncidence), Differ) + " " + Value;
+        First = false;
+    }
+    return Text + ".\r\n\r\n" + (Fault.Reason ? Fault.Reason : "");
 }
 
 void UpdateDependentTsCell(TtsGrid *Grid, int DependentColumn, int Row, bool UsesRates)

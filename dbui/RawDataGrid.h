@@ -9,6 +9,7 @@
 // dependent column (3, 4 or 5), shows what the other two imply. With counts
 // there is no other-causes count: other-cause deaths are all-causes less
 // cancer deaths, in whole numbers.
+#include "database/RawRowCheck.h"
 #include "engine/RawDataStruct.h"
 #include "kq/core/KqVector.h"
 #include "platform/vcl/AnsiString.h"
@@ -32,8 +33,22 @@ void FillTsGrid(TtsGrid *Grid, int DependentColumn, KqVector<RawDataStruct> &Row
 void UpdateDependentTsCell(TtsGrid *Grid, int DependentColumn, int Row, bool UsesRates);
 
 // True when every row is acceptable; otherwise shows the first problem in
-// an "Invalid Data" box and answers false.
+// an "Invalid Data" box and answers false. The sensitivity-analysis
+// workspace's check of its rates; Edit Data checks the rows it saves as the
+// database's load does (FindRawRowFault, with RefusedRowText).
 bool ValidateRates(const KqVector<RawDataStruct> &Rows, bool UsesRates);
+
+// The grid column that shows a value of a cohort's rows as FillTsGrid lays
+// them out; 0 for None.
+int GridColumnOf(RawField Field, const KqVector<RawDataStruct> &Rows, bool UsesRates,
+                 bool IncludesIncidence);
+
+// Tells, in the grid's words, why the database would refuse row Index of a
+// cohort's rows (FindRawRowFault's Fault): "the age group <label> has
+// <heading> <value> and <heading> <value>.", a blank line and the reason.
+AnsiString RefusedRowText(const KqVector<RawDataStruct> &Rows, size_t Index,
+                          const RawRowFault &Fault, double LastAgeEnd, bool OpenEnded,
+                          bool UsesRates, bool IncludesIncidence);
 
 // Copies the numbers of grid row Row (from 1) into Rows[Row - 1]; the start
 // age is never written back. A count that does not fit 32 bits is refused

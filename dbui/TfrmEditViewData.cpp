@@ -5,6 +5,7 @@
 #include "dbui/DataWindowHost.h"
 #include "dbui/ListHelpers.h"
 #include "dbui/RawDataGrid.h"
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"
@@ -18,6 +19,7 @@
 #include "platform/vcl/TRadioButton.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -374,12 +376,50 @@ bool TfrmEditViewData::Save()
         TakeBackUndoneRow();
         if (!FDatabase)
             return false;
+        if (const std::optional<RefusedCohortRow> Refused =
+                FindRefusedCohortRow(*FDatabase, FEdits)) {
+            ShowRefusedCohortRow(*Refused);
+            return false;
+        }
         if (!SaveCohortEdits(*FDatabase, FEdits))
             return false;
         FChanged = false;
         btnApply->SetEnabled(false);
         return true;
     });
+}
+
+void TfrmEditViewData::ShowRefusedCohortRow(const RefusedCohortRow &Refused)
+{
+    // The user mends the number where the message points: its cohort is
+    // shown, with the cell of the first value at fault that is typed into
+    // (not the dependent column) as the current one.
+    const TEditData &Edit = FEdits.at(Refused.Cohort);
+    if (FCurrentCohort != static_cast<int32_t>(Refused.Cohort)) {
+        const int32_t Variable = lvVariables->ItemIndex();
+        for (int16_t V = 0; V < FDatabase->GetNumCohortVariables(); ++V) {
+            lvVariables->SetItemIndex(V);
+            lbValues->SetItemIndex(Edit.positions.at(static_cast<size_t>(V)));
+            lbValuesClick(nullptr);
+        }
+        lvVariables->SetItemIndex(Variable);
+    }
+    if (FCurrentCohort == static_cast<int32_t>(Refused.Cohort)) {
+        const auto ColumnOf = [&](RawField F) {
+            return GridColumnOf(F, *Edit.rows, FUsesRates, FIncludesIncidence);
+        };
+        int32_t Col = ColumnOf(Refused.Fault.First);
+        if (Col == FDependentColumn && ColumnOf(Refused.Fault.Second) > 0)
+            Col = ColumnOf(Refused.Fault.Second);
+        if (Col > 0) {
+            tsData->CurrentCell()->MoveTo(Col, static_cast<int32_t>(Refused.Row) + 1);
+            tsData->CurrentCell()->PutInView();
+        }
+        if (tsData->CanFocus())
+            tsData->SetFocus();
+    }
+    Application->MessageBox(RefusedCohortRowText(*FDatabase, FEdits, Refused), "Invalid Data",
+                            MB_OK | MB_ICONWARNING);
 }
 
 void TfrmEditViewData::btnOKClick(TObject *)

@@ -48,6 +48,8 @@ private:
     void btnApplyClick(TObject *Sender);
     void LayoutStep();
     void ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly);
+    // Shows the cohort and the cell of a row a save refused, and says why.
+    void ShowRefusedCohortRow(const RefusedCohortRow &Refused);
     void TakeBackUndoneRow() override;
     bool EditMode() const;
 

@@ -90,8 +90,9 @@ std::vector<std::string> SaveFiles(const UserDatabase &Db)
 }
 
 // The edits of a window that changed every row of the given cohorts
-// (sex, region positions): a cohort with records gets more cancer deaths in
-// each of them; one without gets two new rows.
+// (sex, region positions): a cohort with records gets more cancer deaths,
+// and as many more deaths of all causes, in each of them (rows the database
+// still loads, however often saved); one without gets two new rows.
 std::vector<TEditData> ManyEdits(TLMDatabase &Db,
                                  const std::vector<std::pair<int16_t, int16_t>> &Cohorts)
 {
@@ -103,8 +104,10 @@ std::vector<TEditData> ManyEdits(TLMDatabase &Db,
         E.rows = std::make_unique<KqVector<RawDataStruct>>();
         bool Found = false;
         Db.GetRawData(E.selection, &Found, E.rows.get(), 0);
-        for (RawDataStruct &R : *E.rows)
+        for (RawDataStruct &R : *E.rows) {
             R.cancerMortalityCount += 1 + Sex + Region;
+            R.allMortalityCount += 1 + Sex + Region;
+        }
         if (!Found) {
             for (double Age : {0.0, 7.5}) {
                 RawDataStruct R;

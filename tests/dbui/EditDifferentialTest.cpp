@@ -1,7 +1,8 @@
 // Random edit sequences through the raw-data grid and the save, beside a
 // plain model of the rows: after saving, the rows the database reads back
-// are the model's, in both modes and with each dependent column; a sequence
-// that leaves a row invalid saves nothing.
+// are the model's and the database loads afresh, in both modes and with
+// each dependent column; a sequence that leaves a row the load would refuse
+// saves nothing.
 #include "DbuiFixtures.h"
 #include "dbui/CohortEdits.h"
 #include "dbui/RawDataGrid.h"
@@ -32,7 +33,7 @@ bool Valid(const std::vector<ModelRow> &Rows, bool Rates)
                 if (!(V >= 0 && V <= 1))
                     return false;
         } else if (R.Incidence < 0 || R.Cancer < 0 || R.All < 0 || R.Population <= 0 ||
-                   R.Population < R.Incidence || R.Population < R.All) {
+                   R.Population < R.Incidence || R.Population < R.All || R.All < R.Cancer) {
             return false;
         }
     }
@@ -141,6 +142,11 @@ TEST(EditDifferential, RandomEditsSaveWhatAPlainModelHolds)
                     continue;
                 }
                 ++Saved;
+                {
+                    DbMgr Fresh;
+                    Fresh.SetDbDir(1, (Db.Scratch.Path().string() + "/").c_str());
+                    EXPECT_NO_THROW(Fresh.LoadDatabase(1, 1, false));
+                }
                 for (int C = 0; C < 3; ++C) {
                     KqVector<RawDataStruct> Back;
                     bool Found = false;

@@ -207,7 +207,9 @@ TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
     {
         const char *Name;
         bool Rates;
-        const char *First, *Second; // typed into column 3, row 1 of two cohorts
+        const char *First; // typed into column 3, row 1 of the first cohort
+        // Typed into row 1 of the second cohort: columns and texts.
+        std::vector<std::pair<int32_t, const char *>> Second;
         std::vector<std::string> Messages;
         const char *Error; // the start of the error window's message
     };
@@ -215,17 +217,19 @@ TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
         {"a rate above 1 in the second cohort",
          true,
          "0.00100000",
-         "1.50000000",
-         {"Invalid Data: Some rates are either negative or greater than 1.\nCheck your grid "
-          "data."},
+         {{3, "1.50000000"}},
+         {"Invalid Data: In the cohort Sex Both, Region South, the age group 0 <= Age < 5 has "
+          "Cancer Mortality 1.50000000.\r\n\r\nSome of the mortality data is invalid (rate > 1 "
+          "or rate < 0).  The database would not load with these numbers, so nothing was saved: "
+          "correct them, and save again."},
          nullptr},
         {"a count wider than its field",
          false,
          "4",
-         "123456789",
+         {{6, "999999999"}, {2, "123456789"}},
          {},
          "Error saving data to disk:\r\nThe value 123456789 does not fit the field \"Cancer "
-         "Mortality Count\", which holds 8 characters."},
+         "Incidence Count\", which holds 8 characters."},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -237,7 +241,8 @@ TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
             Pick(0, 0);
             Type(3, 1, C.First);
             Pick(2, 1);
-            Type(3, 1, C.Second);
+            for (const auto &[Col, Text] : C.Second)
+                Type(Col, 1, Text);
             DialogScript::ClearMessages();
             W.btnOK->Press();
             EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays open";

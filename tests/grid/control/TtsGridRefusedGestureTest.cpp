@@ -317,7 +317,7 @@ namespace {
 
 // Where a refused press lands: another cell of the grid being edited, a
 // cell of a second grid, a button.
-enum class Aim { SameGrid, SecondGrid, Button };
+enum class Aim { SameGrid, RowBar, Heading, SecondGrid, Button };
 
 struct Press
 {
@@ -369,6 +369,8 @@ struct Aimed
 
 const std::vector<Aimed> Aims{
     {"another cell of the same grid", Aim::SameGrid},
+    {"the same grid's row bar", Aim::RowBar},
+    {"the same grid's heading", Aim::Heading},
     {"a second grid", Aim::SecondGrid},
     {"a button", Aim::Button},
 };
@@ -393,9 +395,11 @@ std::string Seen(EveryControl &F)
 {
     std::string S = "refusing grid at " + std::to_string(F.Refuser.GetCurrentDataCol()) + "," +
                     std::to_string(F.Refuser.GetCurrentDataRow()) +
-                    (SimulatedInput::HasFocus(&F.Refuser) ? " focused" : "") +
-                    "; second grid at row " + std::to_string(F.Other.GetCurrentDataRow()) +
-                    "; button clicked " + std::to_string(F.Clicks);
+                    (SimulatedInput::HasFocus(&F.Refuser) ? " focused" : "") + ", selection " +
+                    std::to_string(F.Refuser.GridStatus()) + "; second grid at row " +
+                    std::to_string(F.Other.GetCurrentDataRow()) + ", selection " +
+                    std::to_string(F.Other.GridStatus()) + "; button clicked " +
+                    std::to_string(F.Clicks);
     for (const std::string &A : F.Acts)
         S += "; " + A;
     return S;
@@ -420,10 +424,12 @@ std::vector<Gesture> Family()
     for (const Press &P : Presses())
         for (const Aimed &A : Aims) {
             auto Give = [&P, Where = A.Where](EveryControl &F) {
-                TControl *On = Where == Aim::SameGrid     ? static_cast<TControl *>(&F.Refuser)
-                               : Where == Aim::SecondGrid ? static_cast<TControl *>(&F.Other)
-                                                          : static_cast<TControl *>(&F.Button);
+                TControl *On = Where == Aim::SecondGrid ? static_cast<TControl *>(&F.Other)
+                               : Where == Aim::Button   ? static_cast<TControl *>(&F.Button)
+                                                        : static_cast<TControl *>(&F.Refuser);
                 const TRect R = Where == Aim::SameGrid     ? F.Refuser.CellRect(1, 1)
+                                : Where == Aim::RowBar     ? F.Refuser.CellRect(0, 1)
+                                : Where == Aim::Heading    ? F.Refuser.CellRect(1, 0)
                                 : Where == Aim::SecondGrid ? F.Other.CellRect(1, 2)
                                                            : TRect{0, 0, On->Width(), On->Height()};
                 P.Give(On, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
@@ -485,5 +491,5 @@ TEST(RefusedGesture, ARefusedGestureIsSpentWholeAndAskedOnceWhateverItsKind)
                 << Name << ": the gesture after the edit was given up was eaten";
             ++Cases;
         }
-    EXPECT_EQ(Cases, 2 * (5 * 3 + 5 * 2));
+    EXPECT_EQ(Cases, 2 * (5 * 5 + 5 * 2));
 }

@@ -277,7 +277,13 @@ void TWinControl::KeepFocus()
         TWinControl::SetFocus();
 }
 
-void TWinControl::SpendPress() { SpendPressOf(FWidget); }
+void TWinControl::SpendPress()
+{
+    // Whatever else took the mouse meanwhile (a message answered with a
+    // click), the next press here is no second click of this one.
+    FLastDownValid = false;
+    SpendPressOf(FWidget);
+}
 
 void TWinControl::SpendPressOf(QWidget *Hearing)
 {

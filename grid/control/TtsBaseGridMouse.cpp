@@ -170,6 +170,8 @@ void TtsBaseGridHosts::TakeFocus()
         grid.SetFocus();
 }
 
+uint32_t TtsBaseGridHosts::EndsRefused() const { return grid.FTopics->Editing.EndsRefused(); }
+
 void TtsBaseGridHosts::BaseMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
 {
     grid.TCustomControl::MouseDown(Button, Shift, X, Y);

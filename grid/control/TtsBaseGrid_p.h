@@ -248,6 +248,8 @@ public:
     }
     TtsMouseSettings MouseSettings() const override;
     void TakeFocus() override;
+    uint32_t EndsRefused() const override;
+    void SpendPress() override { grid.SpendPress(); }
     bool WindowFocused() const override { return grid.Focused(); }
     bool DragDropRunning() const override { return grid.Dragging(); }
     bool Shown() const override { return grid.Visible(); }

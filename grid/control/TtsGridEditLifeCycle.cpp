@@ -251,8 +251,10 @@ bool TtsGridEditLifeCycle::CanEndCellEdit(bool)
     if (!FCellEditing)
         return true;
     FGrid.CompleteFromCombo();
-    if (!FGrid.CheckMaskValue() || !FGrid.EndCellEdit())
+    if (!FGrid.CheckMaskValue() || !FGrid.EndCellEdit()) {
+        ++FEndsRefused;
         return false;
+    }
     ResetCellEdit();
     FCellBeforeKept = false;
     // The value kept is what the control's next undo goes back to, not the
@@ -278,8 +280,10 @@ bool TtsGridEditLifeCycle::CanEndRowEdit(bool)
 {
     if (!FRowEditing)
         return true;
-    if (!FGrid.EndRowEdit())
+    if (!FGrid.EndRowEdit()) {
+        ++FEndsRefused;
         return false;
+    }
     ResetEdit(FGrid.CurrentDataRow());
     return true;
 }

@@ -54,6 +54,10 @@ public:
     // A text cell's value checked against its mask as the cell edit ends,
     // completed where the mask fills in; false keeps the edit open.
     bool CheckMaskValue();
+    // How many times an open edit has refused to end (its events or its
+    // mask said no): what asked can tell whether its own asking was
+    // refused.
+    uint32_t EndsRefused() const { return FEndsRefused; }
 
     // ---- Undo ----
     void CheckUndoRowEdit(bool EndAll, bool &Undo) { Undo = RowUndoWanted(EndAll); }
@@ -245,6 +249,7 @@ private:
     bool FInsertRowAdded = false;
     bool FUndoBusy = false;
     bool FEndEditBusy = false;
+    uint32_t FEndsRefused = 0;
     int32_t FStartEditLock = 0;
     bool FEditorEnabled = true;
     bool FInCellLoaded = false;

@@ -433,6 +433,7 @@ void TtsGridMouse::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
 {
     FGrid.EndAutoScroll();
     BeginPress();
+    const uint32_t RefusedBefore = FGrid.EndsRefused();
     if (Button != mbMiddle) {
         FPress.ReleaseHeading();
         FGrid.TakeFocus();
@@ -500,6 +501,14 @@ void TtsGridMouse::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         }
     }
     FPress.MDHeadingDown(Button);
+    if (FGrid.EndsRefused() != RefusedBefore) {
+        // The edit would not end for the cell, row or column this press
+        // asked for: the press has done all it does. Its release is no
+        // click, and the second click of a double click, which would ask
+        // again, is the same refused gesture.
+        Consume();
+        FGrid.SpendPress();
+    }
     bool Restart = TimerRan && !FGrid.Captured();
     if (Button == mbMiddle || Refused) {
         bool Ran = FGrid.StopHoverTimer();

@@ -60,6 +60,11 @@ public:
     // ---- The window ----
     // Takes the focus when the grid can and lacks it.
     virtual void TakeFocus() = 0;
+    // How many times the grid's edit has refused to end.
+    virtual uint32_t EndsRefused() const = 0;
+    // The rest of the press being handled (its moves, its release, the
+    // second click of a double click) reaches the grid no more.
+    virtual void SpendPress() = 0;
     // The window itself, or the grid or its in-cell control, has the focus.
     virtual bool WindowFocused() const = 0;
     virtual bool GridFocused() = 0;

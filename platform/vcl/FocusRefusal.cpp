@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -25,12 +26,15 @@ namespace {
 // The one gesture a refusal spends, until it is over. Qt moves the focus
 // for a press before any filter hears the press (a standard control's), so
 // the press may still be to come; a control that draws itself asks for
-// the focus while it hears its press, so then only the rest is.
+// the focus while it hears its press, so then only the rest is. A spent
+// click is followed by the second click of its double click, if the user
+// gave one: Widget is kept for it (Doubled) until the next press or key.
 struct Spending
 {
     QPointer<QWidget> Widget;
     bool PressCame = false;
     bool Active = false;
+    bool Doubled = false;
 };
 
 Spending &Spent()
@@ -92,8 +96,14 @@ class RefusedGestureFilter : public QObject
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (!Watched->isWidgetType())
+        if (!Watched->isWidgetType()) {
+            // Qt gives the focus for a double click's second press before
+            // the widget's filters hear it: it is stopped at its window.
+            if (Event->type() == QEvent::MouseButtonDblClick && Watched->isWindowType())
+                return SecondClick(static_cast<QWindow *>(Watched),
+                                   static_cast<QMouseEvent *>(Event));
             return false;
+        }
         auto *W = static_cast<QWidget *>(Watched);
         switch (Event->type()) {
         case QEvent::MouseButtonPress:
@@ -164,15 +174,41 @@ private:
         return S.Active && S.PressCame && Related(S.Widget, W);
     }
 
-    // The release ends the gesture once no button is held.
+    // The release ends the gesture once no button is held, but for the
+    // second click of a spent click's double click.
     static bool Release(QWidget *W, const QMouseEvent *E)
     {
         const bool Spend = Rest(W);
         if (E->buttons() == Qt::NoButton) {
-            Spent() = {};
+            Spending &S = Spent();
+            S = Spend ? Spending{S.Widget, false, false, true} : Spending{};
             Pressed() = nullptr;
         }
         return Spend;
+    }
+
+    // The second press of a double click whose first click was spent,
+    // where the window system hands it to Qt: spent too, with its moves
+    // and release, before Qt gives the focus for it (which would ask again
+    // and tell the refusal twice).
+    static bool SecondClick(QWindow *Window, const QMouseEvent *E)
+    {
+        Spending &S = Spent();
+        if (!S.Doubled)
+            return false;
+        QWidget *Top = nullptr;
+        for (QWidget *T : QApplication::topLevelWidgets())
+            if (T->windowHandle() == Window)
+                Top = T;
+        QWidget *Under = Top ? Top->childAt(E->position().toPoint()) : nullptr;
+        if (!Under)
+            Under = Top;
+        if (!Related(S.Widget, Under)) {
+            S = {};
+            return false;
+        }
+        S = {S.Widget, true, true, false};
+        return true;
     }
 
     // An accelerator first asks for the focus, as a click does; a refusal
@@ -227,22 +263,35 @@ void TWinControl::KeepFocus()
             break;
         }
     if (To && !Related(FWidget, To)) {
-        Spending &S = Spent();
         if (ByPress)
             // Qt moved the focus for a press (or a turn of the wheel) that
             // its widget hears next.
-            S = {To, false, true};
-        else if (Pressed() && Related(To, Pressed())) {
-            // The control asked for the focus as it heard its press: the
-            // rest of that click is spent, and the next press there is no
-            // second click of a double click.
-            S = {Pressed(), true, true};
-            if (TWinControl *Heard = ControlOf(Pressed()))
-                Heard->FLastDownValid = false;
-        }
+            Spent() = {To, false, true};
+        else if (Pressed() && Related(To, Pressed()))
+            // The control asked for the focus as it heard its press.
+            SpendPressOf(To);
         // A key or the program moved the focus: the key has done all it
         // does, and the program's call is its own.
     }
     if (CanFocus())
         TWinControl::SetFocus();
+}
+
+void TWinControl::SpendPress()
+{
+    // Whatever else took the mouse meanwhile (a message answered with a
+    // click), the next press here is no second click of this one.
+    FLastDownValid = false;
+    SpendPressOf(FWidget);
+}
+
+void TWinControl::SpendPressOf(QWidget *Hearing)
+{
+    if (!Pressed() || !Related(Hearing, Pressed()))
+        return;
+    // The rest of that click is spent, and the next press there is no
+    // second click of a double click by the layer's clock either.
+    Spent() = {Pressed(), true, true};
+    if (TWinControl *Heard = ControlOf(Pressed()))
+        Heard->FLastDownValid = false;
 }

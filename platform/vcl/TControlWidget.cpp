@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 TControlWidget::TControlWidget(TControl *AControl) : FControl(AControl)
@@ -78,5 +79,19 @@ bool TControlWidget::event(QEvent *Event)
     TWidgetEvent Handed{Event};
     if (FControl && FControl->HandleWidgetEvent(Handed))
         return true;
+    // A Tab the control leaves to the window moves the focus, Qt's way;
+    // that is all the key does. Left unaccepted it would go on to each
+    // parent, and each would move the focus once more (or, where the
+    // control losing it refuses, ask again).
+    if (Event->type() == QEvent::KeyPress) {
+        const auto *K = static_cast<const QKeyEvent *>(Event);
+        const bool Plain = !(K->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool Back = K->key() == Qt::Key_Backtab ||
+                          (K->key() == Qt::Key_Tab && (K->modifiers() & Qt::ShiftModifier));
+        if (Plain && (Back || K->key() == Qt::Key_Tab) && focusNextPrevChild(!Back)) {
+            Event->accept();
+            return true;
+        }
+    }
     return QWidget::event(Event);
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class QWidget;
+
 // Window styles read at window creation.
 constexpr uint32_t WS_TABSTOP = 0x00010000;
 constexpr uint32_t WS_HSCROLL = 0x00100000;
@@ -70,6 +72,11 @@ public:
     // click, its release and double click, a button's accelerator) does
     // nothing more there.
     void KeepFocus();
+    // For a control that refuses what the press it hears now asks (an edit
+    // that does not end as the press would move it): the rest of that
+    // gesture (the moves, the release, the second click of a double click)
+    // reaches no control.
+    void SpendPress();
 
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
@@ -160,6 +167,9 @@ protected:
     virtual void WidgetWheel(TWidgetEvent &Event);
 
 private:
+    // Spends the rest of the press under way when the widget hearing it is
+    // that widget or one related to it.
+    static void SpendPressOf(QWidget *Hearing);
     void SendMouse(uint32_t Msg, int X, int Y, uint32_t Keys);
     void SendSetCursor(uint32_t MouseMsg, TPoint Screen);
     void DispatchMouseDown(TMouseButton Button, TWMMouse &Message, bool Double);

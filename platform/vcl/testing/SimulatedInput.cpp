@@ -1,6 +1,7 @@
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/private/TControlWidget.h"
 
+#include "platform/vcl/Clock.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TCustomControl.h"
@@ -454,11 +455,12 @@ void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right, TShiftState Sh
 namespace {
 
 void SendSystemMouse(QWidget *W, QEvent::Type Type, int32_t X, int32_t Y, Qt::MouseButton Button,
-                     Qt::MouseButtons Held)
+                     Qt::MouseButtons Held, bool Soon = false)
 {
-    // Events well apart in time: two presses are never one double click.
+    // Events well apart in time: two presses are never one double click,
+    // unless the second comes soon after the first.
     static int Stamp = 0;
-    Stamp += 10000;
+    Stamp += Soon ? 1 : 10000;
     QWindow *Window = W->window()->windowHandle();
     if (!Window)
         return;
@@ -469,9 +471,21 @@ void SendSystemMouse(QWidget *W, QEvent::Type Type, int32_t X, int32_t Y, Qt::Mo
 }
 
 void SendSystemMouse(TControl *Control, QEvent::Type Type, int32_t X, int32_t Y,
-                     Qt::MouseButton Button, Qt::MouseButtons Held)
+                     Qt::MouseButton Button, Qt::MouseButtons Held, bool Soon = false)
 {
-    SendSystemMouse(Control->Widget(), Type, X, Y, Button, Held);
+    SendSystemMouse(Control->Widget(), Type, X, Y, Button, Held, Soon);
+}
+
+Qt::MouseButton QtButton(TMouseButton Button)
+{
+    switch (Button) {
+    case mbRight:
+        return Qt::RightButton;
+    case mbMiddle:
+        return Qt::MiddleButton;
+    default:
+        return Qt::LeftButton;
+    }
 }
 
 } // namespace
@@ -496,9 +510,9 @@ void ClickInActiveWindow(TForm *Fallback, int32_t X, int32_t Y)
                     Qt::NoButton);
 }
 
-void SystemMouseDown(TControl *Control, int32_t X, int32_t Y)
+void SystemMouseDown(TControl *Control, int32_t X, int32_t Y, TMouseButton Button)
 {
-    SendSystemMouse(Control, QEvent::MouseButtonPress, X, Y, Qt::LeftButton, Qt::LeftButton);
+    SendSystemMouse(Control, QEvent::MouseButtonPress, X, Y, QtButton(Button), QtButton(Button));
 }
 
 void SystemMouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown)
@@ -507,9 +521,25 @@ void SystemMouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown)
                     LeftDown ? Qt::LeftButton : Qt::NoButton);
 }
 
-void SystemMouseUp(TControl *Control, int32_t X, int32_t Y)
+void SystemMouseUp(TControl *Control, int32_t X, int32_t Y, TMouseButton Button)
 {
-    SendSystemMouse(Control, QEvent::MouseButtonRelease, X, Y, Qt::LeftButton, Qt::NoButton);
+    SendSystemMouse(Control, QEvent::MouseButtonRelease, X, Y, QtButton(Button), Qt::NoButton);
+}
+
+void SystemDoubleClick(TControl *Control, int32_t X, int32_t Y)
+{
+    // The window layer tells a double click by its own clock, which is held
+    // meanwhile: however long the first click takes to handle, the user's
+    // second comes at once.
+    const bool WasSet = Clock::IsSet();
+    if (!WasSet)
+        Clock::Set(Clock::TickCount());
+    SystemMouseDown(Control, X, Y);
+    SendSystemMouse(Control, QEvent::MouseButtonRelease, X, Y, Qt::LeftButton, Qt::NoButton, true);
+    SendSystemMouse(Control, QEvent::MouseButtonPress, X, Y, Qt::LeftButton, Qt::LeftButton, true);
+    SendSystemMouse(Control, QEvent::MouseButtonRelease, X, Y, Qt::LeftButton, Qt::NoButton, true);
+    if (!WasSet)
+        Clock::Release();
 }
 
 namespace {

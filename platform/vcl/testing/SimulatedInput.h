@@ -7,6 +7,7 @@
 // through the controls' widgets, as a user works them. Also saves a window's
 // picture.
 #include "platform/vcl/AnsiString.h"
+#include "platform/vcl/TControl.h"
 #include "platform/vcl/TCursor.h"
 #include "platform/vcl/TShiftState.h"
 
@@ -14,7 +15,6 @@
 #include <string>
 
 class TComboBox;
-class TControl;
 class TCustomControl;
 class TForm;
 class TListBox;
@@ -86,10 +86,16 @@ void MouseUp(TControl *Control, int32_t X, int32_t Y, bool Right = false, TShift
 // the top-level window under the control and Qt itself picks the widget
 // that hears it (the one under the mouse, or the one that took the press
 // while the button is held), and blocks windows behind a modal one. For
-// tests that must see what a user's real mouse does.
-void SystemMouseDown(TControl *Control, int32_t X, int32_t Y);
+// tests that must see what a user's real mouse does. Button gives another
+// button than the left one.
+void SystemMouseDown(TControl *Control, int32_t X, int32_t Y, TMouseButton Button = mbLeft);
 void SystemMouseMove(TControl *Control, int32_t X, int32_t Y, bool LeftDown);
-void SystemMouseUp(TControl *Control, int32_t X, int32_t Y);
+void SystemMouseUp(TControl *Control, int32_t X, int32_t Y, TMouseButton Button = mbLeft);
+// A double click of the left button at (X, Y), as the window system hands
+// it to Qt (see SystemMouseDown): a click and, at once, a second press
+// that the window system and the window layer both take for the second
+// click of a double click, and its release.
+void SystemDoubleClick(TControl *Control, int32_t X, int32_t Y);
 // A click in the middle of the control, an item of a list box or of a list
 // view, as the window system hands it to Qt (see SystemMouseDown): the
 // control under the mouse takes the focus first, as a real click moves it.

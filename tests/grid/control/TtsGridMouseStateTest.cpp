@@ -227,6 +227,8 @@ public:
 
     // ---- The rest answers as a grid without buttons, editor or events ----
     void TakeFocus() override {}
+    uint32_t EndsRefused() const override { return 0; }
+    void SpendPress() override {}
     bool DragDropRunning() const override { return false; }
     bool InDesignMode() const override { return false; }
     void StartHoverTimer() override {}

@@ -6,7 +6,11 @@
 // controls, whose press Qt gives the focus to before anyone hears it, and
 // the controls that draw themselves and ask for the focus as they hear the
 // press (a second grid, a base grid); the tool buttons and the tabs take
-// no focus for a click and act at once.
+// no focus for a click and act at once. And every kind of gesture is
+// spent whole and asks once: the presses of each button, a double click,
+// a press dragged away, on the grid itself, a second grid or a button, and
+// the keys that leave the cell, whether the refusal is told in a window of
+// its own or not.
 #include "grid/base/TDrawGrid_ts.h"
 #include "grid/control/TtsGrid.h"
 #include "tests/grid/control/GridFixture.h"
@@ -39,7 +43,9 @@ namespace {
 // one control of every kind, each noting what a click on it did.
 struct EveryControl
 {
-    EveryControl()
+    // With Few, only the refusing grid, a button and a second grid are
+    // placed on the form.
+    explicit EveryControl(bool Few = false)
     {
         KeyStates::Reset();
         Screen->SetWorkAreaRect(TRect{});
@@ -52,11 +58,28 @@ struct EveryControl
             if (Refusing) {
                 ++Refusals;
                 Cancel = true;
+                if (ToldInAWindow)
+                    TellInAWindow();
             }
         };
+        Watch(Refuser, "refusing grid");
         Place(&Button, 220, 10, 90, 24);
         Button.SetCaption("&Go");
         Button.OnClick = [this](TObject *) { ++Clicks; };
+        Place(&Other, 10, 220, 200, 90);
+        Other.SetStoreData(true);
+        Other.SetCols(2);
+        Other.SetRows(3);
+        Watch(Other, "second grid");
+        if (!Few)
+            PlaceTheOtherKinds();
+        Form.Show();
+        SimulatedInput::ActivateAndWait(&Form);
+    }
+    ~EveryControl() { KeyStates::Reset(); }
+
+    void PlaceTheOtherKinds()
+    {
         Place(&Speed, 320, 10, 60, 24);
         Speed.SetCaption("Tool");
         Speed.OnClick = [this](TObject *) { ++Clicks; };
@@ -89,17 +112,10 @@ struct EveryControl
         Place(&Tabs, 650, 110, 200, 60);
         Tabs.Tabs()->Add("One");
         Tabs.Tabs()->Add("Two");
-        Place(&Other, 10, 220, 200, 90);
-        Other.SetStoreData(true);
-        Other.SetCols(2);
-        Other.SetRows(3);
         Place(&Base, 220, 220, 200, 90);
         Base.SetColCount(3);
         Base.SetRowCount(4);
-        Form.Show();
-        SimulatedInput::ActivateAndWait(&Form);
     }
-    ~EveryControl() { KeyStates::Reset(); }
 
     void Place(TControl *C, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
     {
@@ -107,10 +123,43 @@ struct EveryControl
         C->SetBounds(Left, Top, Width, Height);
     }
 
-    // A cell of the refusing grid edited as a user starts to.
-    void EditRefuser()
+    // Notes each click a grid reports.
+    void Watch(TtsGrid &Grid, const std::string &Name)
     {
-        const TRect R = Refuser.CellRect(1, 1);
+        Grid.OnClick = [this, Name](TObject *) { Acts.push_back(Name + " click"); };
+        Grid.OnDblClick = [this, Name](TObject *) { Acts.push_back(Name + " double click"); };
+        Grid.OnClickCell = [this, Name](TObject *, int32_t, int32_t, int32_t, int32_t,
+                                        TtsClickPosition,
+                                        TtsClickPosition) { Acts.push_back(Name + " click cell"); };
+        Grid.OnDblClickCell = [this, Name](TObject *, int32_t, int32_t, TtsClickPosition) {
+            Acts.push_back(Name + " double click cell");
+        };
+    }
+
+    // The refusal told in a window of its own, as a message box is under a
+    // window manager: the box takes the activation and goes, and the form
+    // gets it back only later (GiveBackTheKeys), after the rest of the
+    // gesture has come.
+    void TellInAWindow()
+    {
+        TForm Box(nullptr);
+        Box.SetBounds(200, 200, 240, 100);
+        Box.Show();
+        ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Box));
+        Box.Hide();
+        SimulatedInput::Settle();
+    }
+    void GiveBackTheKeys()
+    {
+        if (ToldInAWindow)
+            SimulatedInput::ActivateAndWait(&Form);
+        SimulatedInput::Settle();
+    }
+
+    // A cell of the refusing grid edited as a user starts to.
+    void EditRefuser(int32_t Col = 1, int32_t Row = 1)
+    {
+        const TRect R = Refuser.CellRect(Col, Row);
         SimulatedInput::ClickAt(&Refuser, R.Left + 10, (R.Top + R.Bottom) / 2);
         SimulatedInput::Settle();
         SimulatedInput::Text(&Form, "Pear");
@@ -136,9 +185,11 @@ struct EveryControl
     TtsGrid Other{nullptr};
     TDrawGrid_ts Base{nullptr};
     bool Refusing = true;
+    bool ToldInAWindow = false;
     int Refusals = 0;
     int Clicks = 0;
     int Entered = 0;
+    std::vector<std::string> Acts;
 };
 
 void ClickIn(TControl *C, const TRect &R)
@@ -268,4 +319,191 @@ TEST(RefusedGesture, TheRefusalSpendsItsClickAndTheNextClickActsOnEveryKindOfCon
         }
     }
     EXPECT_EQ(Cases, kSanitizedBuild ? 13 * 3 - 2 : 169);
+}
+
+namespace {
+
+// Where a refused press lands: another cell of the grid being edited, a
+// cell of a second grid, a button.
+enum class Aim { SameGrid, RowBar, Heading, SecondGrid, Button };
+
+struct Press
+{
+    const char *Name;
+    // Whether a grid asks for the focus (or, on its own cells, to end the
+    // edit) at this press; a control of the window system takes the focus
+    // at a press of any button.
+    bool GridAsks;
+    std::function<void(TControl *, int32_t, int32_t)> Give;
+};
+
+const std::vector<Press> &Presses()
+{
+    using namespace SimulatedInput;
+    static const std::vector<Press> P{
+        {"click", true,
+         [](TControl *C, int32_t X, int32_t Y) {
+             SystemMouseDown(C, X, Y);
+             SystemMouseUp(C, X, Y);
+         }},
+        {"double click", true,
+         [](TControl *C, int32_t X, int32_t Y) { SystemDoubleClick(C, X, Y); }},
+        {"right click", true,
+         [](TControl *C, int32_t X, int32_t Y) {
+             SystemMouseDown(C, X, Y, mbRight);
+             SystemMouseUp(C, X, Y, mbRight);
+         }},
+        {"middle click", false,
+         [](TControl *C, int32_t X, int32_t Y) {
+             SystemMouseDown(C, X, Y, mbMiddle);
+             SystemMouseUp(C, X, Y, mbMiddle);
+         }},
+        {"press dragged a row down and let go", true,
+         [](TControl *C, int32_t X, int32_t Y) {
+             SystemMouseDown(C, X, Y);
+             SystemMouseMove(C, X, Y + 8, true);
+             SystemMouseMove(C, X, Y + 16, true);
+             SystemMouseUp(C, X, Y + 16);
+         }},
+    };
+    return P;
+}
+
+struct Aimed
+{
+    const char *Name;
+    Aim Where;
+};
+
+const std::vector<Aimed> Aims{
+    {"another cell of the same grid", Aim::SameGrid},
+    {"the same grid's row bar", Aim::RowBar},
+    {"the same grid's heading", Aim::Heading},
+    {"a second grid", Aim::SecondGrid},
+    {"a button", Aim::Button},
+};
+
+// The keys that leave the edited cell, within the grid or, with WantTabs
+// off, out of it.
+struct LeavingKey
+{
+    const char *Name;
+    uint16_t Vk;
+    TShiftState Shift;
+};
+
+const std::vector<LeavingKey> LeavingKeys{
+    {"Tab", VK_TAB, {}},      {"Shift+Tab", VK_TAB, TShiftState(ssShift)},
+    {"Enter", VK_RETURN, {}}, {"Down", VK_DOWN, {}},
+    {"Right", VK_RIGHT, {}},
+};
+
+// What a user sees of the grids and the button, and what they reported.
+std::string Seen(EveryControl &F)
+{
+    std::string S = "refusing grid at " + std::to_string(F.Refuser.GetCurrentDataCol()) + "," +
+                    std::to_string(F.Refuser.GetCurrentDataRow()) +
+                    (SimulatedInput::HasFocus(&F.Refuser) ? " focused" : "") + ", selection " +
+                    std::to_string(F.Refuser.GridStatus()) + "; second grid at row " +
+                    std::to_string(F.Other.GetCurrentDataRow()) + ", selection " +
+                    std::to_string(F.Other.GridStatus()) + "; button clicked " +
+                    std::to_string(F.Clicks);
+    for (const std::string &A : F.Acts)
+        S += "; " + A;
+    return S;
+}
+
+// One gesture of the family: what it is, how the window is set for it,
+// the gesture itself, and whether it asks the edit to end.
+struct Gesture
+{
+    std::string Name;
+    bool WantTabs = true;
+    bool Asks = true;
+    std::function<void(EveryControl &)> Give;
+};
+
+// Every kind of press on every kind of place it may land, and every key
+// that leaves the cell, within the grid or (tabs left to the window) out
+// of it.
+std::vector<Gesture> Family()
+{
+    std::vector<Gesture> All;
+    for (const Press &P : Presses())
+        for (const Aimed &A : Aims) {
+            auto Give = [&P, Where = A.Where](EveryControl &F) {
+                TControl *On = Where == Aim::SecondGrid ? static_cast<TControl *>(&F.Other)
+                               : Where == Aim::Button   ? static_cast<TControl *>(&F.Button)
+                                                        : static_cast<TControl *>(&F.Refuser);
+                const TRect R = Where == Aim::SameGrid     ? F.Refuser.CellRect(1, 1)
+                                : Where == Aim::RowBar     ? F.Refuser.CellRect(0, 1)
+                                : Where == Aim::Heading    ? F.Refuser.CellRect(1, 0)
+                                : Where == Aim::SecondGrid ? F.Other.CellRect(1, 2)
+                                                           : TRect{0, 0, On->Width(), On->Height()};
+                P.Give(On, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+            };
+            All.push_back({std::string(P.Name) + " on " + A.Name, true,
+                           P.GridAsks || A.Where == Aim::Button, Give});
+        }
+    for (const bool WantTabs : {true, false})
+        for (const LeavingKey &K : LeavingKeys)
+            All.push_back({std::string(K.Name) +
+                               (WantTabs ? ", tabs kept in the grid" : ", tabs left to the window"),
+                           WantTabs, true, [K](EveryControl &F) {
+                               SimulatedInput::KeyWith(&F.Form, K.Shift, K.Vk);
+                           }});
+    return All;
+}
+
+} // namespace
+
+// A gesture that a refusal to end the edit stops is spent whole, whatever
+// its kind: the second click of a double click, the moves and release of
+// a held button, a key that leaves the cell; nothing of it acts anywhere,
+// and the refusal is asked (and so told) once, whether it is told in a
+// message of its own or not. Once the edit is given up, the same gesture
+// acts.
+TEST(RefusedGesture, ARefusedGestureIsSpentWholeAndAskedOnceWhateverItsKind)
+{
+    const std::vector<Gesture> Gestures = Family();
+    int Cases = 0;
+    for (const bool InAWindow : {false, true})
+        for (const Gesture &G : Gestures) {
+            // Under the sanitizers a refusal told in a window costs most:
+            // there only the double clicks and the tabs left to the window
+            // are told so.
+            if (kSanitizedBuild && InAWindow && G.Name.rfind("double click", 0) != 0 &&
+                G.Name.find("tabs left to the window") == std::string::npos)
+                continue;
+            const std::string Name = G.Name + (InAWindow ? ", told in a window" : "");
+            EveryControl F(true);
+            F.Refuser.WantTabs = G.WantTabs;
+            F.EditRefuser(2, 2);
+            ASSERT_TRUE(F.Refuser.CellEditing()) << Name;
+            const std::string Before = Seen(F);
+            F.Refusals = 0;
+            F.ToldInAWindow = InAWindow;
+            G.Give(F);
+            F.GiveBackTheKeys();
+            EXPECT_EQ(F.Refusals, G.Asks ? 1 : 0) << Name;
+            EXPECT_TRUE(F.Refuser.CellEditing()) << Name;
+            EXPECT_EQ(VarToStr(F.Refuser.GetCellValue(2, 2)), AnsiString("Pear")) << Name;
+            EXPECT_TRUE(SimulatedInput::HasFocus(&F.Refuser)) << Name;
+            if (G.Asks) {
+                EXPECT_EQ(Seen(F), Before) << Name << ": the refused gesture acted";
+            }
+            // The user gives the edit up; the same gesture is the user's
+            // again.
+            F.Refusing = false;
+            SimulatedInput::Key(&F.Form, VK_ESCAPE);
+            SimulatedInput::Settle();
+            ASSERT_FALSE(F.Refuser.CellEditing()) << Name;
+            const std::string Given = Seen(F);
+            G.Give(F);
+            SimulatedInput::Settle();
+            EXPECT_NE(Seen(F), Given)
+                << Name << ": the gesture after the edit was given up was eaten";
+            ++Cases;
+        }
+    EXPECT_EQ(Cases, kSanitizedBuild ? 5 * 5 + 5 * 2 + 5 + 5 : 2 * (5 * 5 + 5 * 2));
 }

@@ -7,7 +7,9 @@
 
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/testing/SimulatedInput.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -606,6 +608,58 @@ TEST(CustomControlKeys, EnterAndEscapeGoToTheFormOnlyWhenItUsesThem)
         EXPECT_EQ(Form.Log, K.Form) << K.Name;
         C.SetParent(nullptr);
     }
+}
+
+// A Tab that a control does not want moves the focus to the next control,
+// or with Shift to the one before, once: from a control on the window and
+// from one inside another control, whose parents hear the key no more.
+TEST(CustomControlKeys, AnUnwantedTabMovesTheFocusOneControl)
+{
+    TForm Form(nullptr);
+    Form.SetBounds(0, 0, 420, 120);
+    Recorder Before, Outer, Inner, After;
+    int32_t Left = 10;
+    for (Recorder *C : {&Before, &Outer, &After}) {
+        C->SetParent(&Form);
+        C->SetBounds(Left, 10, 90, 90);
+        Left += 100;
+    }
+    Inner.SetParent(&Outer);
+    Inner.SetBounds(10, 10, 60, 60);
+    for (Recorder *C : {&Before, &Outer, &Inner, &After})
+        C->SetTabStop(true);
+    Form.Show();
+    ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Form));
+    struct FocusCount : QObject
+    {
+        int Gained = 0;
+        bool eventFilter(QObject *Watched, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::FocusIn && Watched->isWidgetType())
+                ++Gained;
+            return false;
+        }
+    } Count;
+    for (Recorder *From : {&Before, &Inner, &After})
+        for (const bool Back : {false, true}) {
+            const std::string Name = std::string(From == &Before  ? "first control"
+                                                 : From == &Inner ? "control inside another"
+                                                                  : "last control") +
+                                     (Back ? ", Shift+Tab" : ", Tab");
+            From->SetFocus();
+            Pump();
+            ASSERT_TRUE(From->Widget()->hasFocus()) << Name;
+            qApp->installEventFilter(&Count);
+            Count.Gained = 0;
+            if (Back)
+                SendKey(From->Widget(), Qt::Key_Backtab, Qt::ShiftModifier, "");
+            else
+                SendKey(From->Widget(), Qt::Key_Tab, Qt::NoModifier, "\t");
+            Pump();
+            qApp->removeEventFilter(&Count);
+            EXPECT_EQ(Count.Gained, 1) << Name;
+            EXPECT_FALSE(From->Widget()->hasFocus()) << Name;
+        }
 }
 
 TEST(CustomControlMouse, SecondPressSoonAndNearIsADoubleClickByTheLayersClock)

@@ -122,6 +122,7 @@ static void CountBlobsFirst(KqBlobFile *blobs, KqFileRecord &record)
 {
     if (blobs == nullptr)
         return;
+    record.CheckMemosBelongTo(blobs);
     record.IncrementBlobReferences();
     try {
         blobs->WriteDescriptors(false);

@@ -71,6 +71,7 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
         m_dataFileName = dataFileName;
         KqString path(name.GetFullPath());
         OpenFile(path, KqIOInterface::Exists(path) ? openFlags : kCreateFlags);
+        m_era = std::make_shared<const int>(0);
     });
 }
 
@@ -237,8 +238,9 @@ void KqBlobFile::Close()
         if (!m_file.GetIsOpen())
             return;
         ClearDelayedFree();
-        WriteDescriptors();
+        WriteTable(Frees::kClose);
         m_descriptors.Erase();
+        m_era.reset();
         m_file.Close();
     });
 }
@@ -250,12 +252,13 @@ void KqBlobFile::CloseKeepingAbandoned()
             return;
         std::exception_ptr failure;
         try {
-            WriteDescriptors(false);
+            WriteTable(Frees::kCloseUnwritten);
         } catch (...) {
             failure = std::current_exception();
             m_file.DropChanges();
         }
         m_descriptors.Erase();
+        m_era.reset();
         m_file.Close();
         if (failure)
             std::rethrow_exception(failure);
@@ -356,10 +359,10 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
         if (blobNumber < 1)
             return;
         if (m_dropped.count(blobNumber) != 0)
-            KqThrowFileException("Memo %ld of \"%s\" belongs to a record that was refused, or "
-                                 "was not yet written when the memo store was put back from its "
-                                 "copy; the record is not written until it is given its memo "
-                                 "again",
+            KqThrowFileException("Memo %ld of \"%s\" is gone: it was given up while the file was "
+                                 "open (the file was packed, or its memo store was put back from "
+                                 "its copy before the memo was written); the record is not "
+                                 "written until it is given its memo again",
                                  kClassName, m_file.GetFileName(), static_cast<long>(blobNumber),
                                  m_dataFileName.c_str());
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
@@ -413,8 +416,6 @@ void KqBlobFile::RefuseReferences(const KqBlobFieldMap &map)
             m_dirty = true;
             ++descriptor.m_releasesAhead;
             ++m_releasesAhead;
-            if (descriptor.m_countOrNext < 1)
-                m_dropped.insert(blobNumber);
         }
     });
 }
@@ -572,6 +573,9 @@ void KqBlobFile::FreeDescriptor(int32_t blobNumber)
 {
     KqWithCallpath("FreeDescriptor()", kClassName, [&] {
         KqBlobDescriptor &freed = Descriptor(blobNumber);
+        // A record object read before may still name it.
+        if (m_holdFrees)
+            m_dropped.insert(blobNumber);
         m_releasesAhead -= freed.m_releasesAhead;
         freed.m_releasesAhead = 0;
         if (freed.GetIsInMemory()) {
@@ -775,7 +779,7 @@ void KqBlobFile::ClearDelayedFree()
 
 void KqBlobFile::WriteDescriptors(bool freeAbandoned)
 {
-    WriteTable(freeAbandoned ? Frees::kAll : Frees::kInMemory);
+    WriteTable(freeAbandoned ? Frees::kRecordsWritten : Frees::kInOpen);
 }
 
 void KqBlobFile::WriteTableBeforeRecords()
@@ -783,7 +787,33 @@ void KqBlobFile::WriteTableBeforeRecords()
     // Blobs still in memory belong to records not yet written, which will
     // count them: only those on disk that no record names are freed here.
     if (m_countsAboveDisk > 0)
-        WriteTable(Frees::kNone);
+        WriteTable(Frees::kBeforeRecords);
+}
+
+void KqBlobFile::ParkAbandonedBlobs()
+{
+    // The area serves the next memo, so that the store does not grow by the
+    // memos a writer replaces; the number and the bytes stay until the
+    // close, so that a record object read with the memo, or an undo, still
+    // finds it, and no new memo is given its number meanwhile. Stored, the
+    // table holds the number as unused, as it holds a memo not yet written.
+    for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
+        KqBlobDescriptor &descriptor = Descriptor(n);
+        if (!descriptor.GetIsInUse() || descriptor.GetIsInMemory() ||
+            descriptor.m_countOrNext >= 1 || descriptor.m_releasesAhead > 0)
+            continue;
+        auto blob = std::make_unique<KqBlob>();
+        try {
+            GetBlob(n, *blob);
+        } catch (KqException &) {
+            // Left on disk, where it stays until the close.
+            continue;
+        }
+        const int32_t offset = descriptor.m_offset;
+        const int32_t space = descriptor.m_diskSpace;
+        HoldInMemory(n, std::move(blob));
+        AddFreeArea(offset, space);
+    }
 }
 
 void KqBlobFile::WriteTable(Frees frees)
@@ -792,14 +822,18 @@ void KqBlobFile::WriteTable(Frees frees)
         // A store open for reading only has nothing to write.
         if (!m_file.GetIsOpen() || !m_writer)
             return;
-        if (frees == Frees::kAll)
+        if (frees == Frees::kClose || frees == Frees::kRecordsWritten)
             RecordsWritten();
-        // A blob no record took never reached the disk and is dropped
-        // either way. A blob on disk that no record counts, whose last
-        // record to name it is written away, is freed with every table:
-        // its area serves the next memo, and the store does not grow by
-        // the memos a writer replaces.
-        FreeAbandonedBlobs(frees != Frees::kNone, true);
+        // A blob on disk that no record counts, whose last record to name
+        // it is written away, is freed with every table: its area serves
+        // the next memo. A data file's store keeps it, and the blobs no
+        // record took, under their numbers until the close.
+        if (frees == Frees::kClose || frees == Frees::kCloseUnwritten)
+            FreeAbandonedBlobs(true, true);
+        else if (m_holdFrees)
+            ParkAbandonedBlobs();
+        else
+            FreeAbandonedBlobs(frees != Frees::kBeforeRecords, true);
         if (!m_dirty)
             return;
         TrimFreeTail();

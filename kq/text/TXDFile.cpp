@@ -618,6 +618,7 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
         // in one write, and no table need go before it.
         bool sameMemos = false;
         if (GetBlobFile() != nullptr) {
+            line.CheckMemosBelongTo(GetBlobFile());
             KqBlobFieldMap map = m_blobMap;
             map.SetBlobIDs(line);
             sameMemos = map.GetBlobNumbers() == m_blobMap.GetBlobNumbers();
@@ -669,6 +670,7 @@ void TXDFile::AddBlobReferencesOf(KqFileRecord &record)
 {
     if (GetBlobFile() == nullptr)
         return;
+    record.CheckMemosBelongTo(GetBlobFile());
     // The map of the line on disk stays as it is until the new line is
     // written.
     KqBlobFieldMap map = m_blobMap;

@@ -6,12 +6,14 @@
 // fails instead of stopping the run.
 #include "IndexTestFiles.h"
 
+#include "kq/clustered/PADFileClustered.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqModifyAction.h"
 #include "kq/index/KqTransactionNew.h"
 #include "platform/os/testing/OsFault.h"
+#include "tests/kq/clustered/ClusteredTestFiles.h"
 #include "tests/support/FaultSweep.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <fcntl.h>
@@ -431,6 +435,302 @@ TEST_F(MemoStore, AReadersLockReadsTheTableOnlyWhenTheStoreChanged)
     reader.Unlock(KQLOCK_READ);
     record.reset();
     reader.Close();
+}
+
+} // namespace
+
+namespace {
+// Names of their own: the library's tests share one anonymous namespace in
+// a unity build.
+namespace keptmemo {
+
+enum class Kind { kFixedColumn, kClustered };
+// The kept object: read from record 1, or made by the caller with a memo of
+// its own and not yet written.
+enum class Kept { kRead, kMade };
+enum class Write { kAppend, kInsert, kWriteBack };
+// What becomes of record 1 after the object was kept.
+enum class Loss { kDeleted, kNewMemo };
+enum class Between { kNothing, kFlush, kLockedChange, kCloseAndOpen };
+
+struct Cell
+{
+    Kind kind;
+    Kept kept;
+    Write write;
+    Loss loss;
+    Between between;
+    int newMemos;
+};
+
+std::string Describe(const Cell &cell)
+{
+    const char *kinds[] = {"fixed-column", "clustered"};
+    const char *kept[] = {"read", "made"};
+    const char *writes[] = {"append", "insert", "write back"};
+    const char *losses[] = {"record deleted", "record given a new memo"};
+    const char *between[] = {"nothing", "Flush", "a locked change", "close and open"};
+    return std::string(kinds[static_cast<int>(cell.kind)]) + ", object " +
+           kept[static_cast<int>(cell.kept)] + ", " + losses[static_cast<int>(cell.loss)] +
+           ", then " + between[static_cast<int>(cell.between)] + ", " +
+           std::to_string(cell.newMemos) + " new memos, " + writes[static_cast<int>(cell.write)];
+}
+
+// Key to memo, as a fresh record object reads them.
+using Memos = std::map<std::string, std::string>;
+
+class KeptObject
+{
+public:
+    KeptObject() : m_dir(SweepScratchDir())
+    {
+        // The clustered file is made once through its own type; each cell
+        // starts from its bytes.
+        auto made = clusteredtest::CreateClustered(
+            Path(Kind::kClustered), {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Memo", 'B', 5}}, 1);
+        made->Close();
+        for (const char *suffix : {".kqf", ".kqx", ".kqs", ".kqb"}) {
+            const std::string file = *m_dir / ("c" + std::string(suffix));
+            if (std::filesystem::exists(file))
+                m_clustered[suffix] = ReadWholeFile(file);
+        }
+    }
+
+    // "" when the cell holds, else what went wrong.
+    std::string Run(const Cell &cell)
+    {
+        Lay(cell.kind);
+        const std::string path = Path(cell.kind);
+        std::unique_ptr<KqFile> file = Open(cell.kind, path);
+        Memos expected;
+        for (int id = 1; id <= 2; ++id) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            Fill(cell.kind, *record, id, Memo(static_cast<char>('a' + id - 1), 300));
+            file->DataAppend(*record);
+            expected[KeyOf(cell.kind, id)] = Memo(static_cast<char>('a' + id - 1), 300);
+        }
+        std::unique_ptr<KqFileRecord> kept(file->GetNewRecord());
+        std::string keptMemo = Memo('a', 300);
+        if (cell.kept == Kept::kRead) {
+            file->GotoRecord(1, kept.get());
+        } else {
+            keptMemo = Memo('k', 300);
+            Fill(cell.kind, *kept, 1, keptMemo);
+        }
+        if (cell.loss == Loss::kDeleted) {
+            file->DataDelete(1, nullptr);
+            expected.erase(KeyOf(cell.kind, 1));
+        } else {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            file->GotoRecord(1, record.get());
+            PutMemo(*record, Memo('c', 300));
+            file->DataModify(1, *record, nullptr);
+            expected[KeyOf(cell.kind, 1)] = Memo('c', 300);
+        }
+        switch (cell.between) {
+        case Between::kNothing:
+            break;
+        case Between::kFlush:
+            file->Flush();
+            break;
+        case Between::kLockedChange: {
+            file->Lock(KQLOCK_WRITE);
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            const int32_t last = file->GetNumRecords();
+            file->GotoRecord(last, record.get());
+            record->PutAlpha(1, "locked");
+            file->DataModify(last, *record, nullptr);
+            file->Unlock(KQLOCK_WRITE);
+            break;
+        }
+        case Between::kCloseAndOpen:
+            // The same object, so that the kept record's fields stay its
+            // file's.
+            file->Close();
+            file->Open(path.c_str(), kOpenReadWrite, nullptr, nullptr, nullptr);
+            break;
+        }
+        for (int i = 0; i < cell.newMemos; ++i) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            Fill(cell.kind, *record, 20 + i, Memo(static_cast<char>('p' + i), 300));
+            file->DataAppend(*record);
+            expected[KeyOf(cell.kind, 20 + i)] = Memo(static_cast<char>('p' + i), 300);
+        }
+        const bool refused = cell.between == Between::kCloseAndOpen;
+        Memos written = expected;
+        int keptKey = 1;
+        if (cell.write != Write::kWriteBack) {
+            // A key of its own, which the clustered file places last.
+            keptKey = 50;
+            PutKey(cell.kind, *kept, keptKey);
+        } else {
+            // Over the record at position 1: record 1, or the one after it
+            // where record 1 was deleted.
+            written.erase(written.begin());
+        }
+        written[KeyOf(cell.kind, keptKey)] = keptMemo;
+        const std::string message = MessageOf([&] {
+            switch (cell.write) {
+            case Write::kAppend:
+                file->DataAppend(*kept);
+                break;
+            case Write::kInsert:
+                file->DataInsert(1, *kept);
+                break;
+            case Write::kWriteBack:
+                file->DataModify(1, *kept, nullptr);
+                break;
+            }
+        });
+        std::string problem;
+        if (refused) {
+            if (message.find("is gone") == std::string::npos)
+                problem = "not refused as gone: " + message;
+        } else if (message != "(nothing raised)") {
+            problem = "refused: " + message;
+        }
+        if (!refused)
+            expected = written;
+        kept.reset();
+        if (problem.empty())
+            problem = Compare("as written", ReadMemos(cell.kind, *file), expected);
+        file->Close();
+        file.reset();
+        if (problem.empty()) {
+            std::unique_ptr<KqFile> fresh = Open(cell.kind, path);
+            problem = Compare("after a fresh open", ReadMemos(cell.kind, *fresh), expected);
+            fresh->Close();
+        }
+        return problem;
+    }
+
+private:
+    std::string Path(Kind kind) const
+    {
+        return kind == Kind::kClustered ? *m_dir / "c.kqf" : *m_dir / "t.txd";
+    }
+
+    void Lay(Kind kind)
+    {
+        for (const auto &entry : std::filesystem::directory_iterator(m_dir->Path()))
+            std::filesystem::remove(entry.path());
+        if (kind == Kind::kClustered) {
+            for (const auto &[suffix, bytes] : m_clustered)
+                m_dir->Write("c" + suffix, bytes);
+            return;
+        }
+        m_dir->Write("t.kqs",
+                     indextest::Structure(
+                         {{"k", 'A', 4, false}, {"v", 'A', 6, false}, {"m", 'B', 8, false}}));
+        m_dir->Write("t.txd", "");
+    }
+
+    static std::unique_ptr<KqFile> Open(Kind kind, const std::string &path)
+    {
+        if (kind == Kind::kClustered)
+            return std::make_unique<PADFileClustered>(path.c_str(), kOpenReadWrite);
+        return std::make_unique<TXDFile>(path.c_str(), kOpenReadWrite);
+    }
+
+    static std::string KeyOf(Kind kind, int id)
+    {
+        return kind == Kind::kClustered ? std::to_string(id) : Key(id);
+    }
+
+    static void PutKey(Kind kind, KqFileRecord &record, int id)
+    {
+        if (kind == Kind::kClustered)
+            record.PutLong(0, id);
+        else
+            record.PutAlpha(0, Key(id).c_str());
+    }
+
+    static void PutMemo(KqFileRecord &record, const std::string &memo)
+    {
+        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+        record.PutBLOB(2, blob);
+    }
+
+    static void Fill(Kind kind, KqFileRecord &record, int id, const std::string &memo)
+    {
+        PutKey(kind, record, id);
+        record.PutAlpha(1, "old");
+        PutMemo(record, memo);
+    }
+
+    static Memos ReadMemos(Kind kind, KqFile &file)
+    {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        Memos memos;
+        for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+            file.GotoRecord(n, record.get());
+            MemoRow row = indextest::MemoRowOf(*record, kind == Kind::kClustered, true);
+            memos[row.key] = row.memo;
+        }
+        return memos;
+    }
+
+    static std::string Compare(const char *when, const Memos &found, const Memos &expected)
+    {
+        if (found == expected)
+            return "";
+        std::string text = std::string(when) + ":";
+        for (const auto &[key, memo] : found) {
+            auto wanted = expected.find(key);
+            if (wanted == expected.end())
+                text += " record " + key + " is not expected;";
+            else if (wanted->second != memo)
+                text += " record " + key + " reads the memo of " + std::to_string(memo.size()) +
+                        " '" + memo.substr(1, 1) + "' instead of '" + wanted->second.substr(1, 1) +
+                        "';";
+        }
+        for (const auto &[key, memo] : expected) {
+            if (found.count(key) == 0)
+                text += " record " + key + " is missing;";
+        }
+        return text;
+    }
+
+    std::unique_ptr<ScratchDir> m_dir;
+    std::map<std::string, std::string> m_clustered;
+};
+
+} // namespace keptmemo
+
+// A record object its caller keeps, read from record 1 or made with a memo
+// of its own, is appended, inserted or written back (an undo) after record
+// 1 was deleted or given a new memo, with nothing, a Flush, a locked change
+// or a close and open between, and after none to three records with new
+// memos: within the open it carries its own memo, also after a fresh open;
+// after a close it is refused, told that its memo is gone, and the file is
+// as it was. It never reads another record's memo.
+TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
+{
+    using namespace keptmemo;
+    KeptObject table;
+    int cells = 0;
+    std::vector<std::string> wrong;
+    for (Kind kind : {Kind::kFixedColumn, Kind::kClustered})
+        for (Kept kept : {Kept::kRead, Kept::kMade})
+            for (Write write : {Write::kAppend, Write::kInsert, Write::kWriteBack})
+                for (Loss loss : {Loss::kDeleted, Loss::kNewMemo})
+                    for (Between between : {Between::kNothing, Between::kFlush,
+                                            Between::kLockedChange, Between::kCloseAndOpen})
+                        for (int newMemos = 0; newMemos <= 3; ++newMemos) {
+                            const Cell cell{kind, kept, write, loss, between, newMemos};
+                            ++cells;
+                            std::string problem;
+                            try {
+                                problem = table.Run(cell);
+                            } catch (const KqException &error) {
+                                problem = std::string("raised: ") + error.GetMessage();
+                            }
+                            if (!problem.empty())
+                                wrong.push_back(Describe(cell) + ": " + problem);
+                        }
+    std::cout << wrong.size() << " of " << cells << " cells wrong\n";
+    for (const std::string &line : wrong)
+        ADD_FAILURE() << line;
 }
 
 } // namespace

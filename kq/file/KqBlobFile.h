@@ -124,6 +124,8 @@ public:
     void Init();
 
     const char *GetFileName() { return m_file.GetFileName(); }
+    // The data file the store belongs to, as its owner named it.
+    const char *GetDataFileName() const { return m_dataFileName.c_str(); }
     int32_t GetTableOffset() const { return m_tableOffset; }
     int32_t GetFreeHead() const { return m_freeHead; }
     int32_t GetUnusedHead() const { return m_unusedHead; }

@@ -126,7 +126,7 @@ void KqFileRecord::CheckMemosBelongTo(KqBlobFile *store)
         KqThrowFileException("The memo this record names is not one of \"%s\": the record was "
                              "read, or given its memo, through another open file. The record "
                              "is not written; give it its memo again through this file",
-                             kClassName, store->GetFileName(), store->GetFileName());
+                             kClassName, store->GetDataFileName(), store->GetDataFileName());
     });
 }
 

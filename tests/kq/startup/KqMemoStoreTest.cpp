@@ -24,6 +24,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <fcntl.h>
@@ -599,9 +600,29 @@ public:
         if (problem.empty()) {
             std::unique_ptr<KqFile> fresh = Open(cell.kind, path);
             problem = Compare("after a fresh open", ReadMemos(cell.kind, *fresh), expected);
+            if (problem.empty())
+                problem = StoreHoldsOnlyNamedMemos(*fresh);
             fresh->Close();
         }
         return problem;
+    }
+
+    // The close gave up every memo no record names: the store does not
+    // grow from one open to the next.
+    static std::string StoreHoldsOnlyNamedMemos(KqFile &file)
+    {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        std::set<int32_t> named;
+        for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+            file.GotoRecord(n, record.get());
+            named.insert(record->GetBLOBIndex(2));
+        }
+        KqBlobFile &store = *file.GetBlobFile();
+        for (int32_t n = 1; n <= store.GetNumDescriptors(); ++n) {
+            if (store.GetDescriptor(n).GetIsInUse() && named.count(n) == 0)
+                return "the store keeps memo " + std::to_string(n) + ", which no record names";
+        }
+        return "";
     }
 
 private:
@@ -731,6 +752,44 @@ TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
     std::cout << wrong.size() << " of " << cells << " cells wrong\n";
     for (const std::string &line : wrong)
         ADD_FAILURE() << line;
+}
+
+// A record read through another open file, of the same layout, that names
+// a memo is refused by the file it is written to, which is named: its
+// memo's number counts in the other file's store. The file keeps its
+// records and memos.
+TEST(KeptMemo, ARecordOfAnotherOpenFileIsRefusedNamingTheFile)
+{
+    auto dir = SweepScratchDir();
+    const std::vector<Field> fields = {
+        {"k", 'A', 4, false}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
+    std::vector<std::string> paths;
+    for (const char *name : {"a", "b"}) {
+        dir->Write(std::string(name) + ".kqs", indextest::Structure(fields));
+        paths.push_back(dir->Write(std::string(name) + ".txd", ""));
+        TXDFile file(paths.back().c_str(), kOpenReadWrite);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        Put(*record, 1, name, Memo(name[0], 300));
+        file.DataAppend(*record);
+        record.reset();
+        file.Close();
+    }
+    TXDFile source(paths[0].c_str(), KQIO_READ);
+    TXDFile target(paths[1].c_str(), kOpenReadWrite);
+    std::unique_ptr<KqFileRecord> record(source.GetNewRecord());
+    source.GotoRecord(1, record.get());
+    const std::string message = MessageOf([&] { target.DataAppend(*record); });
+    EXPECT_NE(message.find("is not one of \"" + paths[1] + "\""), std::string::npos) << message;
+    record.reset();
+    target.Close();
+    source.Close();
+    TXDFile check(paths[1].c_str(), KQIO_READ);
+    ASSERT_EQ(check.GetNumRecords(), 1);
+    std::unique_ptr<KqFileRecord> read(check.GetNewRecord());
+    check.GotoRecord(1, read.get());
+    EXPECT_EQ(indextest::MemoRowOf(*read, false, true).memo, Memo('b', 300));
+    read.reset();
+    check.Close();
 }
 
 } // namespace

@@ -338,7 +338,7 @@ void PADFileBase::Close()
         if (GetBlobFile() != nullptr && !GetIsInTransaction()) {
             GetBlobFile()->WriteDescriptors(false);
             Flush();
-            GetBlobFile()->WriteDescriptors(true);
+            GetBlobFile()->Close();
         }
         // The transaction, if any, ends while the index is still there.
         KqFile::Close();

@@ -70,12 +70,12 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
         m_writer = (openFlags & KQIO_WRITE) != 0;
         m_dataFileName = dataFileName;
         KqString path(name.GetFullPath());
-        OpenFile(path, KqIOInterface::Exists(path) ? openFlags : kCreateFlags);
+        OpenFile(path, KqIOInterface::Exists(path) ? openFlags : kCreateFlags, false);
         m_era = std::make_shared<const int>(0);
     });
 }
 
-void KqBlobFile::OpenFile(const char *path, int openFlags)
+void KqBlobFile::OpenFile(const char *path, int openFlags, bool locked)
 {
     m_file.Open(path, openFlags);
     if (m_writer && !m_file.TryLock(KQLOCK_WRITE, kWriterByte, 1)) {
@@ -85,10 +85,75 @@ void KqBlobFile::OpenFile(const char *path, int openFlags)
                              "for writing until that one is closed",
                              kClassName, m_dataFileName.c_str(), m_dataFileName.c_str());
     }
-    if (m_file.GetFileSize64() != 0)
-        ReadDescriptors();
-    else
+    m_tableRead = false;
+    if (m_writer || locked) {
+        ReadTable();
+        return;
+    }
+    // A reader's open takes no lock, and a writer may be writing the table
+    // meanwhile: what it read is taken again at the first lock when the
+    // file moved since, and a table that cannot be read is read then, under
+    // the lock, where no writer writes it.
+    try {
+        ReadTable();
+    } catch (KqException &) {
+    }
+}
+
+void KqBlobFile::ReadTable()
+{
+    // Marked read first: the reading itself counts the descriptors.
+    m_tableRead = true;
+    try {
+        // What the file's buffer took in when it was opened, with no lock,
+        // is read again.
+        m_file.Flush();
+        m_descriptors.Erase();
+        m_tableOffset = kHeaderSize;
+        m_freeHead = -1;
+        m_unusedHead = -1;
+        // Noted before the reading: a write made while the table is read
+        // moves the file from what was noted, and the next first lock reads
+        // it again.
         NoteStamp();
+        if (m_file.GetFileSize64() != 0)
+            ReadDescriptors();
+    } catch (...) {
+        m_descriptors.Erase();
+        m_tableRead = false;
+        throw;
+    }
+}
+
+void KqBlobFile::EnsureTableRead() const
+{
+    auto *self = const_cast<KqBlobFile *>(this);
+    if (!m_tableRead && self->m_file.GetIsOpen())
+        self->ReadTable();
+}
+
+int32_t KqBlobFile::GetNumDescriptors() const
+{
+    EnsureTableRead();
+    return static_cast<int32_t>(m_descriptors.size());
+}
+
+int32_t KqBlobFile::GetTableOffset() const
+{
+    EnsureTableRead();
+    return m_tableOffset;
+}
+
+int32_t KqBlobFile::GetFreeHead() const
+{
+    EnsureTableRead();
+    return m_freeHead;
+}
+
+int32_t KqBlobFile::GetUnusedHead() const
+{
+    EnsureTableRead();
+    return m_unusedHead;
 }
 
 void KqBlobFile::Reload()
@@ -104,7 +169,7 @@ void KqBlobFile::Reload()
         m_file.Close();
         m_descriptors.Erase();
         Init();
-        OpenFile(path.c_str(), flags);
+        OpenFile(path.c_str(), flags, true);
     });
 }
 
@@ -113,6 +178,10 @@ void KqBlobFile::TakeChangesOfWriter()
     KqWithCallpath("TakeChangesOfWriter()", kClassName, [&] {
         if (!m_file.GetIsOpen())
             return;
+        if (!m_tableRead) {
+            ReadTable();
+            return;
+        }
         // One look at the name: the file it leads to, its size and time.
         const os::FileStamp now = os::PathStamp(m_file.GetFileName());
         // A store whose name is gone is left to the one that removed it.
@@ -147,7 +216,6 @@ void KqBlobFile::ReadDescriptors()
     m_diskTableEnd = m_tableOffset + kTableHeaderSize + kDescriptorSize * count;
     for (KqBlobDescriptor *descriptor : m_descriptors)
         descriptor->m_diskCount = descriptor->GetIsInUse() ? descriptor->m_countOrNext : 0;
-    NoteStamp();
 }
 
 void KqBlobFile::NoteStamp()
@@ -270,12 +338,14 @@ void KqBlobFile::Empty()
     KqWithCallpath("Empty()", kClassName, [&] {
         m_descriptors.Erase();
         Init();
+        m_tableRead = true;
         m_file.Truncate64(0);
     });
 }
 
 const KqBlobDescriptor &KqBlobFile::GetDescriptor(int32_t blobNumber) const
 {
+    EnsureTableRead();
     return const_cast<KqBlobFile *>(this)->Descriptor(blobNumber);
 }
 
@@ -301,6 +371,7 @@ int32_t KqBlobFile::AddBlob(KqBlob *blob)
 {
     std::unique_ptr<KqBlob> owned(blob);
     return KqWithCallpath("AddBlob()", kClassName, [&] {
+        EnsureTableRead();
         int32_t number = GetUnusedDescriptor();
         HoldInMemory(number, std::move(owned));
         return number;
@@ -341,6 +412,7 @@ int32_t KqBlobFile::GetUnusedDescriptor()
 void KqBlobFile::GetBlob(int32_t blobNumber, KqBlob &blob)
 {
     KqWithCallpath("GetBlob()", kClassName, [&] {
+        EnsureTableRead();
         KqBlobDescriptor &descriptor = Descriptor(blobNumber);
         if (!descriptor.GetIsInUse())
             KqThrowException("BLOB %ld is not in use.", kClassName, static_cast<long>(blobNumber));
@@ -358,6 +430,7 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
     KqWithCallpath("IncrementReferenceCount()", kClassName, [&] {
         if (blobNumber < 1)
             return;
+        EnsureTableRead();
         if (m_dropped.count(blobNumber) != 0)
             KqThrowFileException("Memo %ld of \"%s\" is gone: it was given up while the file was "
                                  "open (the file was packed, or its memo store was put back from "
@@ -391,6 +464,7 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
     KqWithCallpath("DecrementReferenceCounts()", kClassName, [&] {
         if (blobNumber < 1)
             return;
+        EnsureTableRead();
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         --descriptor.m_countOrNext;
         m_dirty = true;
@@ -408,6 +482,7 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
 void KqBlobFile::RefuseReferences(const KqBlobFieldMap &map)
 {
     KqWithCallpath("RefuseReferences()", kClassName, [&] {
+        EnsureTableRead();
         for (int32_t blobNumber : map.GetBlobNumbers()) {
             if (blobNumber < 1)
                 continue;
@@ -572,6 +647,7 @@ void KqBlobFile::SetNextFree(int32_t previous, int32_t next)
 void KqBlobFile::FreeDescriptor(int32_t blobNumber)
 {
     KqWithCallpath("FreeDescriptor()", kClassName, [&] {
+        EnsureTableRead();
         KqBlobDescriptor &freed = Descriptor(blobNumber);
         // A record object read before may still name it.
         if (m_holdFrees)
@@ -771,6 +847,7 @@ void KqBlobFile::ClearDelayedFree()
     KqWithCallpath("ClearDelayedFree()", kClassName, [&] {
         if (!m_delayedFree)
             return;
+        EnsureTableRead();
         if (!m_holdFrees)
             FreeAbandonedBlobs(true, true);
         m_delayedFree = false;

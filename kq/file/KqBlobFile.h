@@ -14,8 +14,12 @@
 // far past its data until it is closed, and a second open for writing, by
 // another process or another object of this one, is refused at once. So
 // only the writer's own table changes the store, and the writer never reads
-// the table again; a reader reads it again at its owner's first lock only
-// when the store's file changed (TakeChangesOfWriter).
+// the table again. A reader reads the table when it opens, with no lock,
+// and again at its owner's first lock, under the data file's read lock,
+// which the writer's table writes exclude, only when the store's file
+// moved since (TakeChangesOfWriter): one look at its name. A table the
+// open could not read (a writer was writing it) is read at that lock, or,
+// read without a lock, when first needed.
 //
 // A memo's number names that memo for the whole of one open of a data
 // file's store: a memo no record counts any more gives its area back once
@@ -80,7 +84,7 @@ public:
     // Frees a blob whatever its count. In a data file's store its number
     // is not given out again while the store is open.
     void FreeDescriptor(int32_t blobNumber);
-    int32_t GetNumDescriptors() const { return static_cast<int32_t>(m_descriptors.size()); }
+    int32_t GetNumDescriptors() const;
     // This open of the store, for the records made while it lasts.
     std::weak_ptr<const void> GetEra() const { return m_era; }
     bool IsOfThisOpen(const std::weak_ptr<const void> &era) const
@@ -126,9 +130,9 @@ public:
     const char *GetFileName() { return m_file.GetFileName(); }
     // The data file the store belongs to, as its owner named it.
     const char *GetDataFileName() const { return m_dataFileName.c_str(); }
-    int32_t GetTableOffset() const { return m_tableOffset; }
-    int32_t GetFreeHead() const { return m_freeHead; }
-    int32_t GetUnusedHead() const { return m_unusedHead; }
+    int32_t GetTableOffset() const;
+    int32_t GetFreeHead() const;
+    int32_t GetUnusedHead() const;
     const KqBlobDescriptor &GetDescriptor(int32_t blobNumber) const;
 
 private:
@@ -167,9 +171,14 @@ private:
     int32_t StoredCount(bool inMemory) const;
     void WriteStoredDescriptors(bool inMemory);
     void ReadDescriptors();
+    // Reads the table as the file holds it now, when there is one.
+    void ReadTable();
+    // A reader's table, read when first needed.
+    void EnsureTableRead() const;
     // Opens the store's file and, for a writer, takes the writer's lock;
-    // reads the table when there is one.
-    void OpenFile(const char *path, int openFlags);
+    // reads the table. Locked: the owner holds the data file's lock, and a
+    // reader's table that cannot be read is refused there and then.
+    void OpenFile(const char *path, int openFlags, bool locked);
     // Counts in use whose stored value the table on disk may lack.
     void NoteCountRise(KqBlobDescriptor &descriptor, int32_t before);
     // Notes the store's file as it is now, for TakeChangesOfWriter.
@@ -184,6 +193,9 @@ private:
     bool m_dirty = false;
     // Opened for writing: this object holds the writer's lock.
     bool m_writer = false;
+    // The table was read from the file (a reader's open may leave it to
+    // the first lock).
+    bool m_tableRead = false;
     // The data file's name, for the refusal of a second writer.
     std::string m_dataFileName;
     // Blobs in use whose stored count (count and releases ahead) is above

@@ -66,6 +66,12 @@ TXDFile::~TXDFile()
     bool linesWritten = false;
     try {
         if (m_io.GetIsOpen()) {
+            // Under the write lock, as Close writes them.
+            bool locked = false;
+            try {
+                locked = TakeCloseLock();
+            } catch (...) {
+            }
             bool stored = store == nullptr;
             for (int attempt = 0; attempt < 2 && !stored; ++attempt) {
                 try {
@@ -78,10 +84,20 @@ TXDFile::~TXDFile()
                 m_io.DropChanges();
             // The lines of every change made since the last write wait in
             // the buffer: a write refused once is tried again.
-            for (int attempt = 0; attempt < 2 && stored; ++attempt) {
+            bool flushed = false;
+            for (int attempt = 0; attempt < 2 && stored && !flushed; ++attempt) {
                 try {
                     m_io.Flush();
-                    break;
+                    flushed = true;
+                } catch (...) {
+                }
+            }
+            // The store's last table, which gives up what no line names,
+            // while the lock still stands; closed, the store is not closed
+            // again when it goes.
+            if (locked && flushed && store != nullptr) {
+                try {
+                    store->Close();
                 } catch (...) {
                 }
             }
@@ -254,11 +270,21 @@ void TXDFile::Close()
     KqWithCallpath("Close()", kClassName, [&] {
         // Written here, where a refusal reaches the caller (the store's own
         // close cannot report), the file then staying open for another try.
-        // The store has one writer, this object when it changed anything:
-        // its table is written as it stands, with no lock to wait for.
+        // The lines and the store's last table, which gives up the memos no
+        // line names, are written under the data file's write lock, which
+        // a reader's lock excludes: no reader reads the table part way.
         if (m_io.GetIsOpen() && GetBlobFile() != nullptr) {
-            Flush();
-            GetBlobFile()->WriteDescriptors(true);
+            const bool locked = TakeCloseLock();
+            try {
+                Flush();
+                GetBlobFile()->Close();
+            } catch (...) {
+                if (locked)
+                    m_io.UnLock(KQLOCK_WRITE, 0, 0);
+                throw;
+            }
+            if (locked)
+                m_io.UnLock(KQLOCK_WRITE, 0, 0);
         }
         KqFile::Close();
         m_lentBytes = nullptr;
@@ -267,6 +293,18 @@ void TXDFile::Close()
         if (m_io.GetIsOpen())
             m_io.Close();
     });
+}
+
+bool TXDFile::TakeCloseLock()
+{
+    // Only a writer of a file with memos writes a table; one that holds the
+    // write lock already writes under it. A lock another object of this
+    // process holds in the way is not waited for, which would be without
+    // end: the writes then go as they stand.
+    if (GetBlobFile() == nullptr || (m_io.GetOpenFlags() & KQIO_WRITE) == 0 ||
+        GetWriteLockCount() > 0)
+        return false;
+    return m_io.LockIfNotHeldHere(KQLOCK_WRITE);
 }
 
 void TXDFile::Flush()

@@ -19,12 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <fcntl.h>
@@ -790,6 +793,203 @@ TEST(KeptMemo, ARecordOfAnotherOpenFileIsRefusedNamingTheFile)
     EXPECT_EQ(indextest::MemoRowOf(*read, false, true).memo, Memo('b', 300));
     read.reset();
     check.Close();
+}
+
+namespace memoreaders {
+
+constexpr int kRecords = 8;
+constexpr auto kRunTime = std::chrono::milliseconds(1500);
+
+// The memo of a record's version: its key and version, at a length that
+// moves with the version, so that the writer's memos take and give back
+// areas of many sizes.
+std::string MemoOf(const std::string &key, int version)
+{
+    std::string memo = "<" + key + ":" + std::to_string(version) + ">";
+    memo.resize(40 + static_cast<size_t>(version * 37 % 500),
+                static_cast<char>('a' + version % 26));
+    return memo;
+}
+
+void PutVersion(KqFileRecord &record, int id, int version)
+{
+    record.PutAlpha(0, Key(id).c_str());
+    record.PutAlpha(1, std::to_string(version).c_str());
+    const std::string memo = MemoOf(Key(id), version);
+    KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+    record.PutBLOB(2, blob);
+}
+
+struct Tally
+{
+    int looks = 0;
+    int refused = 0;
+    int wrong = 0;
+    std::string first;
+};
+
+// One look under the read lock: every record's memo is the one its line's
+// version names.
+void Look(TXDFile &file, Tally &tally)
+{
+    ++tally.looks;
+    std::string problem;
+    try {
+        file.Lock(KQLOCK_READ);
+        try {
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            if (file.GetNumRecords() != kRecords)
+                problem = "wrong: " + std::to_string(file.GetNumRecords()) + " records";
+            for (int32_t n = 1; n <= file.GetNumRecords() && problem.empty(); ++n) {
+                file.GotoRecord(n, record.get());
+                MemoRow row = indextest::MemoRowOf(*record, false, true);
+                if (row.memo != MemoOf(row.key, std::atoi(row.text.c_str())))
+                    problem = "wrong: record " + std::to_string(n) + " version " + row.text +
+                              " reads a memo of " + std::to_string(row.memo.size()) + " bytes";
+            }
+        } catch (...) {
+            file.Unlock(KQLOCK_READ);
+            throw;
+        }
+        file.Unlock(KQLOCK_READ);
+    } catch (const KqException &error) {
+        problem = std::string("refused: ") + error.GetMessage();
+    }
+    if (problem.empty())
+        return;
+    ++(problem[0] == 'w' ? tally.wrong : tally.refused);
+    if (tally.first.empty())
+        tally.first = problem;
+}
+
+// Runs the body in a child until the deadline; its tally comes back
+// through a pipe as "looks refused wrong first".
+pid_t Start(int (&report)[2], const std::function<void(Tally &)> &body)
+{
+    if (::pipe(report) != 0)
+        return -1;
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        ::alarm(kAlarmSeconds);
+        Tally tally;
+        try {
+            body(tally);
+        } catch (const KqException &error) {
+            ++tally.refused;
+            tally.first = std::string("raised: ") + error.GetMessage();
+        }
+        const std::string text = std::to_string(tally.looks) + " " + std::to_string(tally.refused) +
+                                 " " + std::to_string(tally.wrong) + " " + tally.first;
+        (void)!::write(report[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    return child;
+}
+
+Tally Finish(pid_t child, int (&report)[2])
+{
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Tally tally;
+    if (!WIFEXITED(status)) {
+        tally.refused = 1;
+        tally.first = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "hung" : "died";
+        return tally;
+    }
+    std::istringstream in(text);
+    in >> tally.looks >> tally.refused >> tally.wrong;
+    std::getline(in, tally.first);
+    return tally;
+}
+
+} // namespace memoreaders
+
+// One writer gives records new memos under its write lock, closing and
+// opening again every few changes; beside it one reader keeps its file
+// open all along and another opens a new object for every look, each look
+// under the read lock. No open and no look is refused, and every memo read
+// is the one its record's line names.
+TEST(MemoReaders, ReadersBesideAWriterThatClosesAreNeverRefusedAndReadNothingWrong)
+{
+    using namespace memoreaders;
+    auto dir = SweepScratchDir();
+    dir->Write("t.kqs", indextest::Structure(kStoreFields));
+    const std::string path = dir->Write("t.txd", "");
+    {
+        TXDFile file(path.c_str(), kOpenReadWrite);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        for (int id = 1; id <= kRecords; ++id) {
+            PutVersion(*record, id, id);
+            file.DataAppend(*record);
+        }
+        record.reset();
+        file.Close();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kRunTime;
+    auto running = [&] { return std::chrono::steady_clock::now() < deadline; };
+    int writerReport[2], keptReport[2], freshReport[2];
+    const pid_t writer = Start(writerReport, [&](Tally &tally) {
+        for (int version = kRecords + 1; running();) {
+            TXDFile file(path.c_str(), kOpenReadWrite);
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            for (int change = 0; change < 2; ++change, ++version) {
+                const int id = version % kRecords + 1;
+                file.Lock(KQLOCK_WRITE);
+                file.GotoRecord(id, record.get());
+                PutVersion(*record, id, version);
+                file.DataModify(id, *record, nullptr);
+                file.Unlock(KQLOCK_WRITE);
+                ++tally.looks;
+            }
+            record.reset();
+            file.Close();
+        }
+    });
+    const pid_t kept = Start(keptReport, [&](Tally &tally) {
+        TXDFile file(path.c_str(), KQIO_READ);
+        while (running())
+            Look(file, tally);
+        file.Close();
+    });
+    const pid_t fresh = Start(freshReport, [&](Tally &tally) {
+        while (running()) {
+            try {
+                TXDFile file(path.c_str(), KQIO_READ);
+                Look(file, tally);
+                file.Close();
+            } catch (const KqException &error) {
+                ++tally.looks;
+                ++tally.refused;
+                if (tally.first.empty())
+                    tally.first = std::string("open refused: ") + error.GetMessage();
+            }
+        }
+    });
+    ASSERT_GT(writer, 0);
+    ASSERT_GT(kept, 0);
+    ASSERT_GT(fresh, 0);
+    const Tally written = Finish(writer, writerReport);
+    const Tally keptLooks = Finish(kept, keptReport);
+    const Tally freshLooks = Finish(fresh, freshReport);
+    std::cout << "writer: " << written.looks
+              << " changes; reader open all along: " << keptLooks.looks << " looks, "
+              << keptLooks.refused << " refused, " << keptLooks.wrong
+              << " wrong; reader opening for every look: " << freshLooks.looks << " looks, "
+              << freshLooks.refused << " refused, " << freshLooks.wrong << " wrong\n";
+    EXPECT_EQ(written.refused, 0) << written.first;
+    EXPECT_GT(written.looks, 0);
+    EXPECT_GT(keptLooks.looks, 0);
+    EXPECT_GT(freshLooks.looks, 0);
+    EXPECT_EQ(keptLooks.refused + keptLooks.wrong, 0) << keptLooks.first;
+    EXPECT_EQ(freshLooks.refused + freshLooks.wrong, 0) << freshLooks.first;
 }
 
 } // namespace

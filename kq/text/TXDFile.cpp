@@ -1121,21 +1121,25 @@ bool TXDFile::TakeFileLockFirst(int mode, bool wait)
                 return true;
             };
             bool held = take();
-            while (held && OpenAgainIfReplaced())
+            if (held && FamilyUnchangedSinceWhole())
+                return true;
+            bool named = true;
+            while (held && OpenAgainIfReplaced(named))
                 held = take();
             if (held)
-                KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
+                KqRefuseWritesToUnnamedFile(m_io, mode, kClassName, named);
             return held;
         },
         [&] { m_io.UnLock(mode, 0, 0); });
 }
 
-bool TXDFile::OpenAgainIfReplaced()
+bool TXDFile::OpenAgainIfReplaced(bool &named)
 {
     // Another process sorted or rewrote the file, putting a new file in its
     // place, while this object held no lock: what it holds open is the old
     // file, which nobody reads any more. It goes on with the new one.
-    if (!m_io.GetIsOpen() || m_io.IsStillNamed() || !KqIOInterface::Exists(GetFileName()))
+    named = m_io.GetIsOpen() && m_io.IsStillNamed();
+    if (!m_io.GetIsOpen() || named || !KqIOInterface::Exists(GetFileName()))
         return false;
     const int flags = m_io.GetOpenFlags();
     const int32_t buffer = m_io.GetBufferSize();

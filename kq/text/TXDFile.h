@@ -249,8 +249,8 @@ private:
     void TakeMemoChangesOfWriter(int mode);
     // On the first lock: when another file has taken the data file's name
     // since it was opened, opens that one instead, holding no lock; true
-    // when it did.
-    bool OpenAgainIfReplaced();
+    // when it did. Notes whether the name still leads to the file held.
+    bool OpenAgainIfReplaced(bool &named);
     // Takes the file's lock when this object holds none: opens the file
     // again when another has taken its name, and undoes the work a writer
     // that died left on it. Without waiting, false when another holds it.

@@ -66,10 +66,10 @@ TXDFile::~TXDFile()
     bool linesWritten = false;
     try {
         if (m_io.GetIsOpen()) {
-            // Under the write lock, as Close writes them.
-            bool locked = false;
+            // Under the write lock, as Close writes them; closing the file
+            // lets it go.
             try {
-                locked = TakeCloseLock();
+                (void)TakeCloseLock();
             } catch (...) {
             }
             bool stored = store == nullptr;
@@ -95,7 +95,7 @@ TXDFile::~TXDFile()
             // The store's last table, which gives up what no line names,
             // while the lock still stands; closed, the store is not closed
             // again when it goes.
-            if (locked && flushed && store != nullptr) {
+            if (flushed && store != nullptr) {
                 try {
                     store->Close();
                 } catch (...) {

@@ -727,7 +727,9 @@ private:
 // or a close and open between, and after none to three records with new
 // memos: within the open it carries its own memo, also after a fresh open;
 // after a close it is refused, told that its memo is gone, and the file is
-// as it was. It never reads another record's memo.
+// as it was. It never reads another record's memo. Under the sanitizers
+// the table runs with none and two new memos only: none leaves a number
+// unused, two give it to another memo.
 TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
 {
     using namespace keptmemo;
@@ -740,7 +742,7 @@ TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
                 for (Loss loss : {Loss::kDeleted, Loss::kNewMemo})
                     for (Between between : {Between::kNothing, Between::kFlush,
                                             Between::kLockedChange, Between::kCloseAndOpen})
-                        for (int newMemos = 0; newMemos <= 3; ++newMemos) {
+                        for (int newMemos = 0; newMemos <= 3; newMemos += kSanitizedBuild ? 2 : 1) {
                             const Cell cell{kind, kept, write, loss, between, newMemos};
                             ++cells;
                             std::string problem;

@@ -298,11 +298,12 @@ void TXDFile::Close()
 bool TXDFile::TakeCloseLock()
 {
     // Only a writer of a file with memos writes a table; one that holds the
-    // write lock already writes under it. A lock another object of this
-    // process holds in the way is not waited for, which would be without
-    // end: the writes then go as they stand.
+    // write lock already writes under it, and one that holds its own read
+    // lock keeps it. A lock another object of this process holds in the way
+    // is not waited for, which would be without end: the writes then go as
+    // they stand.
     if (GetBlobFile() == nullptr || (m_io.GetOpenFlags() & KQIO_WRITE) == 0 ||
-        GetWriteLockCount() > 0)
+        GetWriteLockCount() > 0 || GetSharedLockCount() > 0)
         return false;
     return m_io.LockIfNotHeldHere(KQLOCK_WRITE);
 }

@@ -349,6 +349,34 @@ TEST_F(MemoStore, NoCallWaitsForALockOfItsOwnProcess)
     EXPECT_NE(copy.find("locked by another open of it in this process"), std::string::npos) << copy;
 }
 
+// A writer's close writes its last lines and memo table under its write
+// lock, taking it where the object holds none: an object that holds its
+// own read or write lock as it closes keeps it for those writes, and the
+// change is there after the close.
+TEST_F(MemoStore, AWriterClosesWhateverLockItHolds)
+{
+    for (int held : {0, KQLOCK_READ, KQLOCK_WRITE}) {
+        SCOPED_TRACE(held == 0             ? "no lock"
+                     : held == KQLOCK_READ ? "its read lock"
+                                           : "its write lock");
+        Lay();
+        EXPECT_EQ(InChild([&] {
+                      TXDFile writer(path.c_str(), kOpenReadWrite);
+                      std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+                      writer.GotoRecord(2, record.get());
+                      Put(*record, 2, "new", Memo('H', 300));
+                      writer.DataModify(2, *record, nullptr);
+                      if (held != 0)
+                          writer.Lock(held);
+                      record.reset();
+                      const std::string closed = MessageOf([&] { writer.Close(); });
+                      return closed == "(nothing raised)" ? std::string() : closed;
+                  }),
+                  "");
+        EXPECT_EQ(Read()[1].memo, Memo('H', 300));
+    }
+}
+
 // One writer gives record after record a new memo of the old one's size,
 // each change under its lock: the area of a memo replaced and written away
 // serves a later memo, and the store stays within its first size, the

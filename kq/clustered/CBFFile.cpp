@@ -726,7 +726,8 @@ void CBFFile::Lock(int mode)
             TakeFirstLock(
                 [&] {
                     m_io.Lock(mode, 0, 0);
-                    KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
+                    if (!FamilyUnchangedSinceWhole())
+                        KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
                     return true;
                 },
                 [&] { m_io.UnLock(mode, 0, 0); });
@@ -749,7 +750,8 @@ bool CBFFile::TryLock(int mode)
                                    [&] {
                                        if (!m_io.TryLock(mode, 0, 0))
                                            return false;
-                                       KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
+                                       if (!FamilyUnchangedSinceWhole())
+                                           KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
                                        return true;
                                    },
                                    [&] { m_io.UnLock(mode, 0, 0); });

@@ -122,6 +122,7 @@ static void CountBlobsFirst(KqBlobFile *blobs, KqFileRecord &record)
 {
     if (blobs == nullptr)
         return;
+    record.CheckMemosBelongTo(blobs);
     record.IncrementBlobReferences();
     try {
         blobs->WriteDescriptors(false);
@@ -337,7 +338,7 @@ void PADFileBase::Close()
         if (GetBlobFile() != nullptr && !GetIsInTransaction()) {
             GetBlobFile()->WriteDescriptors(false);
             Flush();
-            GetBlobFile()->WriteDescriptors(true);
+            GetBlobFile()->Close();
         }
         // The transaction, if any, ends while the index is still there.
         KqFile::Close();

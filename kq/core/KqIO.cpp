@@ -248,6 +248,18 @@ void KqIO::LockUnlessHeldHere(int mode)
     });
 }
 
+bool KqIO::LockIfNotHeldHere(int mode)
+{
+    return KqWithCallpath("Lock()", kClass, [&] {
+        if (TryLock(mode, 0, 0))
+            return true;
+        if (m_handle != -1 && KqOSLock::HeldThroughAnotherDescriptor(m_handle))
+            return false;
+        Lock(mode, 0, 0);
+        return true;
+    });
+}
+
 void KqIO::Close()
 {
     KqWithCallpath("Close()", kClass, [&] {

@@ -72,6 +72,8 @@ public:
     // with the file named, when another open of it in this process holds a
     // lock in the way, which would be waited for without end.
     void LockUnlessHeldHere(int mode);
+    // The same, but false, taking nothing, where it would be refused.
+    bool LockIfNotHeldHere(int mode);
     uint32_t ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mustRead) override;
     void Seek64Absolute(nativeint position) override;
     nativeint Seek64FromCurrent(nativeint distance) override;

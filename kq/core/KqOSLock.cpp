@@ -51,6 +51,9 @@ KqOSLock::KqOSLock(int handle, const KqIOInterfaceWithLocking *owner, int mode, 
                    nativeint length)
     : KqIOLock(mode, offset, length), m_handle(handle), m_owner(owner)
 {
+    const os::FileStamp stamp = os::HandleStamp(handle);
+    m_device = stamp.device;
+    m_inode = stamp.inode;
 }
 
 KqOSLock::~KqOSLock()
@@ -125,10 +128,9 @@ KqOSLock::Outcome KqOSLock::Apply(bool holdSelf, bool wait)
 
 void KqOSLock::Note(bool held)
 {
-    const os::FileStamp stamp = os::HandleStamp(m_handle);
     HeldLocks &locks = Held();
     std::lock_guard<std::mutex> guard(locks.mutex);
-    const auto key = std::make_tuple(stamp.device, stamp.inode, m_handle);
+    const auto key = std::make_tuple(m_device, m_inode, m_handle);
     if (held) {
         ++locks.count[key];
         return;

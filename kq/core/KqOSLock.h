@@ -11,6 +11,8 @@
 
 #include "kq/core/KqIOLock.h"
 
+#include <cstdint>
+
 class KqIOInterfaceWithLocking;
 
 class KqOSLock : public KqIOLock
@@ -44,4 +46,9 @@ private:
 
     int m_handle;
     const KqIOInterfaceWithLocking *m_owner;
+    // The file the descriptor leads to, which stays the same while it is
+    // open: looked up once, when the file's first lock object is made, and
+    // copied to the entries cloned from it.
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
 };

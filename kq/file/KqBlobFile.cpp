@@ -70,11 +70,12 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
         m_writer = (openFlags & KQIO_WRITE) != 0;
         m_dataFileName = dataFileName;
         KqString path(name.GetFullPath());
-        OpenFile(path, KqIOInterface::Exists(path) ? openFlags : kCreateFlags);
+        OpenFile(path, KqIOInterface::Exists(path) ? openFlags : kCreateFlags, false);
+        m_era = std::make_shared<const int>(0);
     });
 }
 
-void KqBlobFile::OpenFile(const char *path, int openFlags)
+void KqBlobFile::OpenFile(const char *path, int openFlags, bool locked)
 {
     m_file.Open(path, openFlags);
     if (m_writer && !m_file.TryLock(KQLOCK_WRITE, kWriterByte, 1)) {
@@ -84,10 +85,75 @@ void KqBlobFile::OpenFile(const char *path, int openFlags)
                              "for writing until that one is closed",
                              kClassName, m_dataFileName.c_str(), m_dataFileName.c_str());
     }
-    if (m_file.GetFileSize64() != 0)
-        ReadDescriptors();
-    else
+    m_tableRead = false;
+    if (m_writer || locked) {
+        ReadTable();
+        return;
+    }
+    // A reader's open takes no lock, and a writer may be writing the table
+    // meanwhile: what it read is taken again at the first lock when the
+    // file moved since, and a table that cannot be read is read then, under
+    // the lock, where no writer writes it.
+    try {
+        ReadTable();
+    } catch (KqException &) {
+    }
+}
+
+void KqBlobFile::ReadTable()
+{
+    // Marked read first: the reading itself counts the descriptors.
+    m_tableRead = true;
+    try {
+        // What the file's buffer took in when it was opened, with no lock,
+        // is read again.
+        m_file.Flush();
+        m_descriptors.Erase();
+        m_tableOffset = kHeaderSize;
+        m_freeHead = -1;
+        m_unusedHead = -1;
+        // Noted before the reading: a write made while the table is read
+        // moves the file from what was noted, and the next first lock reads
+        // it again.
         NoteStamp();
+        if (m_file.GetFileSize64() != 0)
+            ReadDescriptors();
+    } catch (...) {
+        m_descriptors.Erase();
+        m_tableRead = false;
+        throw;
+    }
+}
+
+void KqBlobFile::EnsureTableRead() const
+{
+    auto *self = const_cast<KqBlobFile *>(this);
+    if (!m_tableRead && self->m_file.GetIsOpen())
+        self->ReadTable();
+}
+
+int32_t KqBlobFile::GetNumDescriptors() const
+{
+    EnsureTableRead();
+    return static_cast<int32_t>(m_descriptors.size());
+}
+
+int32_t KqBlobFile::GetTableOffset() const
+{
+    EnsureTableRead();
+    return m_tableOffset;
+}
+
+int32_t KqBlobFile::GetFreeHead() const
+{
+    EnsureTableRead();
+    return m_freeHead;
+}
+
+int32_t KqBlobFile::GetUnusedHead() const
+{
+    EnsureTableRead();
+    return m_unusedHead;
 }
 
 void KqBlobFile::Reload()
@@ -103,7 +169,7 @@ void KqBlobFile::Reload()
         m_file.Close();
         m_descriptors.Erase();
         Init();
-        OpenFile(path.c_str(), flags);
+        OpenFile(path.c_str(), flags, true);
     });
 }
 
@@ -112,6 +178,10 @@ void KqBlobFile::TakeChangesOfWriter()
     KqWithCallpath("TakeChangesOfWriter()", kClassName, [&] {
         if (!m_file.GetIsOpen())
             return;
+        if (!m_tableRead) {
+            ReadTable();
+            return;
+        }
         // One look at the name: the file it leads to, its size and time.
         const os::FileStamp now = os::PathStamp(m_file.GetFileName());
         // A store whose name is gone is left to the one that removed it.
@@ -146,7 +216,6 @@ void KqBlobFile::ReadDescriptors()
     m_diskTableEnd = m_tableOffset + kTableHeaderSize + kDescriptorSize * count;
     for (KqBlobDescriptor *descriptor : m_descriptors)
         descriptor->m_diskCount = descriptor->GetIsInUse() ? descriptor->m_countOrNext : 0;
-    NoteStamp();
 }
 
 void KqBlobFile::NoteStamp()
@@ -237,8 +306,9 @@ void KqBlobFile::Close()
         if (!m_file.GetIsOpen())
             return;
         ClearDelayedFree();
-        WriteDescriptors();
+        WriteTable(Frees::kClose);
         m_descriptors.Erase();
+        m_era.reset();
         m_file.Close();
     });
 }
@@ -250,12 +320,13 @@ void KqBlobFile::CloseKeepingAbandoned()
             return;
         std::exception_ptr failure;
         try {
-            WriteDescriptors(false);
+            WriteTable(Frees::kCloseUnwritten);
         } catch (...) {
             failure = std::current_exception();
             m_file.DropChanges();
         }
         m_descriptors.Erase();
+        m_era.reset();
         m_file.Close();
         if (failure)
             std::rethrow_exception(failure);
@@ -267,12 +338,14 @@ void KqBlobFile::Empty()
     KqWithCallpath("Empty()", kClassName, [&] {
         m_descriptors.Erase();
         Init();
+        m_tableRead = true;
         m_file.Truncate64(0);
     });
 }
 
 const KqBlobDescriptor &KqBlobFile::GetDescriptor(int32_t blobNumber) const
 {
+    EnsureTableRead();
     return const_cast<KqBlobFile *>(this)->Descriptor(blobNumber);
 }
 
@@ -298,6 +371,7 @@ int32_t KqBlobFile::AddBlob(KqBlob *blob)
 {
     std::unique_ptr<KqBlob> owned(blob);
     return KqWithCallpath("AddBlob()", kClassName, [&] {
+        EnsureTableRead();
         int32_t number = GetUnusedDescriptor();
         HoldInMemory(number, std::move(owned));
         return number;
@@ -338,6 +412,7 @@ int32_t KqBlobFile::GetUnusedDescriptor()
 void KqBlobFile::GetBlob(int32_t blobNumber, KqBlob &blob)
 {
     KqWithCallpath("GetBlob()", kClassName, [&] {
+        EnsureTableRead();
         KqBlobDescriptor &descriptor = Descriptor(blobNumber);
         if (!descriptor.GetIsInUse())
             KqThrowException("BLOB %ld is not in use.", kClassName, static_cast<long>(blobNumber));
@@ -355,11 +430,12 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
     KqWithCallpath("IncrementReferenceCount()", kClassName, [&] {
         if (blobNumber < 1)
             return;
+        EnsureTableRead();
         if (m_dropped.count(blobNumber) != 0)
-            KqThrowFileException("Memo %ld of \"%s\" belongs to a record that was refused, or "
-                                 "was not yet written when the memo store was put back from its "
-                                 "copy; the record is not written until it is given its memo "
-                                 "again",
+            KqThrowFileException("Memo %ld of \"%s\" is gone: it was given up while the file was "
+                                 "open (the file was packed, or its memo store was put back from "
+                                 "its copy before the memo was written); the record is not "
+                                 "written until it is given its memo again",
                                  kClassName, m_file.GetFileName(), static_cast<long>(blobNumber),
                                  m_dataFileName.c_str());
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
@@ -388,6 +464,7 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
     KqWithCallpath("DecrementReferenceCounts()", kClassName, [&] {
         if (blobNumber < 1)
             return;
+        EnsureTableRead();
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         --descriptor.m_countOrNext;
         m_dirty = true;
@@ -405,6 +482,7 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
 void KqBlobFile::RefuseReferences(const KqBlobFieldMap &map)
 {
     KqWithCallpath("RefuseReferences()", kClassName, [&] {
+        EnsureTableRead();
         for (int32_t blobNumber : map.GetBlobNumbers()) {
             if (blobNumber < 1)
                 continue;
@@ -413,8 +491,6 @@ void KqBlobFile::RefuseReferences(const KqBlobFieldMap &map)
             m_dirty = true;
             ++descriptor.m_releasesAhead;
             ++m_releasesAhead;
-            if (descriptor.m_countOrNext < 1)
-                m_dropped.insert(blobNumber);
         }
     });
 }
@@ -571,7 +647,11 @@ void KqBlobFile::SetNextFree(int32_t previous, int32_t next)
 void KqBlobFile::FreeDescriptor(int32_t blobNumber)
 {
     KqWithCallpath("FreeDescriptor()", kClassName, [&] {
+        EnsureTableRead();
         KqBlobDescriptor &freed = Descriptor(blobNumber);
+        // A record object read before may still name it.
+        if (m_holdFrees)
+            m_dropped.insert(blobNumber);
         m_releasesAhead -= freed.m_releasesAhead;
         freed.m_releasesAhead = 0;
         if (freed.GetIsInMemory()) {
@@ -767,6 +847,7 @@ void KqBlobFile::ClearDelayedFree()
     KqWithCallpath("ClearDelayedFree()", kClassName, [&] {
         if (!m_delayedFree)
             return;
+        EnsureTableRead();
         if (!m_holdFrees)
             FreeAbandonedBlobs(true, true);
         m_delayedFree = false;
@@ -775,7 +856,7 @@ void KqBlobFile::ClearDelayedFree()
 
 void KqBlobFile::WriteDescriptors(bool freeAbandoned)
 {
-    WriteTable(freeAbandoned ? Frees::kAll : Frees::kInMemory);
+    WriteTable(freeAbandoned ? Frees::kRecordsWritten : Frees::kInOpen);
 }
 
 void KqBlobFile::WriteTableBeforeRecords()
@@ -783,7 +864,33 @@ void KqBlobFile::WriteTableBeforeRecords()
     // Blobs still in memory belong to records not yet written, which will
     // count them: only those on disk that no record names are freed here.
     if (m_countsAboveDisk > 0)
-        WriteTable(Frees::kNone);
+        WriteTable(Frees::kBeforeRecords);
+}
+
+void KqBlobFile::ParkAbandonedBlobs()
+{
+    // The area serves the next memo, so that the store does not grow by the
+    // memos a writer replaces; the number and the bytes stay until the
+    // close, so that a record object read with the memo, or an undo, still
+    // finds it, and no new memo is given its number meanwhile. Stored, the
+    // table holds the number as unused, as it holds a memo not yet written.
+    for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
+        KqBlobDescriptor &descriptor = Descriptor(n);
+        if (!descriptor.GetIsInUse() || descriptor.GetIsInMemory() ||
+            descriptor.m_countOrNext >= 1 || descriptor.m_releasesAhead > 0)
+            continue;
+        auto blob = std::make_unique<KqBlob>();
+        try {
+            GetBlob(n, *blob);
+        } catch (KqException &) {
+            // Left on disk, where it stays until the close.
+            continue;
+        }
+        const int32_t offset = descriptor.m_offset;
+        const int32_t space = descriptor.m_diskSpace;
+        HoldInMemory(n, std::move(blob));
+        AddFreeArea(offset, space);
+    }
 }
 
 void KqBlobFile::WriteTable(Frees frees)
@@ -792,14 +899,18 @@ void KqBlobFile::WriteTable(Frees frees)
         // A store open for reading only has nothing to write.
         if (!m_file.GetIsOpen() || !m_writer)
             return;
-        if (frees == Frees::kAll)
+        if (frees == Frees::kClose || frees == Frees::kRecordsWritten)
             RecordsWritten();
-        // A blob no record took never reached the disk and is dropped
-        // either way. A blob on disk that no record counts, whose last
-        // record to name it is written away, is freed with every table:
-        // its area serves the next memo, and the store does not grow by
-        // the memos a writer replaces.
-        FreeAbandonedBlobs(frees != Frees::kNone, true);
+        // A blob on disk that no record counts, whose last record to name
+        // it is written away, is freed with every table: its area serves
+        // the next memo. A data file's store keeps it, and the blobs no
+        // record took, under their numbers until the close.
+        if (frees == Frees::kClose || frees == Frees::kCloseUnwritten)
+            FreeAbandonedBlobs(true, true);
+        else if (m_holdFrees)
+            ParkAbandonedBlobs();
+        else
+            FreeAbandonedBlobs(frees != Frees::kBeforeRecords, true);
         if (!m_dirty)
             return;
         TrimFreeTail();

@@ -14,8 +14,21 @@
 // far past its data until it is closed, and a second open for writing, by
 // another process or another object of this one, is refused at once. So
 // only the writer's own table changes the store, and the writer never reads
-// the table again; a reader reads it again at its owner's first lock only
-// when the store's file changed (TakeChangesOfWriter).
+// the table again. A reader reads the table when it opens, with no lock,
+// and again at its owner's first lock, under the data file's read lock,
+// which the writer's table writes exclude, only when the store's file
+// moved since (TakeChangesOfWriter): one look at its name. A table the
+// open could not read (a writer was writing it) is read at that lock, or,
+// read without a lock, when first needed.
+//
+// A memo's number names that memo for the whole of one open of a data
+// file's store: a memo no record counts any more gives its area back once
+// no line on disk names it, but keeps its bytes in memory and its number
+// until the store is closed, so that a record object read with it (an undo,
+// a copy) still finds it and no new memo is given its number. The close
+// gives such memos up; a record object of an earlier open, or of another
+// open file, is refused (KqFileRecord::CheckMemosBelongTo) rather than
+// given the memo that has its number now.
 #pragma once
 
 #include "kq/core/KqIO.h"
@@ -38,6 +51,9 @@ public:
     static constexpr int32_t kHeaderSize = 4;
     // No area is smaller than this, so that small blobs leave reusable gaps.
     static constexpr int32_t kMinimumArea = 64;
+    // Stands for one open of the store: records keep a weak reference to
+    // it, which expires when the store is closed.
+    using Era = std::shared_ptr<const int>;
 
     KqBlobFile(const char *dataFileName, int openFlags);
     KqBlobFile(const KqBlobFile &) = delete;
@@ -45,6 +61,8 @@ public:
     virtual ~KqBlobFile();
 
     void Open(const char *dataFileName, int openFlags);
+    // Writes the table and gives up the memos no record counts, then closes
+    // the file. A failure leaves the store open, for another try.
     void Close();
     // Closes with the table written but no blob freed: for an owner whose
     // records could not be written, so that the records on disk still find
@@ -60,18 +78,24 @@ public:
     // One reference more, or less, for every blob of a record's map.
     void IncrementReferenceCounts(const KqBlobFieldMap &map);
     void DecrementReferenceCounts(const KqBlobFieldMap &map);
-    // Takes back the references of a record whose write was refused: a
-    // blob it alone named is freed in time, and its number is not given
-    // out again while the store is open, so that the record, tried again,
-    // is refused until it is given its memo again.
+    // Takes back the references of a record whose write was refused: the
+    // record, tried again, still finds its memos.
     void RefuseReferences(const KqBlobFieldMap &map);
+    // Frees a blob whatever its count. In a data file's store its number
+    // is not given out again while the store is open.
     void FreeDescriptor(int32_t blobNumber);
-    int32_t GetNumDescriptors() const { return static_cast<int32_t>(m_descriptors.size()); }
+    int32_t GetNumDescriptors() const;
+    // This open of the store, for the records made while it lasts.
+    std::weak_ptr<const void> GetEra() const { return m_era; }
+    bool IsOfThisOpen(const std::weak_ptr<const void> &era) const
+    {
+        return m_era != nullptr && !era.owner_before(m_era) && !m_era.owner_before(era);
+    }
     void SetDelayedFree() { m_delayedFree = true; }
     // For the store of a data file: a blob no record counts any more keeps
-    // its area until the table is written with the frees, which its owner
-    // does once the records that let it go are on disk; until then the old
-    // records on disk still find its bytes.
+    // its area until the table is written once the records that let it go
+    // are on disk; until then the old records on disk still find its
+    // bytes. Its number and bytes stay until the close.
     void HoldFreesUntilWritten() { m_holdFrees = true; }
     void ClearDelayedFree();
     // Writes the table: a new table never overwrites the one on disk, and
@@ -104,9 +128,11 @@ public:
     void Init();
 
     const char *GetFileName() { return m_file.GetFileName(); }
-    int32_t GetTableOffset() const { return m_tableOffset; }
-    int32_t GetFreeHead() const { return m_freeHead; }
-    int32_t GetUnusedHead() const { return m_unusedHead; }
+    // The data file the store belongs to, as its owner named it.
+    const char *GetDataFileName() const { return m_dataFileName.c_str(); }
+    int32_t GetTableOffset() const;
+    int32_t GetFreeHead() const;
+    int32_t GetUnusedHead() const;
     const KqBlobDescriptor &GetDescriptor(int32_t blobNumber) const;
 
 private:
@@ -128,7 +154,15 @@ private:
     void AddFreeArea(int32_t offset, int32_t size);
     // Gives a free area that ends the data area back.
     void TrimFreeTail();
-    enum class Frees { kAll, kInMemory, kNone };
+    // A data file's store, while open: the areas of the blobs no record on
+    // disk names any more are given back, their bytes kept in memory under
+    // their numbers.
+    void ParkAbandonedBlobs();
+    // kClose and kCloseUnwritten give up every blob no record counts (and
+    // no record on disk may name); kClose and kRecordsWritten first let
+    // the counts the written records dropped fall; kBeforeRecords keeps
+    // the blobs held in memory, which records about to be written count.
+    enum class Frees { kClose, kCloseUnwritten, kRecordsWritten, kInOpen, kBeforeRecords };
     void WriteTable(Frees frees);
     // The table as stored, where a blob still in memory is an unused
     // descriptor: those at the end are left out.
@@ -137,9 +171,14 @@ private:
     int32_t StoredCount(bool inMemory) const;
     void WriteStoredDescriptors(bool inMemory);
     void ReadDescriptors();
+    // Reads the table as the file holds it now, when there is one.
+    void ReadTable();
+    // A reader's table, read when first needed.
+    void EnsureTableRead() const;
     // Opens the store's file and, for a writer, takes the writer's lock;
-    // reads the table when there is one.
-    void OpenFile(const char *path, int openFlags);
+    // reads the table. Locked: the owner holds the data file's lock, and a
+    // reader's table that cannot be read is refused there and then.
+    void OpenFile(const char *path, int openFlags, bool locked);
     // Counts in use whose stored value the table on disk may lack.
     void NoteCountRise(KqBlobDescriptor &descriptor, int32_t before);
     // Notes the store's file as it is now, for TakeChangesOfWriter.
@@ -154,6 +193,9 @@ private:
     bool m_dirty = false;
     // Opened for writing: this object holds the writer's lock.
     bool m_writer = false;
+    // The table was read from the file (a reader's open may leave it to
+    // the first lock).
+    bool m_tableRead = false;
     // The data file's name, for the refusal of a second writer.
     std::string m_dataFileName;
     // Blobs in use whose stored count (count and releases ahead) is above
@@ -175,8 +217,9 @@ private:
     os::FileStamp m_seenStamp;
     bool m_seenStampUnsure = false;
     // Numbers of blobs held only in memory when the store was read again,
-    // and of blobs a refused record alone named: a record naming one is
+    // and of blobs freed whatever their count: a record naming one is
     // refused, and none is given out again while the store is open.
     std::set<int32_t> m_dropped;
+    Era m_era;
     KqIO m_file;
 };

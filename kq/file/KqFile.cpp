@@ -214,16 +214,28 @@ bool KqFile::TakeFirstLock(const std::function<bool()> &take, const std::functio
         // meanwhile leaves more, but not without end.
         constexpr int kAttempts = 20;
         for (int attempt = 0;; ++attempt) {
+            m_folderLooked = false;
+            m_familyUnchanged = false;
             if (!take())
                 return false;
+            if (m_familyUnchanged)
+                return true;
             // Under the lock no writer is between making and removing its
             // journal or copy: one there was left by a writer gone. Whether
             // its lock is free says nothing more, since another process
             // looking at it, or about to undo it, holds that lock too.
             const bool abandoned = KqTailJournal::IsAbandoned(GetFileName()) ||
                                    KqFileTransactionLog::ShowsCommitLeftUnderLock(GetFileName());
-            if (!abandoned)
+            if (!abandoned) {
+                // The folder as it was before the looks: a name made or
+                // removed there since moves it. A stamp that a change made
+                // now could share is not kept.
+                m_wholeFolder = m_folderLooked && !os::FolderStampMayRecur(m_folderNow)
+                                    ? m_folderNow
+                                    : os::FolderStamp();
                 return true;
+            }
+            m_wholeFolder = os::FolderStamp();
             release();
             if (attempt + 1 == kAttempts)
                 KqThrowFileException("The work a writer that died left on the file cannot be "
@@ -236,6 +248,17 @@ bool KqFile::TakeFirstLock(const std::function<bool()> &take, const std::functio
             UndoAbandonedWork();
         }
     });
+}
+
+bool KqFile::FamilyUnchangedSinceWhole()
+{
+    const std::string path = GetFileName();
+    const size_t slash = path.find_last_of('/');
+    m_folderNow = os::PathFolderStamp(slash == std::string::npos ? std::string(".")
+                                                                 : path.substr(0, slash + 1));
+    m_folderLooked = true;
+    m_familyUnchanged = m_wholeFolder.device != 0 && m_folderNow == m_wholeFolder;
+    return m_familyUnchanged;
 }
 
 void KqFile::UndoAbandonedWork()
@@ -323,6 +346,7 @@ void KqFile::Close()
         m_inputLayoutNumber = 0;
         m_writeLocks = 0;
         m_sharedLocks = 0;
+        m_wholeFolder = os::FolderStamp();
         m_fileName.Set("");
         m_inputLayout.Clear();
         m_title.Clear();

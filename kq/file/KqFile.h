@@ -16,6 +16,7 @@
 #include "kq/file/KqField.h"
 #include "kq/file/KqFlagType.h"
 #include "kq/file/KqMultiFileListener.h"
+#include "platform/os/OsFile.h"
 
 #include <cstdint>
 #include <exception>
@@ -274,6 +275,13 @@ protected:
     // the undo takes the file's write lock on a handle of its own, so the
     // format's lock is let go meanwhile.
     bool TakeFirstLock(const std::function<bool()> &take, const std::function<void()> &release);
+    // For a format's `take`, once it holds the lock and before it looks at
+    // its own name and the family's mark: true when the data file's folder
+    // is as it was at the last first lock that found the family whole (the
+    // name leading to this file, no mark, no journal, no commit copy beside
+    // it). No name can have come, gone or moved there since, so those looks,
+    // and the look for a dead writer's work, are not made again.
+    bool FamilyUnchangedSinceWhole();
     // Reads the structure from a named structure file.
     void ReadStructureFrom(const char *structureFileName);
     // The keys and sections that WriteStructure puts in the ini file, without
@@ -380,4 +388,10 @@ private:
     std::unique_ptr<KqFileRecord> m_scratchRecord;
     KqTransaction *m_transaction;
     std::unique_ptr<KqBlobFile> m_blobFile;
+    // The data file's folder at the last first lock that found the family
+    // whole (zero for none), and as the current first lock found it.
+    os::FolderStamp m_wholeFolder;
+    os::FolderStamp m_folderNow;
+    bool m_folderLooked = false;
+    bool m_familyUnchanged = false;
 };

@@ -1,4 +1,5 @@
 #include "kq/file/KqFileRecord.h"
+#include "kq/file/KqBlobFile.h"
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/core/KqInputStreamInterface.h"
 #include "kq/core/KqSet.h"
@@ -85,6 +86,48 @@ void CopyText(char *buffer, uint32_t length, const char *text)
 KqFileRecord::KqFileRecord(KqPointerVector<KqField> &fields, KqBlobFile *blobFile)
     : m_fields(fields), m_blobFile(blobFile)
 {
+    if (blobFile != nullptr)
+        m_blobEra = blobFile->GetEra();
+}
+
+KqBlobFile *KqFileRecord::GetBlobFile() const
+{
+    // The store itself may be gone with its open: it is not touched.
+    if (m_blobFile != nullptr && m_blobEra.expired())
+        RefuseGoneMemos();
+    return m_blobFile;
+}
+
+void KqFileRecord::RefuseGoneMemos()
+{
+    KqThrowException("The memo this record names is gone: the record was read, or given its "
+                     "memo, before its file was closed, and the close gives up every memo no "
+                     "record on disk names. The record is not written; read it again, or give it "
+                     "its memo again",
+                     kClassName);
+}
+
+bool KqFileRecord::NamesStoredMemo()
+{
+    for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+        if (GetFieldType(i) == 'B' && !GetIsBlank(i) && GetBLOBIndex(i) >= 1)
+            return true;
+    }
+    return false;
+}
+
+void KqFileRecord::CheckMemosBelongTo(KqBlobFile *store)
+{
+    KqWithCallpath("CheckMemosBelongTo()", kClassName, [&] {
+        if (store == nullptr || store->IsOfThisOpen(m_blobEra) || !NamesStoredMemo())
+            return;
+        if (m_blobEra.expired())
+            RefuseGoneMemos();
+        KqThrowFileException("The memo this record names is not one of \"%s\": the record was "
+                             "read, or given its memo, through another open file. The record "
+                             "is not written; give it its memo again through this file",
+                             kClassName, store->GetDataFileName(), store->GetDataFileName());
+    });
 }
 
 KqFileRecord::~KqFileRecord() = default;
@@ -299,6 +342,8 @@ void KqFileRecord::LoadFieldsFrom(KqFileRecord &other)
 void KqFileRecord::IncrementBlobReferences()
 {
     KqWithCallpath("IncrementBlobReferences()", kClassName, [&] {
+        // Refused, its memos gone, once the record's open has ended.
+        (void)GetBlobFile();
         // All or none: a failure takes back the references already added.
         uint16_t done = 0;
         try {
@@ -328,6 +373,8 @@ void KqFileRecord::DropBlobReferences(uint16_t fieldCount)
 void KqFileRecord::DecrementBlobReferences()
 {
     KqWithCallpath("DecrementBlobReferences()", kClassName, [&] {
+        // Refused, its memos gone, once the record's open has ended.
+        (void)GetBlobFile();
         for (uint16_t i = 0; i < GetFieldCount(); ++i) {
             if (GetFieldType(i) == 'B' && !GetIsBlank(i))
                 m_blobFile->DecrementReferenceCount(GetBLOBIndex(i));
@@ -338,6 +385,8 @@ void KqFileRecord::DecrementBlobReferences()
 void KqFileRecord::UpdateBlobReferences(KqFileRecord &newRecord)
 {
     KqWithCallpath("UpdateBlobReferences()", kClassName, [&] {
+        // Refused, its memos gone, once the record's open has ended.
+        (void)GetBlobFile();
         // The new image's blobs are written and counted first; only then do
         // the old image's lose their references (and may be freed), so that
         // a failed write leaves the old blobs whole for the record that is

@@ -18,6 +18,7 @@
 #include "kq/file/KqRecordVariable.h"
 
 #include <cstdint>
+#include <memory>
 
 class KqBlobFile;
 class KqSet;
@@ -64,7 +65,14 @@ public:
     // The first field whose name equals the given one ignoring case.
     uint16_t GetFieldNumber(const char *name);
     KqPointerVector<KqField> &GetFields() { return m_fields; }
-    KqBlobFile *GetBlobFile() const { return m_blobFile; }
+    // The memo store of the open the record was made in; refused, saying
+    // its memos are gone, once that open has ended.
+    KqBlobFile *GetBlobFile() const;
+    // A record names memos by their numbers in the store of the open it
+    // was made in. Written to a file whose store is another, or another
+    // open of it, a record that names a memo is refused: the number may
+    // name another record's memo there, or none.
+    void CheckMemosBelongTo(KqBlobFile *store);
 
     // The native form of field n (see above); the buffer must hold it.
     void GetField(uint16_t fieldNumber, void *buffer, uint32_t length);
@@ -126,8 +134,13 @@ private:
     // refusing text that is shorter or holds anything but digits there.
     void PutTemporal(uint16_t fieldNumber, KqField &field, const char *text);
 
+    // Whether a blob field names a memo of the store.
+    bool NamesStoredMemo();
+    [[noreturn]] static void RefuseGoneMemos();
+
     KqPointerVector<KqField> &m_fields;
     KqBlobFile *m_blobFile;
+    std::weak_ptr<const void> m_blobEra;
 };
 
 // Appends the record's text form: "(", then per field a blank, the value and

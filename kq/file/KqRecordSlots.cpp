@@ -50,8 +50,15 @@ void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className)
 {
     if ((mode & KQLOCK_WRITE) == 0)
         return;
+    KqRefuseWritesToUnnamedFile(io, mode, className, io.IsStillNamed());
+}
+
+void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className, bool named)
+{
+    if ((mode & KQLOCK_WRITE) == 0)
+        return;
     const KqString name(io.GetFileName());
-    if (io.IsStillNamed()) {
+    if (named) {
         // A rename or deletion cut short past its point of no return still
         // leaves the files named, but whoever opens them next removes them,
         // and a change written now would go with them.

@@ -39,6 +39,9 @@ void KqRefuseStreaming(const char *method, const char *className);
 // process renamed, deleted or replaced the family since the open), for
 // what was written to it would be lost with the unnamed file.
 void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className);
+// The same, for a caller that has just looked whether the name still leads
+// to the file held.
+void KqRefuseWritesToUnnamedFile(KqIO &io, int mode, const char *className, bool named);
 
 // The size and modification time a data file had when its object last
 // wrote it under its lock or looked at it: a change another process made

@@ -66,6 +66,12 @@ TXDFile::~TXDFile()
     bool linesWritten = false;
     try {
         if (m_io.GetIsOpen()) {
+            // Under the write lock, as Close writes them; closing the file
+            // lets it go.
+            try {
+                (void)TakeCloseLock();
+            } catch (...) {
+            }
             bool stored = store == nullptr;
             for (int attempt = 0; attempt < 2 && !stored; ++attempt) {
                 try {
@@ -78,10 +84,20 @@ TXDFile::~TXDFile()
                 m_io.DropChanges();
             // The lines of every change made since the last write wait in
             // the buffer: a write refused once is tried again.
-            for (int attempt = 0; attempt < 2 && stored; ++attempt) {
+            bool flushed = false;
+            for (int attempt = 0; attempt < 2 && stored && !flushed; ++attempt) {
                 try {
                     m_io.Flush();
-                    break;
+                    flushed = true;
+                } catch (...) {
+                }
+            }
+            // The store's last table, which gives up what no line names,
+            // while the lock still stands; closed, the store is not closed
+            // again when it goes.
+            if (flushed && store != nullptr) {
+                try {
+                    store->Close();
                 } catch (...) {
                 }
             }
@@ -254,11 +270,21 @@ void TXDFile::Close()
     KqWithCallpath("Close()", kClassName, [&] {
         // Written here, where a refusal reaches the caller (the store's own
         // close cannot report), the file then staying open for another try.
-        // The store has one writer, this object when it changed anything:
-        // its table is written as it stands, with no lock to wait for.
+        // The lines and the store's last table, which gives up the memos no
+        // line names, are written under the data file's write lock, which
+        // a reader's lock excludes: no reader reads the table part way.
         if (m_io.GetIsOpen() && GetBlobFile() != nullptr) {
-            Flush();
-            GetBlobFile()->WriteDescriptors(true);
+            const bool locked = TakeCloseLock();
+            try {
+                Flush();
+                GetBlobFile()->Close();
+            } catch (...) {
+                if (locked)
+                    m_io.UnLock(KQLOCK_WRITE, 0, 0);
+                throw;
+            }
+            if (locked)
+                m_io.UnLock(KQLOCK_WRITE, 0, 0);
         }
         KqFile::Close();
         m_lentBytes = nullptr;
@@ -267,6 +293,19 @@ void TXDFile::Close()
         if (m_io.GetIsOpen())
             m_io.Close();
     });
+}
+
+bool TXDFile::TakeCloseLock()
+{
+    // Only a writer of a file with memos writes a table; one that holds the
+    // write lock already writes under it, and one that holds its own read
+    // lock keeps it. A lock another object of this process holds in the way
+    // is not waited for, which would be without end: the writes then go as
+    // they stand.
+    if (GetBlobFile() == nullptr || (m_io.GetOpenFlags() & KQIO_WRITE) == 0 ||
+        GetWriteLockCount() > 0 || GetSharedLockCount() > 0)
+        return false;
+    return m_io.LockIfNotHeldHere(KQLOCK_WRITE);
 }
 
 void TXDFile::Flush()
@@ -618,6 +657,7 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
         // in one write, and no table need go before it.
         bool sameMemos = false;
         if (GetBlobFile() != nullptr) {
+            line.CheckMemosBelongTo(GetBlobFile());
             KqBlobFieldMap map = m_blobMap;
             map.SetBlobIDs(line);
             sameMemos = map.GetBlobNumbers() == m_blobMap.GetBlobNumbers();
@@ -669,6 +709,7 @@ void TXDFile::AddBlobReferencesOf(KqFileRecord &record)
 {
     if (GetBlobFile() == nullptr)
         return;
+    record.CheckMemosBelongTo(GetBlobFile());
     // The map of the line on disk stays as it is until the new line is
     // written.
     KqBlobFieldMap map = m_blobMap;
@@ -1081,21 +1122,25 @@ bool TXDFile::TakeFileLockFirst(int mode, bool wait)
                 return true;
             };
             bool held = take();
-            while (held && OpenAgainIfReplaced())
+            if (held && FamilyUnchangedSinceWhole())
+                return true;
+            bool named = true;
+            while (held && OpenAgainIfReplaced(named))
                 held = take();
             if (held)
-                KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
+                KqRefuseWritesToUnnamedFile(m_io, mode, kClassName, named);
             return held;
         },
         [&] { m_io.UnLock(mode, 0, 0); });
 }
 
-bool TXDFile::OpenAgainIfReplaced()
+bool TXDFile::OpenAgainIfReplaced(bool &named)
 {
     // Another process sorted or rewrote the file, putting a new file in its
     // place, while this object held no lock: what it holds open is the old
     // file, which nobody reads any more. It goes on with the new one.
-    if (!m_io.GetIsOpen() || m_io.IsStillNamed() || !KqIOInterface::Exists(GetFileName()))
+    named = m_io.GetIsOpen() && m_io.IsStillNamed();
+    if (!m_io.GetIsOpen() || named || !KqIOInterface::Exists(GetFileName()))
         return false;
     const int flags = m_io.GetOpenFlags();
     const int32_t buffer = m_io.GetBufferSize();

@@ -17,9 +17,12 @@
 // A file with memo fields has one writer at a time, in all processes and
 // objects together: a second open for writing is refused at once (the memo
 // store's lock, KqBlobFile). Readers take the writer's changes at their
-// first lock, the memo store's table only when its file changed. No lock
-// is waited for that another object of this process holds: it is refused
-// with the file named.
+// first lock, the memo store's table only when its file changed (a new
+// reader's first lock reads it). The writer writes the table under its
+// write lock when it changes under it, and its close writes the last lines
+// and table under that lock too. No lock is waited for that another object
+// of this process holds: it is refused with the file named (a close then
+// writes without it).
 #pragma once
 
 #include "kq/core/KqIO.h"
@@ -236,6 +239,9 @@ private:
     // After a write the device refused: the buffer forgets what it held
     // unwritten, so that the lines shown are the lines on disk.
     void DropUnwrittenLines();
+    // Takes the data file's write lock for the last writes of a close,
+    // where this object needs and can have it; true when it took it.
+    bool TakeCloseLock();
     // On the first lock: takes the records another process wrote meanwhile.
     void TakeChangesOfOthers();
     // On the first lock: the memo store as its writer left it, read again
@@ -243,8 +249,8 @@ private:
     void TakeMemoChangesOfWriter(int mode);
     // On the first lock: when another file has taken the data file's name
     // since it was opened, opens that one instead, holding no lock; true
-    // when it did.
-    bool OpenAgainIfReplaced();
+    // when it did. Notes whether the name still leads to the file held.
+    bool OpenAgainIfReplaced(bool &named);
     // Takes the file's lock when this object holds none: opens the file
     // again when another has taken its name, and undoes the work a writer
     // that died left on it. Without waiting, false when another holds it.

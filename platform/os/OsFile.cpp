@@ -2,10 +2,12 @@
 
 #include "platform/os/OsFault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace os {
@@ -243,6 +245,35 @@ FileStamp HandleStamp(int fd)
 {
     struct stat status;
     return ::fstat(fd, &status) == 0 ? StampOf(status) : FileStamp();
+}
+
+FolderStamp PathFolderStamp(const std::string &folder)
+{
+    struct stat status;
+    if (::stat(folder.c_str(), &status) != 0)
+        return FolderStamp();
+    FolderStamp stamp;
+    stamp.device = static_cast<uint64_t>(status.st_dev);
+    stamp.inode = static_cast<uint64_t>(status.st_ino);
+    stamp.modified =
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.changed =
+        static_cast<int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    return stamp;
+}
+
+bool FolderStampMayRecur(const FolderStamp &stamp)
+{
+    constexpr int64_t kSecond = 1000000000;
+    const int64_t latest = std::max(stamp.modified, stamp.changed);
+    // Times of whole seconds come from a file system that keeps no finer
+    // ones; a finer clock still ticks by a few milliseconds.
+    const bool coarse = stamp.modified % kSecond == 0 && stamp.changed % kSecond == 0;
+    const int64_t window = coarse ? 2 * kSecond : 50000000;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return stamp.device == 0 ||
+           static_cast<int64_t>(now.tv_sec) * kSecond + now.tv_nsec - latest < window;
 }
 
 bool SameFile(const std::string &a, const std::string &b)

@@ -83,6 +83,22 @@ struct FileStamp
 FileStamp PathStamp(const std::string &path);
 // The stamp of the file an open handle leads to, whatever name it has now.
 FileStamp HandleStamp(int fd);
+// What tells one state of a folder's names from another: a name made,
+// removed or renamed in it moves its modification and change times. The
+// zero stamp stands for no folder.
+struct FolderStamp
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified = -1;
+    int64_t changed = -1;
+    bool operator==(const FolderStamp &) const = default;
+};
+FolderStamp PathFolderStamp(const std::string &folder);
+// Whether a change made now could leave the folder's times as the stamp
+// has them: a file system's clock ticks coarsely, by whole seconds on some,
+// and a stamp that recent may be given again to the next change.
+bool FolderStampMayRecur(const FolderStamp &stamp);
 // True when both names lead to one file (same device and inode).
 bool SameFile(const std::string &a, const std::string &b);
 

@@ -133,24 +133,32 @@ std::string LockFile(ScratchDir &dir, int32_t count, bool memos)
     return path;
 }
 
-void ReadLockPairs(benchmark::State &state, bool memos)
+void LockPairs(benchmark::State &state, bool memos, int mode)
 {
     static ScratchDir dir("bench-memo-lock");
     const std::string path = LockFile(dir, static_cast<int32_t>(state.range(0)), memos);
-    TXDFile file(path.c_str(), KQIO_READ);
+    TXDFile file(path.c_str(), mode == KQLOCK_WRITE ? KQIO_READ | KQIO_WRITE : KQIO_READ);
     for (auto _ : state) {
         for (int32_t i = 0; i < kLockPairs; ++i) {
-            file.Lock(KQLOCK_READ);
-            file.Unlock(KQLOCK_READ);
+            file.Lock(mode);
+            file.Unlock(mode);
         }
     }
     state.SetItemsProcessed(state.iterations() * kLockPairs);
 }
 
-void BM_TXDReadLockWithMemos(benchmark::State &state) { ReadLockPairs(state, true); }
+void BM_TXDReadLockWithMemos(benchmark::State &state) { LockPairs(state, true, KQLOCK_READ); }
 BENCHMARK(BM_TXDReadLockWithMemos)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_TXDReadLockWithoutMemos(benchmark::State &state) { ReadLockPairs(state, false); }
+void BM_TXDReadLockWithoutMemos(benchmark::State &state) { LockPairs(state, false, KQLOCK_READ); }
 BENCHMARK(BM_TXDReadLockWithoutMemos)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A writer's lock and unlock, 10,000 pairs with nothing changed between,
+// on the file open for writing: with memos and without.
+void BM_TXDWriteLockWithMemos(benchmark::State &state) { LockPairs(state, true, KQLOCK_WRITE); }
+BENCHMARK(BM_TXDWriteLockWithMemos)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_TXDWriteLockWithoutMemos(benchmark::State &state) { LockPairs(state, false, KQLOCK_WRITE); }
+BENCHMARK(BM_TXDWriteLockWithoutMemos)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,17 +2,24 @@
 
 #include "IndexTestFiles.h"
 
+#include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
+#include "kq/core/KqTailJournal.h"
 #include "kq/file/KqFileCanceledException.h"
 #include "kq/index/KqIndex.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using indextest::Field;
@@ -149,6 +156,91 @@ TEST_F(FileFamilyTest, CreateFromCopiesRecordsAndBuildsIndexes)
     }
     EXPECT_TRUE(canceled);
     EXPECT_EQ(part.GetNumRecords(), 2000);
+}
+
+// A first lock that finds the data file's folder as it was at the last one
+// that found the family whole looks no further; whatever comes to the
+// folder between two first locks of one open object is still seen: another
+// file put in the data file's place, the name removed, a mark saying the
+// family goes, a dead writer's journal. The folder is settled before the
+// first lock, so that its stamp is one the look keeps.
+TEST(FamilyLook, AFirstLockAfterOneThatFoundTheFamilyWholeSeesWhatCameMeanwhile)
+{
+    const std::vector<Field> fields = {{"Name", 'A', 5, false}, {"Age", 'I', 3, false}};
+    struct Case
+    {
+        const char *what;
+        int mode;
+        std::function<void(const std::string &)> meanwhile;
+        // Refused with this, or else what the lock leaves to read.
+        const char *refusal;
+        int32_t records;
+        const char *first;
+    };
+    auto killedInsideJournal = [](const std::string &path) {
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            KqIO data;
+            data.Open(path.c_str(), KQIO_READ | KQIO_WRITE);
+            KqTailJournal::Guard(
+                data, 0, true,
+                [&] {
+                    data.Seek64Absolute(0);
+                    data.Write("zzzzz", 5);
+                    data.Flush();
+                    ::raise(SIGKILL);
+                },
+                [] {});
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    };
+    const Case cases[] = {
+        {"another file put in its place", KQLOCK_READ,
+         [&](const std::string &path) {
+             const std::string other = path + ".new";
+             WriteWholeFile(other, indextest::Line(fields, {"cat", "1"}) +
+                                       indextest::Line(fields, {"dan", "2"}) +
+                                       indextest::Line(fields, {"eve", "3"}));
+             std::filesystem::rename(other, path);
+         },
+         nullptr, 3, "cat"},
+        {"the name removed", KQLOCK_WRITE,
+         [](const std::string &path) { std::filesystem::remove(path); },
+         "renamed, deleted or replaced", 0, nullptr},
+        {"a mark saying the family goes", KQLOCK_WRITE,
+         [](const std::string &path) { WriteWholeFile(path + "~family", "remove " + path); },
+         "is being renamed or deleted", 0, nullptr},
+        {"a dead writer's journal", KQLOCK_READ, killedInsideJournal, nullptr, 2, "ann"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path =
+            indextest::WriteTextFile(dir, "t", fields, {{"ann", "7"}, {"bob", "3"}});
+        TXDFile file(path.c_str(), indextest::kOpenReadWrite);
+        // The open made the log beside the file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        file.Lock(c.mode);
+        file.Unlock(c.mode);
+        c.meanwhile(path);
+        const std::string message = MessageOf([&] { file.Lock(c.mode); });
+        if (c.refusal != nullptr) {
+            EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+            continue;
+        }
+        ASSERT_EQ(message, "(nothing raised)");
+        EXPECT_EQ(file.GetNumRecords(), c.records);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        file.GotoRecord(1, record.get());
+        char name[8] = {};
+        record->GetAlpha(0, name, sizeof name, true);
+        EXPECT_STREQ(name, c.first);
+        record.reset();
+        file.Unlock(c.mode);
+    }
 }
 
 } // namespace

@@ -6,20 +6,28 @@
 // fails instead of stopping the run.
 #include "IndexTestFiles.h"
 
+#include "kq/clustered/PADFileClustered.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqModifyAction.h"
 #include "kq/index/KqTransactionNew.h"
 #include "platform/os/testing/OsFault.h"
+#include "tests/kq/clustered/ClusteredTestFiles.h"
 #include "tests/support/FaultSweep.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <fcntl.h>
@@ -341,6 +349,34 @@ TEST_F(MemoStore, NoCallWaitsForALockOfItsOwnProcess)
     EXPECT_NE(copy.find("locked by another open of it in this process"), std::string::npos) << copy;
 }
 
+// A writer's close writes its last lines and memo table under its write
+// lock, taking it where the object holds none: an object that holds its
+// own read or write lock as it closes keeps it for those writes, and the
+// change is there after the close.
+TEST_F(MemoStore, AWriterClosesWhateverLockItHolds)
+{
+    for (int held : {0, KQLOCK_READ, KQLOCK_WRITE}) {
+        SCOPED_TRACE(held == 0             ? "no lock"
+                     : held == KQLOCK_READ ? "its read lock"
+                                           : "its write lock");
+        Lay();
+        EXPECT_EQ(InChild([&] {
+                      TXDFile writer(path.c_str(), kOpenReadWrite);
+                      std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+                      writer.GotoRecord(2, record.get());
+                      Put(*record, 2, "new", Memo('H', 300));
+                      writer.DataModify(2, *record, nullptr);
+                      if (held != 0)
+                          writer.Lock(held);
+                      record.reset();
+                      const std::string closed = MessageOf([&] { writer.Close(); });
+                      return closed == "(nothing raised)" ? std::string() : closed;
+                  }),
+                  "");
+        EXPECT_EQ(Read()[1].memo, Memo('H', 300));
+    }
+}
+
 // One writer gives record after record a new memo of the old one's size,
 // each change under its lock: the area of a memo replaced and written away
 // serves a later memo, and the store stays within its first size, the
@@ -431,6 +467,559 @@ TEST_F(MemoStore, AReadersLockReadsTheTableOnlyWhenTheStoreChanged)
     reader.Unlock(KQLOCK_READ);
     record.reset();
     reader.Close();
+}
+
+} // namespace
+
+namespace {
+// Names of their own: the library's tests share one anonymous namespace in
+// a unity build.
+namespace keptmemo {
+
+enum class Kind { kFixedColumn, kClustered };
+// The kept object: read from record 1, or made by the caller with a memo of
+// its own and not yet written.
+enum class Kept { kRead, kMade };
+enum class Write { kAppend, kInsert, kWriteBack };
+// What becomes of record 1 after the object was kept.
+enum class Loss { kDeleted, kNewMemo };
+enum class Between { kNothing, kFlush, kLockedChange, kCloseAndOpen };
+
+struct Cell
+{
+    Kind kind;
+    Kept kept;
+    Write write;
+    Loss loss;
+    Between between;
+    int newMemos;
+};
+
+std::string Describe(const Cell &cell)
+{
+    const char *kinds[] = {"fixed-column", "clustered"};
+    const char *kept[] = {"read", "made"};
+    const char *writes[] = {"append", "insert", "write back"};
+    const char *losses[] = {"record deleted", "record given a new memo"};
+    const char *between[] = {"nothing", "Flush", "a locked change", "close and open"};
+    return std::string(kinds[static_cast<int>(cell.kind)]) + ", object " +
+           kept[static_cast<int>(cell.kept)] + ", " + losses[static_cast<int>(cell.loss)] +
+           ", then " + between[static_cast<int>(cell.between)] + ", " +
+           std::to_string(cell.newMemos) + " new memos, " + writes[static_cast<int>(cell.write)];
+}
+
+// Key to memo, as a fresh record object reads them.
+using Memos = std::map<std::string, std::string>;
+
+class KeptObject
+{
+public:
+    KeptObject() : m_dir(SweepScratchDir())
+    {
+        // The clustered file is made once through its own type; each cell
+        // starts from its bytes.
+        auto made = clusteredtest::CreateClustered(
+            Path(Kind::kClustered), {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Memo", 'B', 5}}, 1);
+        made->Close();
+        for (const char *suffix : {".kqf", ".kqx", ".kqs", ".kqb"}) {
+            const std::string file = *m_dir / ("c" + std::string(suffix));
+            if (std::filesystem::exists(file))
+                m_clustered[suffix] = ReadWholeFile(file);
+        }
+    }
+
+    // "" when the cell holds, else what went wrong.
+    std::string Run(const Cell &cell)
+    {
+        Lay(cell.kind);
+        const std::string path = Path(cell.kind);
+        std::unique_ptr<KqFile> file = Open(cell.kind, path);
+        Memos expected;
+        for (int id = 1; id <= 2; ++id) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            Fill(cell.kind, *record, id, Memo(static_cast<char>('a' + id - 1), 300));
+            file->DataAppend(*record);
+            expected[KeyOf(cell.kind, id)] = Memo(static_cast<char>('a' + id - 1), 300);
+        }
+        std::unique_ptr<KqFileRecord> kept(file->GetNewRecord());
+        std::string keptMemo = Memo('a', 300);
+        if (cell.kept == Kept::kRead) {
+            file->GotoRecord(1, kept.get());
+        } else {
+            keptMemo = Memo('k', 300);
+            Fill(cell.kind, *kept, 1, keptMemo);
+        }
+        if (cell.loss == Loss::kDeleted) {
+            file->DataDelete(1, nullptr);
+            expected.erase(KeyOf(cell.kind, 1));
+        } else {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            file->GotoRecord(1, record.get());
+            PutMemo(*record, Memo('c', 300));
+            file->DataModify(1, *record, nullptr);
+            expected[KeyOf(cell.kind, 1)] = Memo('c', 300);
+        }
+        switch (cell.between) {
+        case Between::kNothing:
+            break;
+        case Between::kFlush:
+            file->Flush();
+            break;
+        case Between::kLockedChange: {
+            file->Lock(KQLOCK_WRITE);
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            const int32_t last = file->GetNumRecords();
+            file->GotoRecord(last, record.get());
+            record->PutAlpha(1, "locked");
+            file->DataModify(last, *record, nullptr);
+            file->Unlock(KQLOCK_WRITE);
+            break;
+        }
+        case Between::kCloseAndOpen:
+            // The same object, so that the kept record's fields stay its
+            // file's.
+            file->Close();
+            file->Open(path.c_str(), kOpenReadWrite, nullptr, nullptr, nullptr);
+            break;
+        }
+        for (int i = 0; i < cell.newMemos; ++i) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            Fill(cell.kind, *record, 20 + i, Memo(static_cast<char>('p' + i), 300));
+            file->DataAppend(*record);
+            expected[KeyOf(cell.kind, 20 + i)] = Memo(static_cast<char>('p' + i), 300);
+        }
+        const bool refused = cell.between == Between::kCloseAndOpen;
+        Memos written = expected;
+        int keptKey = 1;
+        if (cell.write != Write::kWriteBack) {
+            // A key of its own, which the clustered file places last.
+            keptKey = 50;
+            PutKey(cell.kind, *kept, keptKey);
+        } else {
+            // Over the record at position 1: record 1, or the one after it
+            // where record 1 was deleted.
+            written.erase(written.begin());
+        }
+        written[KeyOf(cell.kind, keptKey)] = keptMemo;
+        const std::string message = MessageOf([&] {
+            switch (cell.write) {
+            case Write::kAppend:
+                file->DataAppend(*kept);
+                break;
+            case Write::kInsert:
+                file->DataInsert(1, *kept);
+                break;
+            case Write::kWriteBack:
+                file->DataModify(1, *kept, nullptr);
+                break;
+            }
+        });
+        std::string problem;
+        if (refused) {
+            if (message.find("is gone") == std::string::npos)
+                problem = "not refused as gone: " + message;
+        } else if (message != "(nothing raised)") {
+            problem = "refused: " + message;
+        }
+        if (!refused)
+            expected = written;
+        kept.reset();
+        if (problem.empty())
+            problem = Compare("as written", ReadMemos(cell.kind, *file), expected);
+        file->Close();
+        file.reset();
+        if (problem.empty()) {
+            std::unique_ptr<KqFile> fresh = Open(cell.kind, path);
+            problem = Compare("after a fresh open", ReadMemos(cell.kind, *fresh), expected);
+            if (problem.empty())
+                problem = StoreHoldsOnlyNamedMemos(*fresh);
+            fresh->Close();
+        }
+        return problem;
+    }
+
+    // The close gave up every memo no record names: the store does not
+    // grow from one open to the next.
+    static std::string StoreHoldsOnlyNamedMemos(KqFile &file)
+    {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        std::set<int32_t> named;
+        for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+            file.GotoRecord(n, record.get());
+            named.insert(record->GetBLOBIndex(2));
+        }
+        KqBlobFile &store = *file.GetBlobFile();
+        for (int32_t n = 1; n <= store.GetNumDescriptors(); ++n) {
+            if (store.GetDescriptor(n).GetIsInUse() && named.count(n) == 0)
+                return "the store keeps memo " + std::to_string(n) + ", which no record names";
+        }
+        return "";
+    }
+
+private:
+    std::string Path(Kind kind) const
+    {
+        return kind == Kind::kClustered ? *m_dir / "c.kqf" : *m_dir / "t.txd";
+    }
+
+    void Lay(Kind kind)
+    {
+        for (const auto &entry : std::filesystem::directory_iterator(m_dir->Path()))
+            std::filesystem::remove(entry.path());
+        if (kind == Kind::kClustered) {
+            for (const auto &[suffix, bytes] : m_clustered)
+                m_dir->Write("c" + suffix, bytes);
+            return;
+        }
+        m_dir->Write("t.kqs",
+                     indextest::Structure(
+                         {{"k", 'A', 4, false}, {"v", 'A', 6, false}, {"m", 'B', 8, false}}));
+        m_dir->Write("t.txd", "");
+    }
+
+    static std::unique_ptr<KqFile> Open(Kind kind, const std::string &path)
+    {
+        if (kind == Kind::kClustered)
+            return std::make_unique<PADFileClustered>(path.c_str(), kOpenReadWrite);
+        return std::make_unique<TXDFile>(path.c_str(), kOpenReadWrite);
+    }
+
+    static std::string KeyOf(Kind kind, int id)
+    {
+        return kind == Kind::kClustered ? std::to_string(id) : Key(id);
+    }
+
+    static void PutKey(Kind kind, KqFileRecord &record, int id)
+    {
+        if (kind == Kind::kClustered)
+            record.PutLong(0, id);
+        else
+            record.PutAlpha(0, Key(id).c_str());
+    }
+
+    static void PutMemo(KqFileRecord &record, const std::string &memo)
+    {
+        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+        record.PutBLOB(2, blob);
+    }
+
+    static void Fill(Kind kind, KqFileRecord &record, int id, const std::string &memo)
+    {
+        PutKey(kind, record, id);
+        record.PutAlpha(1, "old");
+        PutMemo(record, memo);
+    }
+
+    static Memos ReadMemos(Kind kind, KqFile &file)
+    {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        Memos memos;
+        for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+            file.GotoRecord(n, record.get());
+            MemoRow row = indextest::MemoRowOf(*record, kind == Kind::kClustered, true);
+            memos[row.key] = row.memo;
+        }
+        return memos;
+    }
+
+    static std::string Compare(const char *when, const Memos &found, const Memos &expected)
+    {
+        if (found == expected)
+            return "";
+        std::string text = std::string(when) + ":";
+        for (const auto &[key, memo] : found) {
+            auto wanted = expected.find(key);
+            if (wanted == expected.end())
+                text += " record " + key + " is not expected;";
+            else if (wanted->second != memo)
+                text += " record " + key + " reads the memo of " + std::to_string(memo.size()) +
+                        " '" + memo.substr(1, 1) + "' instead of '" + wanted->second.substr(1, 1) +
+                        "';";
+        }
+        for (const auto &[key, memo] : expected) {
+            if (found.count(key) == 0)
+                text += " record " + key + " is missing;";
+        }
+        return text;
+    }
+
+    std::unique_ptr<ScratchDir> m_dir;
+    std::map<std::string, std::string> m_clustered;
+};
+
+} // namespace keptmemo
+
+// A record object its caller keeps, read from record 1 or made with a memo
+// of its own, is appended, inserted or written back (an undo) after record
+// 1 was deleted or given a new memo, with nothing, a Flush, a locked change
+// or a close and open between, and after none to three records with new
+// memos: within the open it carries its own memo, also after a fresh open;
+// after a close it is refused, told that its memo is gone, and the file is
+// as it was. It never reads another record's memo. Under the sanitizers
+// the table runs with none and two new memos only: none leaves a number
+// unused, two give it to another memo.
+TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
+{
+    using namespace keptmemo;
+    KeptObject table;
+    int cells = 0;
+    std::vector<std::string> wrong;
+    for (Kind kind : {Kind::kFixedColumn, Kind::kClustered})
+        for (Kept kept : {Kept::kRead, Kept::kMade})
+            for (Write write : {Write::kAppend, Write::kInsert, Write::kWriteBack})
+                for (Loss loss : {Loss::kDeleted, Loss::kNewMemo})
+                    for (Between between : {Between::kNothing, Between::kFlush,
+                                            Between::kLockedChange, Between::kCloseAndOpen})
+                        for (int newMemos = 0; newMemos <= 3; newMemos += kSanitizedBuild ? 2 : 1) {
+                            const Cell cell{kind, kept, write, loss, between, newMemos};
+                            ++cells;
+                            std::string problem;
+                            try {
+                                problem = table.Run(cell);
+                            } catch (const KqException &error) {
+                                problem = std::string("raised: ") + error.GetMessage();
+                            }
+                            if (!problem.empty())
+                                wrong.push_back(Describe(cell) + ": " + problem);
+                        }
+    std::cout << wrong.size() << " of " << cells << " cells wrong\n";
+    for (const std::string &line : wrong)
+        ADD_FAILURE() << line;
+}
+
+// A record read through another open file, of the same layout, that names
+// a memo is refused by the file it is written to, which is named: its
+// memo's number counts in the other file's store. The file keeps its
+// records and memos.
+TEST(KeptMemo, ARecordOfAnotherOpenFileIsRefusedNamingTheFile)
+{
+    auto dir = SweepScratchDir();
+    const std::vector<Field> fields = {
+        {"k", 'A', 4, false}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
+    std::vector<std::string> paths;
+    for (const char *name : {"a", "b"}) {
+        dir->Write(std::string(name) + ".kqs", indextest::Structure(fields));
+        paths.push_back(dir->Write(std::string(name) + ".txd", ""));
+        TXDFile file(paths.back().c_str(), kOpenReadWrite);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        Put(*record, 1, name, Memo(name[0], 300));
+        file.DataAppend(*record);
+        record.reset();
+        file.Close();
+    }
+    TXDFile source(paths[0].c_str(), KQIO_READ);
+    TXDFile target(paths[1].c_str(), kOpenReadWrite);
+    std::unique_ptr<KqFileRecord> record(source.GetNewRecord());
+    source.GotoRecord(1, record.get());
+    const std::string message = MessageOf([&] { target.DataAppend(*record); });
+    EXPECT_NE(message.find("is not one of \"" + paths[1] + "\""), std::string::npos) << message;
+    record.reset();
+    target.Close();
+    source.Close();
+    TXDFile check(paths[1].c_str(), KQIO_READ);
+    ASSERT_EQ(check.GetNumRecords(), 1);
+    std::unique_ptr<KqFileRecord> read(check.GetNewRecord());
+    check.GotoRecord(1, read.get());
+    EXPECT_EQ(indextest::MemoRowOf(*read, false, true).memo, Memo('b', 300));
+    read.reset();
+    check.Close();
+}
+
+namespace memoreaders {
+
+constexpr int kRecords = 8;
+constexpr auto kRunTime = std::chrono::milliseconds(1500);
+
+// The memo of a record's version: its key and version, at a length that
+// moves with the version, so that the writer's memos take and give back
+// areas of many sizes.
+std::string MemoOf(const std::string &key, int version)
+{
+    std::string memo = "<" + key + ":" + std::to_string(version) + ">";
+    memo.resize(40 + static_cast<size_t>(version * 37 % 500),
+                static_cast<char>('a' + version % 26));
+    return memo;
+}
+
+void PutVersion(KqFileRecord &record, int id, int version)
+{
+    record.PutAlpha(0, Key(id).c_str());
+    record.PutAlpha(1, std::to_string(version).c_str());
+    const std::string memo = MemoOf(Key(id), version);
+    KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+    record.PutBLOB(2, blob);
+}
+
+struct Tally
+{
+    int looks = 0;
+    int refused = 0;
+    int wrong = 0;
+    std::string first;
+};
+
+// One look under the read lock: every record's memo is the one its line's
+// version names.
+void Look(TXDFile &file, Tally &tally)
+{
+    ++tally.looks;
+    std::string problem;
+    try {
+        file.Lock(KQLOCK_READ);
+        try {
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            if (file.GetNumRecords() != kRecords)
+                problem = "wrong: " + std::to_string(file.GetNumRecords()) + " records";
+            for (int32_t n = 1; n <= file.GetNumRecords() && problem.empty(); ++n) {
+                file.GotoRecord(n, record.get());
+                MemoRow row = indextest::MemoRowOf(*record, false, true);
+                if (row.memo != MemoOf(row.key, std::atoi(row.text.c_str())))
+                    problem = "wrong: record " + std::to_string(n) + " version " + row.text +
+                              " reads a memo of " + std::to_string(row.memo.size()) + " bytes";
+            }
+        } catch (...) {
+            file.Unlock(KQLOCK_READ);
+            throw;
+        }
+        file.Unlock(KQLOCK_READ);
+    } catch (const KqException &error) {
+        problem = std::string("refused: ") + error.GetMessage();
+    }
+    if (problem.empty())
+        return;
+    ++(problem[0] == 'w' ? tally.wrong : tally.refused);
+    if (tally.first.empty())
+        tally.first = problem;
+}
+
+// Runs the body in a child until the deadline; its tally comes back
+// through a pipe as "looks refused wrong first".
+pid_t Start(int (&report)[2], const std::function<void(Tally &)> &body)
+{
+    if (::pipe(report) != 0)
+        return -1;
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        ::alarm(kAlarmSeconds);
+        Tally tally;
+        try {
+            body(tally);
+        } catch (const KqException &error) {
+            ++tally.refused;
+            tally.first = std::string("raised: ") + error.GetMessage();
+        }
+        const std::string text = std::to_string(tally.looks) + " " + std::to_string(tally.refused) +
+                                 " " + std::to_string(tally.wrong) + " " + tally.first;
+        (void)!::write(report[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    return child;
+}
+
+Tally Finish(pid_t child, int (&report)[2])
+{
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Tally tally;
+    if (!WIFEXITED(status)) {
+        tally.refused = 1;
+        tally.first = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "hung" : "died";
+        return tally;
+    }
+    std::istringstream in(text);
+    in >> tally.looks >> tally.refused >> tally.wrong;
+    std::getline(in, tally.first);
+    return tally;
+}
+
+} // namespace memoreaders
+
+// One writer gives records new memos under its write lock, closing and
+// opening again every few changes; beside it one reader keeps its file
+// open all along and another opens a new object for every look, each look
+// under the read lock. No open and no look is refused, and every memo read
+// is the one its record's line names.
+TEST(MemoReaders, ReadersBesideAWriterThatClosesAreNeverRefusedAndReadNothingWrong)
+{
+    using namespace memoreaders;
+    auto dir = SweepScratchDir();
+    dir->Write("t.kqs", indextest::Structure(kStoreFields));
+    const std::string path = dir->Write("t.txd", "");
+    {
+        TXDFile file(path.c_str(), kOpenReadWrite);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        for (int id = 1; id <= kRecords; ++id) {
+            PutVersion(*record, id, id);
+            file.DataAppend(*record);
+        }
+        record.reset();
+        file.Close();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kRunTime;
+    auto running = [&] { return std::chrono::steady_clock::now() < deadline; };
+    int writerReport[2], keptReport[2], freshReport[2];
+    const pid_t writer = Start(writerReport, [&](Tally &tally) {
+        for (int version = kRecords + 1; running();) {
+            TXDFile file(path.c_str(), kOpenReadWrite);
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            for (int change = 0; change < 2; ++change, ++version) {
+                const int id = version % kRecords + 1;
+                file.Lock(KQLOCK_WRITE);
+                file.GotoRecord(id, record.get());
+                PutVersion(*record, id, version);
+                file.DataModify(id, *record, nullptr);
+                file.Unlock(KQLOCK_WRITE);
+                ++tally.looks;
+            }
+            record.reset();
+            file.Close();
+        }
+    });
+    const pid_t kept = Start(keptReport, [&](Tally &tally) {
+        TXDFile file(path.c_str(), KQIO_READ);
+        while (running())
+            Look(file, tally);
+        file.Close();
+    });
+    const pid_t fresh = Start(freshReport, [&](Tally &tally) {
+        while (running()) {
+            try {
+                TXDFile file(path.c_str(), KQIO_READ);
+                Look(file, tally);
+                file.Close();
+            } catch (const KqException &error) {
+                ++tally.looks;
+                ++tally.refused;
+                if (tally.first.empty())
+                    tally.first = std::string("open refused: ") + error.GetMessage();
+            }
+        }
+    });
+    ASSERT_GT(writer, 0);
+    ASSERT_GT(kept, 0);
+    ASSERT_GT(fresh, 0);
+    const Tally written = Finish(writer, writerReport);
+    const Tally keptLooks = Finish(kept, keptReport);
+    const Tally freshLooks = Finish(fresh, freshReport);
+    std::cout << "writer: " << written.looks
+              << " changes; reader open all along: " << keptLooks.looks << " looks, "
+              << keptLooks.refused << " refused, " << keptLooks.wrong
+              << " wrong; reader opening for every look: " << freshLooks.looks << " looks, "
+              << freshLooks.refused << " refused, " << freshLooks.wrong << " wrong\n";
+    EXPECT_EQ(written.refused, 0) << written.first;
+    EXPECT_GT(written.looks, 0);
+    EXPECT_GT(keptLooks.looks, 0);
+    EXPECT_GT(freshLooks.looks, 0);
+    EXPECT_EQ(keptLooks.refused + keptLooks.wrong, 0) << keptLooks.first;
+    EXPECT_EQ(freshLooks.refused + freshLooks.wrong, 0) << freshLooks.first;
 }
 
 } // namespace

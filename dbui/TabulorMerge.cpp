@@ -1,5 +1,6 @@
 #include "dbui/TabulorMerge.h"
 
+#include "database/RawRowCheck.h"
 #include "dbui/TImportTB.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
@@ -32,6 +33,16 @@ constexpr const char *kKinds[] = {"Incidence", "Cancer Mortality", "All Causes M
 [[noreturn]] void Fail(const std::string &message)
 {
     KqThrowException("%s", kClassName, message.c_str());
+}
+
+// Refuses the values of a row, as far as they are read, that the load of the
+// database would refuse, in the load's words: what the import writes always
+// opens.
+void CheckRow(const RawDataStruct &row, bool rates, bool mortality, bool incidence)
+{
+    const RawRowFault fault = FindRawRowFault(row, rates, mortality, incidence);
+    if (fault.Reason != nullptr)
+        Fail(std::string(fault.Reason) + "  Double-check your data.");
 }
 
 // One export's data file, read a line ahead so that its end is known as
@@ -497,48 +508,44 @@ private:
 
     bool Values(Fields *inc, Fields &cancer, Fields &all, std::string &record)
     {
+        RawDataStruct row;
         if (m_exports.UseRates) {
-            if (inc != nullptr)
-                record += Formatted("%10.7f", inc->Rate());
-            record += Formatted("%10.7f", cancer.Rate());
-            record += Formatted("%10.7f", all.Rate());
+            // Each rate is refused outside 0..1 as it is read; the row then
+            // as a whole.
+            if (inc != nullptr) {
+                row.incidenceRate = inc->Rate();
+                record += Formatted("%10.7f", row.incidenceRate);
+            }
+            row.cancerMortalityRate = cancer.Rate();
+            record += Formatted("%10.7f", row.cancerMortalityRate);
+            row.allMortalityRate = all.Rate();
+            record += Formatted("%10.7f", row.allMortalityRate);
+            CheckRow(row, true, true, inc != nullptr);
             return true;
         }
         if (inc != nullptr) {
             if (m_exports.Incidence->GetHasRates())
                 inc->Next();
-            const long count = inc->Integer("the incidence count");
-            if (count < 0)
-                Fail("Some of the data is invalid (cancer count < 0).  Double-check your data.");
-            const long population = inc->Integer("the incidence population");
-            if (population < 1)
-                Fail("Some of the data is invalid (incidence population <= 0).  Double-check "
-                     "your data.");
-            if (population < count)
-                Fail("Some of the data is invalid (cancer count > incidence population).  "
-                     "Double-check your data.");
-            record += Formatted(count);
-            record += Formatted(population);
+            row.incidenceCount = static_cast<int32_t>(inc->Integer("the incidence count"));
+            row.incidencePopulation =
+                static_cast<int32_t>(inc->Integer("the incidence population"));
+            CheckRow(row, false, false, true);
+            record += Formatted(row.incidenceCount);
+            record += Formatted(row.incidencePopulation);
         }
         if (m_exports.AllMortality->GetHasRates())
             all.Next();
         if (m_exports.CancerMortality->GetHasRates())
             cancer.Next();
-        const long cancerCount = cancer.Integer("the cancer mortality count");
-        const long allCount = all.Integer("the all causes mortality count");
-        const long population = all.Integer("the mortality population");
-        record += Formatted(cancerCount);
-        record += Formatted(allCount);
-        record += Formatted(population);
-        if (population < 1)
-            Fail("Some of the data is invalid (mortality population <= 0).  Double-check your "
-                 "data.");
-        if (population < cancerCount)
-            Fail("Some of the data is invalid (cancer mortality count > mortality population).  "
-                 "Double-check your data.");
-        if (population < allCount)
-            Fail("Some of the data is invalid (all causes mortality count > mortality "
-                 "population).  Double-check your data.");
+        row.cancerMortalityCount =
+            static_cast<int32_t>(cancer.Integer("the cancer mortality count"));
+        row.allMortalityCount = static_cast<int32_t>(all.Integer("the all causes mortality count"));
+        row.mortalityPopulation = static_cast<int32_t>(all.Integer("the mortality population"));
+        CheckRow(row, false, true, false);
+        record += Formatted(row.cancerMortalityCount);
+        record += Formatted(row.allMortalityCount);
+        record += Formatted(row.mortalityPopulation);
+        const long population = row.mortalityPopulation;
         const long cancerPopulation = cancer.Integer("the cancer mortality population");
         if (cancerPopulation != population && !m_populationAgreed) {
             const int32_t answer = Application->MessageBox(

@@ -34,7 +34,8 @@ TImportTB &TabulorReference(const TabulorExports &exports);
 // Writes the merged data file at outputPath. False when the user ended the
 // import (a missing data file not chosen, No to the population question):
 // nothing is left at outputPath then. A failure raises a KqException and
-// leaves nothing at outputPath either.
+// leaves nothing at outputPath either; a row that the database's load would
+// refuse (FindRawRowFault) is such a failure, in the load's words.
 bool MergeTabulorExports(const TabulorExports &exports, const char *outputPath,
                          const TabulorBrowse &browse);
 

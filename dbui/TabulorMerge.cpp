@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -345,6 +347,7 @@ public:
                  "beginning at age zero.\r\n\r\nThis data is required for Perlix to "
                  "calculate accurate risk estimates.  Add data for the age group beginning at "
                  "age zero, and create the database again.");
+        CheckEveryCohortHasAgeZero();
         return true;
     }
 
@@ -369,6 +372,12 @@ private:
             const char *label = ages->GetString(std::to_string(i).c_str(), "");
             m_ageLabels.emplace_back(label);
             onlyInvalid = onlyInvalid && m_ageLabels.back() == kInvalidAge;
+            // A start age of more than 3 digits is refused where it is met.
+            size_t digits = 0;
+            while (label[digits] >= '0' && label[digits] <= '9')
+                ++digits;
+            if (digits > 0 && digits <= 3)
+                m_ageBits = std::max(m_ageBits, static_cast<size_t>(std::atoi(label)) + 1);
         }
         // Every row would be passed over for ever.
         if (onlyInvalid)
@@ -381,6 +390,7 @@ private:
         if (m_exports.Incidence != nullptr)
             m_incidence = MakeFile(*m_exports.Incidence, kKinds[0]);
         m_cancer = MakeFile(*m_exports.CancerMortality, kKinds[1]);
+        m_cancerPath = m_cancer->Path();
         m_all = MakeFile(*m_exports.AllMortality, kKinds[2]);
         m_out.Open(m_outputPath, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
         m_out.SetBufferSize(KqIO::kMaximumBufferSize);
@@ -468,31 +478,33 @@ private:
             std::string start = label.substr(0, digits);
             m_label = label;
             if (start.empty()) {
-                if (!last)
+                // Only the last group may be left out, and only as "Invalid
+                // Value(s)": any other label without its start age would be
+                // written as age 0, a second age 0 in each cohort.
+                if (!last || label != kInvalidAge)
                     Fail("The age group (" + label + ") is not formatted properly.\r\n" +
                          "Make sure the first characters in the age group label are the start "
                          "age for that age group.");
-                if (label == kInvalidAge) {
-                    if (!m_invalidAsked) {
-                        m_invalidAsked = true;
-                        const int32_t answer = Application->MessageBox(
-                            std::string("There is an age group labelled \"") + kInvalidAge +
-                                "\" in the specified dictionaries.\r\n" +
-                                "Any data in the dataset associated with these invalid values "
-                                "will not be imported into Perlix.\r\n\r\nContinue the import?",
-                            "Import Tabulor", MB_YESNO | MB_ICONQUESTION);
-                        if (answer != IDYES)
-                            Fail(kCancelled);
-                    }
-                    // The group has no rows: this row belongs to the next one.
-                    continue;
+                if (!m_invalidAsked) {
+                    m_invalidAsked = true;
+                    const int32_t answer = Application->MessageBox(
+                        std::string("There is an age group labelled \"") + kInvalidAge +
+                            "\" in the specified dictionaries.\r\n" +
+                            "Any data in the dataset associated with these invalid values "
+                            "will not be imported into Perlix.\r\n\r\nContinue the import?",
+                        "Import Tabulor", MB_YESNO | MB_ICONQUESTION);
+                    if (answer != IDYES)
+                        Fail(kCancelled);
                 }
-            } else {
-                if (start.size() > 3)
-                    Fail("The age group (" + label + ") starts at an age of more than 3 digits.");
-                if (std::atoi(start.c_str()) == 0)
-                    m_ageZero = true;
+                // The group has no rows: this row belongs to the next one.
+                continue;
             }
+            if (start.size() > 3)
+                Fail("The age group (" + label + ") starts at an age of more than 3 digits.");
+            const int startAge = std::atoi(start.c_str());
+            if (startAge == 0)
+                m_ageZero = true;
+            const size_t codesEnd = record.size();
             record += ' ';
             record.append(3 - std::min<size_t>(start.size(), 3), '0');
             record += start;
@@ -500,6 +512,7 @@ private:
             if (incidence && (incCodes != allCodes || incCodes != cancerCodes))
                 Fail("The Cohort Variables do not match up for all three data files.\r\n"
                      "Please try again with a new Tabulor export set.");
+            TakeAge(std::string_view(record).substr(0, codesEnd), startAge);
             if (TabulorReference(m_exports).GetNoCohortVariables())
                 record += " 0";
             return Values(inc ? &*inc : nullptr, cancer, all, record);
@@ -563,6 +576,70 @@ private:
         return true;
     }
 
+    // The cohort of codes as the record holds them (three characters each),
+    // by its variables' names: "Sex 1, Site 2".
+    std::string CohortText(std::string_view codes) const
+    {
+        std::string text;
+        for (size_t j = 0; j * 3 < codes.size() && j < m_variables.size(); ++j) {
+            std::string_view code = codes.substr(j * 3, 3);
+            code.remove_prefix(std::min(code.find_first_not_of(' '), code.size()));
+            text += (j > 0 ? ", " : "") + m_variables[j] + " " + std::string(code);
+        }
+        return text;
+    }
+
+    // Notes the start age of the row just made for its cohort. The ages
+    // follow the rows' places, not their codes: rows of a cohort that do
+    // not follow one another in the order of the age groups, or two groups
+    // of one start age, give a cohort one age twice, which the load of the
+    // database refuses.
+    void TakeAge(std::string_view cohort, int age)
+    {
+        if (m_lastAges == nullptr || cohort != m_lastCohort) {
+            const auto [found, added] = m_cohorts.try_emplace(std::string(cohort));
+            if (added) {
+                found->second.firstLine = m_cancer->LineNumber();
+                found->second.ages.resize(m_ageBits);
+            }
+            m_lastCohort.assign(cohort);
+            m_lastAges = &found->second;
+        }
+        std::vector<bool> &ages = m_lastAges->ages;
+        const auto at = static_cast<size_t>(age);
+        if (at >= ages.size())
+            ages.resize(at + 1);
+        if (ages[at])
+            Fail("Line " + std::to_string(m_cancer->LineNumber()) +
+                 " of the Cancer Mortality data file " + m_cancer->Path() +
+                 " holds the age group beginning at age " + std::to_string(age) + " (" + m_label +
+                 ") a second time" +
+                 (cohort.empty() ? std::string() : " for the cohort " + CohortText(cohort)) +
+                 ".\r\nThe lines of each cohort must follow one another, one for each age group "
+                 "in the order of the age variable's labels.  Double-check your data.");
+        ages[at] = true;
+    }
+
+    // The load of the database refuses a cohort without the age group
+    // beginning at age zero: the first such cohort is named.
+    void CheckEveryCohortHasAgeZero() const
+    {
+        const std::pair<const std::string, CohortAges> *first = nullptr;
+        for (const auto &cohort : m_cohorts) {
+            if (!cohort.second.ages[0] &&
+                (first == nullptr || cohort.second.firstLine < first->second.firstLine))
+                first = &cohort;
+        }
+        if (first == nullptr)
+            return;
+        Fail("The lines of the cohort " + CohortText(first->first) + ", from line " +
+             std::to_string(first->second.firstLine) + " of the Cancer Mortality data file " +
+             m_cancerPath +
+             " on, do not have data defined for the age group beginning at age zero.\r\n\r\n"
+             "This data is required for Perlix to calculate accurate risk estimates.  Add data "
+             "for the age group beginning at age zero, and create the database again.");
+    }
+
     const TabulorExports &m_exports;
     const char *m_outputPath;
     const TabulorBrowse &m_browse;
@@ -575,6 +652,21 @@ private:
     bool m_ageZero = false;
     bool m_invalidAsked = false;
     bool m_populationAgreed = false;
+    struct CohortAges
+    {
+        // The line of the cancer mortality data file that began the cohort.
+        long firstLine = 0;
+        // Whether each start age has a row.
+        std::vector<bool> ages;
+    };
+    // Every cohort met, by its codes as the record holds them; the rows of
+    // one cohort mostly follow one another, so the last is kept at hand.
+    std::unordered_map<std::string, CohortAges> m_cohorts;
+    // The ages a cohort may hold: every start age up to the largest.
+    size_t m_ageBits = 1;
+    std::string m_lastCohort;
+    CohortAges *m_lastAges = nullptr;
+    std::string m_cancerPath;
 };
 
 struct StructureField

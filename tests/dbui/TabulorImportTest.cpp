@@ -577,6 +577,18 @@ std::vector<ImportCase> ImportCases()
          {},
          {},
          {}},
+        {"the last cohort cut short after its age zero",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All})
+                 E->Rows.pop_back();
+         },
+         {},
+         "  1 000        10      1000         3         8      1000\r\n"
+         "  1 005        11      1100         4         9      1100\r\n"
+         "  2 000        20      2000         5        15      2000\r\n",
+         {},
+         {},
+         {}},
     };
 }
 
@@ -787,6 +799,53 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          {},
          {},
          {Data + "Some of the data is invalid (rate > 1 or rate < 0).  Double-check your data."}},
+        // The ages go by the rows' places: the load refuses an age twice in
+        // a cohort, and a cohort without its age zero.
+        {"a last age group without its start age",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All}) {
+                 E->Formats[1] = Age({"00-04 years", "05+ years", "Unknown"});
+                 E->Rows = {E->Rows[0], E->Rows[1], "1\t2\t1\t100",
+                            E->Rows[2], E->Rows[3], "2\t2\t1\t100"};
+             }
+         },
+         {},
+         {},
+         {Data + "The age group (Unknown) is not formatted properly.\r\nMake sure the first "
+                 "characters in the age group label are the start age for that age group."}},
+        {"two age groups of one start age",
+         Ages({"00-04 years", "0 (infants)"}),
+         {},
+         {},
+         {Data + "Line 2 of the Cancer Mortality data file {dir}/cancer.txt holds the age group "
+                 "beginning at age 0 (0 (infants)) a second time for the cohort Sex 1.\r\nThe "
+                 "lines of each cohort must follow one another, one for each age group in the "
+                 "order of the age variable's labels.  Double-check your data."}},
+        {"the lines in the order of the ages rather than the cohorts",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All})
+                 std::swap(E->Rows[1], E->Rows[2]);
+         },
+         {},
+         {},
+         {Data + "Line 3 of the Cancer Mortality data file {dir}/cancer.txt holds the age group "
+                 "beginning at age 0 (00-04 years) a second time for the cohort Sex 1.\r\nThe "
+                 "lines of each cohort must follow one another, one for each age group in the "
+                 "order of the age variable's labels.  Double-check your data."}},
+        {"a cohort cut short before its age zero",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All}) {
+                 E->Formats[1] = Age({"05+ years", "00-04 years"});
+                 E->Rows.pop_back();
+             }
+         },
+         {},
+         {},
+         {Data + "The lines of the cohort Sex 2, from line 3 of the Cancer Mortality data file "
+                 "{dir}/cancer.txt on, do not have data defined for the age group beginning at "
+                 "age zero.\r\n\r\nThis data is required for Perlix to calculate accurate risk "
+                 "estimates.  Add data for the age group beginning at age zero, and create the "
+                 "database again."}},
         {"No to populations that differ: the import ends",
          CancerRow("1\t0\t3\t999"),
          {IDNO},
@@ -842,6 +901,10 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
         EXPECT_EQ(Contents(User.Scratch.Path()), Before);
         EXPECT_EQ(User.Manager.GetNumDatabases(1), 1);
         EXPECT_EQ(Window.NewDbNumber, -1);
+        // A database made against the case is taken away, so that the next
+        // case starts from the same folder.
+        if (Window.NewDbNumber != -1)
+            Window.UnDo();
     }
     // The browse asked for the missing file by its kind.
     ASSERT_FALSE(DialogScript::FileDialogs().empty());

@@ -1,8 +1,8 @@
 // What the verification of a database refuses in one age group of a cohort:
 // counts below zero, a population of none, a count larger than what holds
-// it, a rate outside 0..1. One check for the open of a database and for the
-// definition of one from a user's file, so that a definition that is
-// accepted always opens.
+// it, a rate outside 0..1. One check for the open of a database and for
+// whatever writes one (the definition from a user's file, the saving of
+// edited data, the Tabulor import), so that what is written always opens.
 #pragma once
 
 #include "engine/RawDataStruct.h"

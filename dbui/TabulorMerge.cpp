@@ -1,5 +1,6 @@
 #include "dbui/TabulorMerge.h"
 
+#include "database/RawRowCheck.h"
 #include "dbui/TImportTB.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqIO.h"
@@ -21,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -32,6 +35,16 @@ constexpr const char *kKinds[] = {"Incidence", "Cancer Mortality", "All Causes M
 [[noreturn]] void Fail(const std::string &message)
 {
     KqThrowException("%s", kClassName, message.c_str());
+}
+
+// Refuses the values of a row, as far as they are read, that the load of the
+// database would refuse, in the load's words: what the import writes always
+// opens.
+void CheckRow(const RawDataStruct &row, bool rates, bool mortality, bool incidence)
+{
+    const RawRowFault fault = FindRawRowFault(row, rates, mortality, incidence);
+    if (fault.Reason != nullptr)
+        Fail(std::string(fault.Reason) + "  Double-check your data.");
 }
 
 // One export's data file, read a line ahead so that its end is known as
@@ -334,6 +347,7 @@ public:
                  "beginning at age zero.\r\n\r\nThis data is required for Perlix to "
                  "calculate accurate risk estimates.  Add data for the age group beginning at "
                  "age zero, and create the database again.");
+        CheckEveryCohortHasAgeZero();
         return true;
     }
 
@@ -358,6 +372,12 @@ private:
             const char *label = ages->GetString(std::to_string(i).c_str(), "");
             m_ageLabels.emplace_back(label);
             onlyInvalid = onlyInvalid && m_ageLabels.back() == kInvalidAge;
+            // A start age of more than 3 digits is refused where it is met.
+            size_t digits = 0;
+            while (label[digits] >= '0' && label[digits] <= '9')
+                ++digits;
+            if (digits > 0 && digits <= 3)
+                m_ageBits = std::max(m_ageBits, static_cast<size_t>(std::atoi(label)) + 1);
         }
         // Every row would be passed over for ever.
         if (onlyInvalid)
@@ -370,6 +390,7 @@ private:
         if (m_exports.Incidence != nullptr)
             m_incidence = MakeFile(*m_exports.Incidence, kKinds[0]);
         m_cancer = MakeFile(*m_exports.CancerMortality, kKinds[1]);
+        m_cancerPath = m_cancer->Path();
         m_all = MakeFile(*m_exports.AllMortality, kKinds[2]);
         m_out.Open(m_outputPath, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
         m_out.SetBufferSize(KqIO::kMaximumBufferSize);
@@ -457,31 +478,33 @@ private:
             std::string start = label.substr(0, digits);
             m_label = label;
             if (start.empty()) {
-                if (!last)
+                // Only the last group may be left out, and only as "Invalid
+                // Value(s)": any other label without its start age would be
+                // written as age 0, a second age 0 in each cohort.
+                if (!last || label != kInvalidAge)
                     Fail("The age group (" + label + ") is not formatted properly.\r\n" +
                          "Make sure the first characters in the age group label are the start "
                          "age for that age group.");
-                if (label == kInvalidAge) {
-                    if (!m_invalidAsked) {
-                        m_invalidAsked = true;
-                        const int32_t answer = Application->MessageBox(
-                            std::string("There is an age group labelled \"") + kInvalidAge +
-                                "\" in the specified dictionaries.\r\n" +
-                                "Any data in the dataset associated with these invalid values "
-                                "will not be imported into Perlix.\r\n\r\nContinue the import?",
-                            "Import Tabulor", MB_YESNO | MB_ICONQUESTION);
-                        if (answer != IDYES)
-                            Fail(kCancelled);
-                    }
-                    // The group has no rows: this row belongs to the next one.
-                    continue;
+                if (!m_invalidAsked) {
+                    m_invalidAsked = true;
+                    const int32_t answer = Application->MessageBox(
+                        std::string("There is an age group labelled \"") + kInvalidAge +
+                            "\" in the specified dictionaries.\r\n" +
+                            "Any data in the dataset associated with these invalid values "
+                            "will not be imported into Perlix.\r\n\r\nContinue the import?",
+                        "Import Tabulor", MB_YESNO | MB_ICONQUESTION);
+                    if (answer != IDYES)
+                        Fail(kCancelled);
                 }
-            } else {
-                if (start.size() > 3)
-                    Fail("The age group (" + label + ") starts at an age of more than 3 digits.");
-                if (std::atoi(start.c_str()) == 0)
-                    m_ageZero = true;
+                // The group has no rows: this row belongs to the next one.
+                continue;
             }
+            if (start.size() > 3)
+                Fail("The age group (" + label + ") starts at an age of more than 3 digits.");
+            const int startAge = std::atoi(start.c_str());
+            if (startAge == 0)
+                m_ageZero = true;
+            const size_t codesEnd = record.size();
             record += ' ';
             record.append(3 - std::min<size_t>(start.size(), 3), '0');
             record += start;
@@ -489,6 +512,7 @@ private:
             if (incidence && (incCodes != allCodes || incCodes != cancerCodes))
                 Fail("The Cohort Variables do not match up for all three data files.\r\n"
                      "Please try again with a new Tabulor export set.");
+            TakeAge(std::string_view(record).substr(0, codesEnd), startAge);
             if (TabulorReference(m_exports).GetNoCohortVariables())
                 record += " 0";
             return Values(inc ? &*inc : nullptr, cancer, all, record);
@@ -497,48 +521,44 @@ private:
 
     bool Values(Fields *inc, Fields &cancer, Fields &all, std::string &record)
     {
+        RawDataStruct row;
         if (m_exports.UseRates) {
-            if (inc != nullptr)
-                record += Formatted("%10.7f", inc->Rate());
-            record += Formatted("%10.7f", cancer.Rate());
-            record += Formatted("%10.7f", all.Rate());
+            // Each rate is refused outside 0..1 as it is read; the row then
+            // as a whole.
+            if (inc != nullptr) {
+                row.incidenceRate = inc->Rate();
+                record += Formatted("%10.7f", row.incidenceRate);
+            }
+            row.cancerMortalityRate = cancer.Rate();
+            record += Formatted("%10.7f", row.cancerMortalityRate);
+            row.allMortalityRate = all.Rate();
+            record += Formatted("%10.7f", row.allMortalityRate);
+            CheckRow(row, true, true, inc != nullptr);
             return true;
         }
         if (inc != nullptr) {
             if (m_exports.Incidence->GetHasRates())
                 inc->Next();
-            const long count = inc->Integer("the incidence count");
-            if (count < 0)
-                Fail("Some of the data is invalid (cancer count < 0).  Double-check your data.");
-            const long population = inc->Integer("the incidence population");
-            if (population < 1)
-                Fail("Some of the data is invalid (incidence population <= 0).  Double-check "
-                     "your data.");
-            if (population < count)
-                Fail("Some of the data is invalid (cancer count > incidence population).  "
-                     "Double-check your data.");
-            record += Formatted(count);
-            record += Formatted(population);
+            row.incidenceCount = static_cast<int32_t>(inc->Integer("the incidence count"));
+            row.incidencePopulation =
+                static_cast<int32_t>(inc->Integer("the incidence population"));
+            CheckRow(row, false, false, true);
+            record += Formatted(row.incidenceCount);
+            record += Formatted(row.incidencePopulation);
         }
         if (m_exports.AllMortality->GetHasRates())
             all.Next();
         if (m_exports.CancerMortality->GetHasRates())
             cancer.Next();
-        const long cancerCount = cancer.Integer("the cancer mortality count");
-        const long allCount = all.Integer("the all causes mortality count");
-        const long population = all.Integer("the mortality population");
-        record += Formatted(cancerCount);
-        record += Formatted(allCount);
-        record += Formatted(population);
-        if (population < 1)
-            Fail("Some of the data is invalid (mortality population <= 0).  Double-check your "
-                 "data.");
-        if (population < cancerCount)
-            Fail("Some of the data is invalid (cancer mortality count > mortality population).  "
-                 "Double-check your data.");
-        if (population < allCount)
-            Fail("Some of the data is invalid (all causes mortality count > mortality "
-                 "population).  Double-check your data.");
+        row.cancerMortalityCount =
+            static_cast<int32_t>(cancer.Integer("the cancer mortality count"));
+        row.allMortalityCount = static_cast<int32_t>(all.Integer("the all causes mortality count"));
+        row.mortalityPopulation = static_cast<int32_t>(all.Integer("the mortality population"));
+        CheckRow(row, false, true, false);
+        record += Formatted(row.cancerMortalityCount);
+        record += Formatted(row.allMortalityCount);
+        record += Formatted(row.mortalityPopulation);
+        const long population = row.mortalityPopulation;
         const long cancerPopulation = cancer.Integer("the cancer mortality population");
         if (cancerPopulation != population && !m_populationAgreed) {
             const int32_t answer = Application->MessageBox(
@@ -556,6 +576,70 @@ private:
         return true;
     }
 
+    // The cohort of codes as the record holds them (three characters each),
+    // by its variables' names: "Sex 1, Site 2".
+    std::string CohortText(std::string_view codes) const
+    {
+        std::string text;
+        for (size_t j = 0; j * 3 < codes.size() && j < m_variables.size(); ++j) {
+            std::string_view code = codes.substr(j * 3, 3);
+            code.remove_prefix(std::min(code.find_first_not_of(' '), code.size()));
+            text += (j > 0 ? ", " : "") + m_variables[j] + " " + std::string(code);
+        }
+        return text;
+    }
+
+    // Notes the start age of the row just made for its cohort. The ages
+    // follow the rows' places, not their codes: rows of a cohort that do
+    // not follow one another in the order of the age groups, or two groups
+    // of one start age, give a cohort one age twice, which the load of the
+    // database refuses.
+    void TakeAge(std::string_view cohort, int age)
+    {
+        if (m_lastAges == nullptr || cohort != m_lastCohort) {
+            const auto [found, added] = m_cohorts.try_emplace(std::string(cohort));
+            if (added) {
+                found->second.firstLine = m_cancer->LineNumber();
+                found->second.ages.resize(m_ageBits);
+            }
+            m_lastCohort.assign(cohort);
+            m_lastAges = &found->second;
+        }
+        std::vector<bool> &ages = m_lastAges->ages;
+        const auto at = static_cast<size_t>(age);
+        if (at >= ages.size())
+            ages.resize(at + 1);
+        if (ages[at])
+            Fail("Line " + std::to_string(m_cancer->LineNumber()) +
+                 " of the Cancer Mortality data file " + m_cancer->Path() +
+                 " holds the age group beginning at age " + std::to_string(age) + " (" + m_label +
+                 ") a second time" +
+                 (cohort.empty() ? std::string() : " for the cohort " + CohortText(cohort)) +
+                 ".\r\nThe lines of each cohort must follow one another, one for each age group "
+                 "in the order of the age variable's labels.  Double-check your data.");
+        ages[at] = true;
+    }
+
+    // The load of the database refuses a cohort without the age group
+    // beginning at age zero: the first such cohort is named.
+    void CheckEveryCohortHasAgeZero() const
+    {
+        const std::pair<const std::string, CohortAges> *first = nullptr;
+        for (const auto &cohort : m_cohorts) {
+            if (!cohort.second.ages[0] &&
+                (first == nullptr || cohort.second.firstLine < first->second.firstLine))
+                first = &cohort;
+        }
+        if (first == nullptr)
+            return;
+        Fail("The lines of the cohort " + CohortText(first->first) + ", from line " +
+             std::to_string(first->second.firstLine) + " of the Cancer Mortality data file " +
+             m_cancerPath +
+             " on, do not have data defined for the age group beginning at age zero.\r\n\r\n"
+             "This data is required for Perlix to calculate accurate risk estimates.  Add data "
+             "for the age group beginning at age zero, and create the database again.");
+    }
+
     const TabulorExports &m_exports;
     const char *m_outputPath;
     const TabulorBrowse &m_browse;
@@ -568,6 +652,21 @@ private:
     bool m_ageZero = false;
     bool m_invalidAsked = false;
     bool m_populationAgreed = false;
+    struct CohortAges
+    {
+        // The line of the cancer mortality data file that began the cohort.
+        long firstLine = 0;
+        // Whether each start age has a row.
+        std::vector<bool> ages;
+    };
+    // Every cohort met, by its codes as the record holds them; the rows of
+    // one cohort mostly follow one another, so the last is kept at hand.
+    std::unordered_map<std::string, CohortAges> m_cohorts;
+    // The ages a cohort may hold: every start age up to the largest.
+    size_t m_ageBits = 1;
+    std::string m_lastCohort;
+    CohortAges *m_lastAges = nullptr;
+    std::string m_cancerPath;
 };
 
 struct StructureField

@@ -34,7 +34,9 @@ TImportTB &TabulorReference(const TabulorExports &exports);
 // Writes the merged data file at outputPath. False when the user ended the
 // import (a missing data file not chosen, No to the population question):
 // nothing is left at outputPath then. A failure raises a KqException and
-// leaves nothing at outputPath either.
+// leaves nothing at outputPath either. What the database's load would refuse
+// is such a failure: a row (FindRawRowFault, in the load's words), an age
+// twice in a cohort, a cohort without its age zero.
 bool MergeTabulorExports(const TabulorExports &exports, const char *outputPath,
                          const TabulorBrowse &browse);
 

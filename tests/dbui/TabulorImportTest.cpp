@@ -51,11 +51,14 @@ Export AllCounts()
                   {"1\t0\t8\t1000", "1\t1\t9\t1100", "2\t0\t15\t2000", "2\t1\t16\t2100"});
 }
 
+// Every file of a folder with its bytes; the empty lock file that the first
+// write of the descriptor leaves beside it holds nothing of the user's.
 std::map<std::string, std::string> Contents(const fs::path &Dir)
 {
     std::map<std::string, std::string> All;
     for (const auto &E : fs::directory_iterator(Dir))
-        All[E.path().filename().string()] = ReadWholeFile(E.path().string());
+        if (E.path().extension() != ".lock")
+            All[E.path().filename().string()] = ReadWholeFile(E.path().string());
     return All;
 }
 
@@ -574,6 +577,18 @@ std::vector<ImportCase> ImportCases()
          {},
          {},
          {}},
+        {"the last cohort cut short after its age zero",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All})
+                 E->Rows.pop_back();
+         },
+         {},
+         "  1 000        10      1000         3         8      1000\r\n"
+         "  1 005        11      1100         4         9      1100\r\n"
+         "  2 000        20      2000         5        15      2000\r\n",
+         {},
+         {},
+         {}},
     };
 }
 
@@ -759,12 +774,14 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          {},
          {Data + "The Cohort Variables do not match up for all three data files.\r\nPlease try "
                  "again with a new Tabulor export set."}},
+        // More cancer deaths than all deaths too: the first fault the load
+        // would find is named.
         {"more deaths than people",
          CancerRow("1\t0\t3000\t1000"),
          {},
          {},
-         {Data + "Some of the data is invalid (cancer mortality count > mortality population).  "
-                 "Double-check your data."}},
+         {Data + "Some of the data is invalid (cancer mortality count > all causes mortality "
+                 "count).  Double-check your data."}},
         {"more cases than people",
          [](ExportSet &S) { S.Inc.Rows[2] = "2\t0\t20\t19"; },
          {},
@@ -782,6 +799,53 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          {},
          {},
          {Data + "Some of the data is invalid (rate > 1 or rate < 0).  Double-check your data."}},
+        // The ages go by the rows' places: the load refuses an age twice in
+        // a cohort, and a cohort without its age zero.
+        {"a last age group without its start age",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All}) {
+                 E->Formats[1] = Age({"00-04 years", "05+ years", "Unknown"});
+                 E->Rows = {E->Rows[0], E->Rows[1], "1\t2\t1\t100",
+                            E->Rows[2], E->Rows[3], "2\t2\t1\t100"};
+             }
+         },
+         {},
+         {},
+         {Data + "The age group (Unknown) is not formatted properly.\r\nMake sure the first "
+                 "characters in the age group label are the start age for that age group."}},
+        {"two age groups of one start age",
+         Ages({"00-04 years", "0 (infants)"}),
+         {},
+         {},
+         {Data + "Line 2 of the Cancer Mortality data file {dir}/cancer.txt holds the age group "
+                 "beginning at age 0 (0 (infants)) a second time for the cohort Sex 1.\r\nThe "
+                 "lines of each cohort must follow one another, one for each age group in the "
+                 "order of the age variable's labels.  Double-check your data."}},
+        {"the lines in the order of the ages rather than the cohorts",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All})
+                 std::swap(E->Rows[1], E->Rows[2]);
+         },
+         {},
+         {},
+         {Data + "Line 3 of the Cancer Mortality data file {dir}/cancer.txt holds the age group "
+                 "beginning at age 0 (00-04 years) a second time for the cohort Sex 1.\r\nThe "
+                 "lines of each cohort must follow one another, one for each age group in the "
+                 "order of the age variable's labels.  Double-check your data."}},
+        {"a cohort cut short before its age zero",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All}) {
+                 E->Formats[1] = Age({"05+ years", "00-04 years"});
+                 E->Rows.pop_back();
+             }
+         },
+         {},
+         {},
+         {Data + "The lines of the cohort Sex 2, from line 3 of the Cancer Mortality data file "
+                 "{dir}/cancer.txt on, do not have data defined for the age group beginning at "
+                 "age zero.\r\n\r\nThis data is required for Perlix to calculate accurate risk "
+                 "estimates.  Add data for the age group beginning at age zero, and create the "
+                 "database again."}},
         {"No to populations that differ: the import ends",
          CancerRow("1\t0\t3\t999"),
          {IDNO},
@@ -837,10 +901,220 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
         EXPECT_EQ(Contents(User.Scratch.Path()), Before);
         EXPECT_EQ(User.Manager.GetNumDatabases(1), 1);
         EXPECT_EQ(Window.NewDbNumber, -1);
+        // A database made against the case is taken away, so that the next
+        // case starts from the same folder.
+        if (Window.NewDbNumber != -1)
+            Window.UnDo();
     }
     // The browse asked for the missing file by its kind.
     ASSERT_FALSE(DialogScript::FileDialogs().empty());
     EXPECT_EQ(DialogScript::FileDialogs().back().Title, "Select Cancer Mortality Text File");
+}
+
+// Whatever the import writes, the database's load accepts: a row that the
+// load would refuse (each of its checks, in counts and in rates, with and
+// without incidence) is refused by the import, which says why and leaves
+// no database behind and the user's exports as they were; rows at the
+// edges of what is allowed import, and the database they make loads in a
+// program started afresh.
+TEST_F(TabulorImport, WhatTheLoadWouldRefuseIsRefusedAndWhatIsImportedLoads)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Rates, Incidence;
+        // The second row's values: incidence count and population, cancer
+        // deaths, all deaths and the population of both mortality exports;
+        // in rates (per 100,000) the first three.
+        std::vector<std::string> Values;
+        // Why the import is refused, inside "Some of the data is invalid
+        // (...)"; empty when the rows are sound.
+        const char *Reason;
+    };
+    const Case Cases[] = {
+        {"cancer deaths below 0",
+         false,
+         true,
+         {"11", "1100", "-1", "9", "1100"},
+         "cancer mortality count < 0"},
+        {"all deaths below 0",
+         false,
+         true,
+         {"11", "1100", "4", "-1", "1100"},
+         "all causes mortality count < 0"},
+        {"a mortality population of none",
+         false,
+         true,
+         {"11", "1100", "0", "0", "0"},
+         "mortality population <= 0"},
+        {"cancer deaths above all deaths",
+         false,
+         true,
+         {"11", "1100", "10", "9", "1100"},
+         "cancer mortality count > all causes mortality count"},
+        {"cancer deaths above the population",
+         false,
+         true,
+         {"11", "1100", "1200", "1200", "1100"},
+         "cancer mortality count > mortality population"},
+        {"all deaths above the population",
+         false,
+         true,
+         {"11", "1100", "4", "1200", "1100"},
+         "all causes mortality count > mortality population"},
+        {"cases below 0", false, true, {"-1", "1100", "4", "9", "1100"}, "cancer count < 0"},
+        {"an incidence population of none",
+         false,
+         true,
+         {"0", "0", "4", "9", "1100"},
+         "incidence population <= 0"},
+        {"cases above the incidence population",
+         false,
+         true,
+         {"1200", "1100", "4", "9", "1100"},
+         "cancer count > incidence population"},
+        {"counts at every edge", false, true, {"1100", "1100", "1100", "1100", "1100"}, ""},
+        {"no cases, no deaths, one person", false, true, {"0", "1", "0", "0", "1"}, ""},
+        {"cancer deaths below 0, no incidence",
+         false,
+         false,
+         {"", "", "-1", "9", "1100"},
+         "cancer mortality count < 0"},
+        {"all deaths below 0, no incidence",
+         false,
+         false,
+         {"", "", "4", "-1", "1100"},
+         "all causes mortality count < 0"},
+        {"a mortality population of none, no incidence",
+         false,
+         false,
+         {"", "", "0", "0", "0"},
+         "mortality population <= 0"},
+        {"cancer deaths above all deaths, no incidence",
+         false,
+         false,
+         {"", "", "10", "9", "1100"},
+         "cancer mortality count > all causes mortality count"},
+        {"cancer deaths above the population, no incidence",
+         false,
+         false,
+         {"", "", "1200", "1200", "1100"},
+         "cancer mortality count > mortality population"},
+        {"all deaths above the population, no incidence",
+         false,
+         false,
+         {"", "", "4", "1200", "1100"},
+         "all causes mortality count > mortality population"},
+        {"counts at every edge, no incidence", false, false, {"", "", "1100", "1100", "1100"}, ""},
+        {"a cancer death rate above 1",
+         true,
+         true,
+         {"50", "100000.5", "100000"},
+         "rate > 1 or rate < 0"},
+        {"an all causes death rate below 0",
+         true,
+         true,
+         {"50", "12.5", "-0.5"},
+         "rate > 1 or rate < 0"},
+        {"a cancer death rate above the all causes one",
+         true,
+         true,
+         {"50", "900", "800"},
+         "cancer mortality rate > all causes mortality rate"},
+        {"an incidence rate above 1",
+         true,
+         true,
+         {"100001", "12.5", "800"},
+         "rate > 1 or rate < 0"},
+        {"rates at every edge", true, true, {"100000", "100000", "100000"}, ""},
+        {"no cases, no deaths", true, true, {"0", "0", "0"}, ""},
+        {"a cancer death rate below 0, no incidence",
+         true,
+         false,
+         {"", "-1", "800"},
+         "rate > 1 or rate < 0"},
+        {"an all causes death rate above 1, no incidence",
+         true,
+         false,
+         {"", "12.5", "100001"},
+         "rate > 1 or rate < 0"},
+        {"a cancer death rate above the all causes one, no incidence",
+         true,
+         false,
+         {"", "900", "800"},
+         "cancer mortality rate > all causes mortality rate"},
+        {"rates at every edge, no incidence", true, false, {"", "100000", "100000"}, ""},
+    };
+    const std::string Data = std::string(kPrefix) + kDataPrefix;
+    const auto Before = Contents(User.Scratch.Path());
+    int Refused = 0, Loaded = 0;
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ScratchDir Dir;
+        ExportSet S;
+        S.Incidence = C.Incidence;
+        const std::vector<std::string> &V = C.Values;
+        if (C.Rates) {
+            const auto Rates = [](const std::string &Second) {
+                return Export({kSex, kAges}, {"Crude Rate"},
+                              {"1\t0\t50", "1\t1\t" + Second, "2\t0\t50", "2\t1\t60"});
+            };
+            S.Inc = Rates(V[0]);
+            S.Cancer = Rates(V[1]);
+            S.All = Rates(V[2]);
+        } else {
+            S.Inc.Rows[1] = "1\t1\t" + V[0] + "\t" + V[1];
+            S.Cancer.Rows[1] = "1\t1\t" + V[2] + "\t" + V[4];
+            S.All.Rows[1] = "1\t1\t" + V[3] + "\t" + V[4];
+        }
+        const std::string Inc = C.Incidence ? WriteExport(Dir / "inc", S.Inc) : std::string();
+        const std::string Cancer = WriteExport(Dir / "cancer", S.Cancer);
+        const std::string All = WriteExport(Dir / "all", S.All);
+        const auto ExportsBefore = Contents(Dir.Path());
+        DialogScript::ClearMessages();
+        Host.Errors.clear();
+        Host.DatabaseNames = {"From Tabulor"};
+        const int32_t Result = Run(Inc, Cancer, All);
+        EXPECT_EQ(ShownMessages(), std::vector<std::string>{});
+        EXPECT_EQ(Contents(Dir.Path()), ExportsBefore);
+        if (*C.Reason != '\0') {
+            ++Refused;
+            EXPECT_EQ(Result, mrCancel);
+            EXPECT_TRUE(StayedOpen);
+            EXPECT_EQ(Host.Errors,
+                      std::vector<std::string>{Data + "Some of the data is invalid (" + C.Reason +
+                                               ").  Double-check your data."});
+            EXPECT_EQ(Contents(User.Scratch.Path()), Before);
+            EXPECT_EQ(User.Manager.GetNumDatabases(1), 1);
+            EXPECT_EQ(Window.NewDbNumber, -1);
+        } else {
+            ++Loaded;
+            EXPECT_EQ(Result, mrOk);
+            EXPECT_EQ(Host.Errors, std::vector<std::string>{});
+        }
+        if (Result == mrOk) {
+            // What the import wrote, a program started afresh loads: in a
+            // copy of the folder, so that the indexes the load makes stay
+            // out of the user's.
+            ScratchDir Copy;
+            for (const auto &[Name, Bytes] : Contents(User.Scratch.Path()))
+                Copy.Write(Name, Bytes);
+            std::string Fault;
+            try {
+                DbMgr Fresh;
+                Fresh.SetDbDir(1, (Copy.Path().string() + "/").c_str());
+                Fresh.LoadDatabase(1, Window.NewDbNumber, false);
+            } catch (const KqException &E) {
+                Fault = E.GetMessage();
+            }
+            EXPECT_EQ(Fault, "");
+            // The next case starts from the same folder.
+            Window.UnDo();
+        }
+    }
+    // 22 rows refused, 6 imported and loaded.
+    EXPECT_EQ(Refused, 22);
+    EXPECT_EQ(Loaded, 6);
 }
 
 // Browse fills an edit with the chosen dictionary, starting in the folder

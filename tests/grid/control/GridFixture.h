@@ -11,6 +11,7 @@
 #include "platform/vcl/TShiftState.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace GridFixture {
 
@@ -26,6 +27,25 @@ constexpr int32_t RowH = 14;
 inline const TShiftState NoKeys{};
 inline const TShiftState ShiftKey(ssShift);
 inline const TShiftState CtrlKey(ssCtrl);
+
+// A refusal told in a window of its own, as a message box is under a window
+// manager: the box takes the activation and goes, and the form gets it back
+// only later (GiveBackTheKeys), after the rest of the gesture has come.
+inline void TellInAWindow()
+{
+    TForm Box(nullptr);
+    Box.SetBounds(200, 200, 240, 100);
+    Box.Show();
+    ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Box));
+    Box.Hide();
+    SimulatedInput::Settle();
+}
+inline void GiveBackTheKeys(TForm &Form, bool ToldInAWindow)
+{
+    if (ToldInAWindow)
+        SimulatedInput::ActivateAndWait(&Form);
+    SimulatedInput::Settle();
+}
 
 // A grid of Cols columns and Rows rows in a window without border or
 // scroll bars that shows ShownCols whole columns and ShownRows whole rows

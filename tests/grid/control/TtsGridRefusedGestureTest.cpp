@@ -136,25 +136,8 @@ struct EveryControl
         };
     }
 
-    // The refusal told in a window of its own, as a message box is under a
-    // window manager: the box takes the activation and goes, and the form
-    // gets it back only later (GiveBackTheKeys), after the rest of the
-    // gesture has come.
-    void TellInAWindow()
-    {
-        TForm Box(nullptr);
-        Box.SetBounds(200, 200, 240, 100);
-        Box.Show();
-        ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Box));
-        Box.Hide();
-        SimulatedInput::Settle();
-    }
-    void GiveBackTheKeys()
-    {
-        if (ToldInAWindow)
-            SimulatedInput::ActivateAndWait(&Form);
-        SimulatedInput::Settle();
-    }
+    void TellInAWindow() { GridFixture::TellInAWindow(); }
+    void GiveBackTheKeys() { GridFixture::GiveBackTheKeys(Form, ToldInAWindow); }
 
     // A cell of the refusing grid edited as a user starts to.
     void EditRefuser(int32_t Col = 1, int32_t Row = 1)

@@ -111,6 +111,8 @@ KqVector<int16_t> TfrmEditViewData::GetCurrentPositions()
 
 void TfrmEditViewData::FormShow(TObject *)
 {
+    // Sized afresh for the database shown now.
+    FWidthSettled = false;
     try {
         FChanged = false;
         btnApply->SetEnabled(false);
@@ -193,6 +195,7 @@ void TfrmEditViewData::FormShow(TObject *)
     } catch (const KqException &E) {
         ShowError(E, "FormShow(TObject *)");
     }
+    FWidthSettled = true;
 }
 
 void TfrmEditViewData::LayoutStep()
@@ -237,7 +240,7 @@ void TfrmEditViewData::ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly)
     FillTsGrid(tsData, FDependentColumn, Rows, FDatabase->GetLastAgeEnd(-1), FOpenEnded, FUsesRates,
                FIncludesIncidence);
     tsData->SetGridMode(EditMode() && !ReadOnly ? gmEdit : gmListBox);
-    SizeDataColumns(true);
+    SizeDataColumns(true, FWidthSettled);
     LayoutStep();
 }
 

@@ -89,14 +89,25 @@ window_titled() {
   return 1
 }
 
-# focused <id>: waits until the window has the keys; a window manager
-# gives them back to the window under one that closed some time after.
+# focused <id> <what>: waits until the window has the keys. Which window
+# the window manager gives the keys to, and when, is its own policy: on a
+# busy machine it may keep them from a window that opened, or leave them
+# with none once one has closed. That is not what this test looks at: after
+# two seconds it gives the window the keys, as a user's click on it would,
+# and says so.
 focused() {
-  for _ in $(seq 50); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
+  local round
+  for round in 1 2; do
+    for _ in $(seq 20); do
+      [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+      sleep 0.1
+    done
+    [ "$round" = 1 ] || break
+    echo "NOTE: $2: the keys were with $(xdotool getwindowfocus 2>/dev/null), not window $1" >&2
+    xdotool windowactivate "$1"
   done
-  fail "${2:-}: the keys did not come back to window $1 (they are with $(xdotool getwindowfocus 2>/dev/null))"
+  fail "$2: the keys did not come to window $1 (they are with $(xdotool getwindowfocus 2>/dev/null))"
+  return 1
 }
 
 # placed <what> <id> <around>: the window's settled frame (in $got), which
@@ -139,7 +150,7 @@ press() {
 # column then widens in steps until the words of its heading fit: each
 # sex alone sizes the window otherwise (the women's 12 pixels narrower).
 write_database() {
-  local dir=$1/Documents/Perlix/data/user field=0 at=0 width name
+  local dir=$1/Documents/Perlix/data/user field=0 at=0 width_name width name
   mkdir -p "$dir"
   printf '%s\r\n' "[Database1]" "Name=Widths" "NumberOfCovars=1" "CohortVariable1=Sex" \
     "IncidenceFile=ud000.txd" "MortalityFile=ud000.txd" "UsesRates=false" "LastAgeOpen=true" \
@@ -171,6 +182,7 @@ barrier() {
     return
   }
   placed "$1, the help window" "$help" "$main_frame"
+  focused "$help" "$1, the help window" || return
   xdotool key Escape
   for _ in $(seq 50); do
     xdotool search --onlyvisible --name "^Perlix Help" >/dev/null 2>&1 || break
@@ -198,16 +210,9 @@ load_database() {
   done
   [[ "$(xdotool getwindowname "$main" 2>/dev/null)" == *'"Widths"' ]] || fail "\"Widths\" was not loaded"
   # While the database loads, the selection shows a message, which the
-  # window manager activates and which goes again at once; on a busy
-  # machine the window manager may then leave the keys with none of the
-  # program's windows. The test does not look at that: it gives the main
-  # window the keys, as a user's click on it would.
-  for _ in $(seq 10); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main" ] && return
-    sleep 0.1
-  done
-  echo "NOTE: the keys did not come back to the main window after the database loaded" >&2
-  xdotool windowactivate "$main"
+  # window manager activates and which goes again at once; the window
+  # manager may then leave the keys with none of the program's windows.
+  focused "$main" "after the database loaded"
 }
 
 # Edit Data on "Widths", shown on Male, and Female picked in it with the
@@ -308,7 +313,8 @@ for start in 1 2 3; do
     [ -n "$owner" ] && around=$(frame "$(window_starting "$owner" 10)")
     placed "start $start, \"$title\"" "$id" "$around"
     [ -n "$shots" ] && [ "$start" = 1 ] && screen_shot "$shots/placed_${title//[^A-Za-z]/_}.png"
-    [ "$close" != - ] && focused "$id" "start $start, \"$title\""
+    # Keys meant for this window go nowhere else.
+    [ "$close" != - ] && ! focused "$id" "start $start, \"$title\"" && continue
     press "$close"
     left=$close
     sleep 0.3

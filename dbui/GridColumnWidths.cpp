@@ -69,7 +69,7 @@ private:
 } // namespace
 
 void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirstRow,
-                         bool FitGridWidth, const ColumnValues &WidestValues)
+                         bool FitGridWidth, const ColumnValues &WidestValues, bool NeverNarrower)
 {
     if (Grid->Rows() < 1)
         return;
@@ -108,7 +108,9 @@ void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirst
         for (const std::string &Word : SplitAtAny(Heading, " \n"))
             while (Widths.Width(Word + " ") > Widest)
                 Widest += kHeadingStep;
-        const int32_t Width = Widest + kCellPadding + 2 * Grid->ButtonEdgeWidth;
+        int32_t Width = Widest + kCellPadding + 2 * Grid->ButtonEdgeWidth;
+        if (NeverNarrower)
+            Width = std::max(Width, Grid->Col(Col)->Width());
         Grid->Col(Col)->SetWidth(Width);
         Total += Width;
         MostLines = std::max(MostLines, HeadingsInFirstRow ? Grid->GetCellTextLines(Col, 1)
@@ -117,7 +119,15 @@ void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirst
     if (FitGridWidth) {
         // The row bar is no column: without its width beside them the last
         // column would be cut off, with no bar to scroll to it.
-        Grid->SetWidth(Total + kGridMargin + (Grid->GetRowBarOn() ? Grid->GetRowBarWidth() : 0));
+        int32_t Width = Total + kGridMargin + (Grid->GetRowBarOn() ? Grid->GetRowBarWidth() : 0);
+        // Fewer columns than before: the last takes the room the others
+        // leave.
+        if (NeverNarrower && Width < Grid->Width() && Grid->Cols() > 0) {
+            TtsCol *Last = Grid->Col(Grid->Cols());
+            Last->SetWidth(Last->Width() + Grid->Width() - Width);
+            Width = Grid->Width();
+        }
+        Grid->SetWidth(Width);
         Grid->SetScrollBars(ssVertical);
     }
     // The heading row as high as the heading with the most lines.

@@ -25,6 +25,12 @@ class TtsGrid;
 // which lie its widest, all drawn in the font of its first value: a grid
 // whose cells are worded as they are drawn need not word them all to be
 // measured.
+//
+// With NeverNarrower a column already wider than that keeps its width, and
+// a grid fitted to its columns never narrows (with fewer columns than
+// before, the last takes the room): a grid that shows one set of rows
+// after another keeps its width, and the window round it with it.
 using ColumnValues = std::function<std::vector<std::string>(int32_t Col)>;
 void SetGridColumnWidths(TtsGrid *Grid, TListView *Measure, bool HeadingsInFirstRow = true,
-                         bool FitGridWidth = false, const ColumnValues &WidestValues = {});
+                         bool FitGridWidth = false, const ColumnValues &WidestValues = {},
+                         bool NeverNarrower = false);

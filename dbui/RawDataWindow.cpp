@@ -103,14 +103,14 @@ void TRawDataWindow::MakeDataGrid(int32_t Left, int32_t Top, int32_t Width, int3
     tsData->OnRowChanged = [this](TObject *, int32_t, int32_t) { TakeBackUndoneRow(); };
 }
 
-void TRawDataWindow::SizeDataColumns(bool FitWidth)
+void TRawDataWindow::SizeDataColumns(bool FitWidth, bool NeverNarrower)
 {
     if (!FMeasure) {
         FMeasure = new TListView(this);
         FMeasure->SetVisible(false);
         FMeasure->SetParent(this);
     }
-    SetGridColumnWidths(tsData, FMeasure, false, FitWidth);
+    SetGridColumnWidths(tsData, FMeasure, false, FitWidth, {}, NeverNarrower);
 }
 
 void TRawDataWindow::MakeButtons(int32_t Top, const int32_t (&Lefts)[4])

@@ -60,8 +60,10 @@ protected:
     void MakeButtons(int32_t Top, const int32_t (&Lefts)[4]);
     // Sizes the grid's columns to their widest values and the words of
     // their headings, and its heading to the heading with the most lines;
-    // with FitWidth the grid becomes as wide as its columns.
-    void SizeDataColumns(bool FitWidth);
+    // with FitWidth the grid becomes as wide as its columns. With
+    // NeverNarrower no column narrows: another cohort shown leaves the
+    // window as wide as it was, or widens it.
+    void SizeDataColumns(bool FitWidth, bool NeverNarrower = false);
 
     // Ends the cell edit in progress, as leaving the cell would, and takes
     // back a row an undo restored. False when the grid refused to end it

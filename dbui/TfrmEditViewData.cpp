@@ -113,6 +113,8 @@ KqVector<int16_t> TfrmEditViewData::GetCurrentPositions()
 
 void TfrmEditViewData::FormShow(TObject *)
 {
+    // Sized afresh for the database shown now.
+    FWidthSettled = false;
     try {
         FChanged = false;
         btnApply->SetEnabled(false);
@@ -195,6 +197,7 @@ void TfrmEditViewData::FormShow(TObject *)
     } catch (const KqException &E) {
         ShowError(E, "FormShow(TObject *)");
     }
+    FWidthSettled = true;
 }
 
 void TfrmEditViewData::LayoutStep()
@@ -239,7 +242,7 @@ void TfrmEditViewData::ShowCohort(KqVector<RawDataStruct> &Rows, bool ReadOnly)
     FillTsGrid(tsData, FDependentColumn, Rows, FDatabase->GetLastAgeEnd(-1), FOpenEnded, FUsesRates,
                FIncludesIncidence);
     tsData->SetGridMode(EditMode() && !ReadOnly ? gmEdit : gmListBox);
-    SizeDataColumns(true);
+    SizeDataColumns(true, FWidthSettled);
     LayoutStep();
 }
 

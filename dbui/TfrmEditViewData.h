@@ -62,5 +62,8 @@ private:
     bool FIncludesIncidence = false;
     bool FOpenEnded = false;
     bool FUsesRates = false;
+    // Set once the window has shown with its first cohort: another cohort
+    // picked then never narrows the window.
+    bool FWidthSettled = false;
     int32_t FCurrentCohort = -1;
 };

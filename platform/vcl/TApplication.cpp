@@ -1,6 +1,7 @@
 #include "platform/vcl/TApplication.h"
 
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/private/WindowPlacement.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -55,11 +56,8 @@ int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Capti
         return DialogScript::TakeAnswer(Shown);
 
     // The box belongs to the window it speaks for: the window manager keeps
-    // it above that window and centres it there.
-    QWidget *Owner = QApplication::activeModalWidget();
-    if (!Owner)
-        Owner = QApplication::activeWindow();
-    QMessageBox Box(Owner);
+    // it above that window, and it is centred there.
+    QMessageBox Box(DialogOwner());
     // A title and a close button, as every dialog has: no minimise or
     // maximise.
     Box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

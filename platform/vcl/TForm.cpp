@@ -11,6 +11,7 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/private/StdControlInner.h"
+#include "platform/vcl/private/WindowPlacement.h"
 #include "platform/os/OsMapping.h"
 
 #include <QApplication>
@@ -18,12 +19,10 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMargins>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -32,6 +31,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,9 +89,6 @@ QWidget *WindowUserSees(const TForm *Form)
         Back = Application->MainForm()->Widget();
     return Back && !Back->isMinimized() ? Back : nullptr;
 }
-
-// Puts Qt's own dialogs where the program's windows go (below).
-void InstallQtDialogPlacer();
 
 // Gives the form of the window a key is typed in the first look at it.
 class DialogKeyFilter : public QObject
@@ -242,7 +239,8 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
     FWidget->setAutoFillBackground(true);
     Forms()[FWidget] = this;
     InstallDialogKeyFilter();
-    InstallQtDialogPlacer();
+    InstallQtDialogPlacer(
+        [](const QWidget *W) { return Forms().count(const_cast<QWidget *>(W)) > 0; });
     InstallRefusedGestureFilter();
     ApplyWindowFlags();
 }
@@ -250,6 +248,9 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
 TForm::~TForm()
 {
     Forms().erase(FWidget);
+    // Its callbacks reach this form, which the widget outlives; the widget
+    // hears of the placer's going, while this form no longer has it.
+    delete std::exchange(FPlacer, nullptr);
     if (FLoop)
         static_cast<QEventLoop *>(FLoop)->quit();
 }
@@ -430,167 +431,51 @@ void TForm::SetActiveControl(TWinControl *Value)
         Value->SetFocus();
 }
 
-namespace {
-
-// The frame the window manager draws round a window of the program, as
-// last measured on one it had framed: a window about to show for the first
-// time, with no frame yet, is placed by it. None until a frame is seen.
-QMargins &FrameSeen()
-{
-    static QMargins M;
-    return M;
-}
-
-// Whether the window manager has framed the window (a frameless one
-// always is): it shows on the screen with a frame. Before it shows, Qt's
-// idea of its frame is not the window manager's.
-bool Framed(const QWidget *Window, bool Frameless)
-{
-    if (Frameless)
-        return true;
-    const QWindow *Handle = Window->windowHandle();
-    return Window->isVisible() && Handle && Handle->isExposed() &&
-           Window->frameGeometry() != Window->geometry();
-}
-
-// The frame round the window: its own once framed, else the last one seen
-// round another window of the program (none before that).
-QMargins FrameMargins(const QWidget *Window, bool Frameless)
-{
-    if (Frameless)
-        return {};
-    if (Framed(Window, Frameless)) {
-        const QRect F = Window->frameGeometry();
-        const QRect G = Window->geometry();
-        FrameSeen() = QMargins(G.left() - F.left(), G.top() - F.top(), F.right() - G.right(),
-                               F.bottom() - G.bottom());
-    }
-    return FrameSeen();
-}
-
-// Where a frame of the size goes: centred in Around when it is valid, else
-// where it is, and on the screen, its title bar first when it is larger.
-QPoint FramePlace(QPoint At, QSize Frame, const QRect &Around, const QRect &Screen)
-{
-    int32_t X = At.x(), Y = At.y();
-    if (Around.isValid()) {
-        X = Around.x() + (Around.width() - Frame.width()) / 2;
-        Y = Around.y() + (Around.height() - Frame.height()) / 2;
-    }
-    if (Screen.isValid()) {
-        X = std::max(std::min(X, Screen.x() + Screen.width() - Frame.width()), Screen.x());
-        Y = std::max(std::min(Y, Screen.y() + Screen.height() - Frame.height()), Screen.y());
-    }
-    return {X, Y};
-}
-
-// The screen that holds the point, else the primary one.
-QRect ScreenAt(QPoint P)
-{
-    QScreen *On = QGuiApplication::screenAt(P);
-    if (!On)
-        On = QGuiApplication::primaryScreen();
-    return On ? On->availableGeometry() : QRect();
-}
-
-// Calls Then once the window shows on the screen: by then the window
-// manager has put its frame round it. A window that is framed without
-// moving hears no move.
-class ExposeWatch : public QObject
-{
-public:
-    ExposeWatch(QWindow *Window, QWidget *Owner, std::function<void()> Then)
-        : QObject(Owner), FWindow(Window), FThen(std::move(Then))
-    {
-        Window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::Expose && FWindow && FWindow->isExposed()) {
-            FWindow->removeEventFilter(this);
-            FThen();
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWindow> FWindow;
-    std::function<void()> FThen;
-};
-
-// Centres a dialog of Qt's own (a message box, a file dialog) on the
-// window it belongs to by its frame, as the program's own windows are, and
-// again once the window manager has framed it.
-void PlaceQtDialog(QWidget *Dialog)
-{
-    QWidget *Over = Dialog->parentWidget() ? Dialog->parentWidget()->window() : nullptr;
-    if (!Over || !Over->isVisible())
-        Over = QApplication::activeModalWidget();
-    if (!Over || Over == Dialog || !Over->isVisible())
-        Over = QApplication::activeWindow();
-    if (!Over || Over == Dialog || !Over->isVisible())
-        return;
-    const QRect Around = Over->geometry().marginsAdded(FrameMargins(Over, false));
-    const QMargins M = FrameMargins(Dialog, false);
-    const QRect Screen = ScreenAt(Around.center());
-    const QPoint At = FramePlace({}, Dialog->size().grownBy(M), Around, Screen);
-    Dialog->setGeometry(QRect(At + QPoint(M.left(), M.top()), Dialog->size()));
-    if (!Framed(Dialog, false)) {
-        Dialog->winId();
-        if (QWindow *Handle = Dialog->windowHandle())
-            new ExposeWatch(Handle, Dialog, [Dialog] { PlaceQtDialog(Dialog); });
-    }
-}
-
-class QtDialogPlacer : public QObject
-{
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::Show && !Event->spontaneous() && Watched->isWidgetType()) {
-            auto *W = static_cast<QWidget *>(Watched);
-            if (W->isWindow() && qobject_cast<QDialog *>(W) && !Forms().count(W))
-                PlaceQtDialog(W);
-        }
-        return false;
-    }
-};
-
-void InstallQtDialogPlacer()
-{
-    static QtDialogPlacer *Filter = nullptr;
-    if (!Filter && qApp) {
-        Filter = new QtDialogPlacer;
-        qApp->installEventFilter(Filter);
-    }
-}
-
-} // namespace
-
-bool TForm::Frameless() const { return FBorderStyle == bsNone || FNoActivate; }
-
-void TForm::PlaceOnScreen()
+bool TForm::PlacesItself() const
 {
     // A drop-down places itself under its control; a window shown without
     // activation that asks for a place (a splash screen) gets it.
-    if (Parent() || (FNoActivate && FPosition == poDesigned) || FWidget->isMaximized() ||
-        FWidget->isFullScreen())
+    return !Parent() && !(FNoActivate && FPosition == poDesigned);
+}
+
+void TForm::PlaceAsShown()
+{
+    if (!PlacesItself())
         return;
+    if (!FPlacer)
+        FPlacer = new TWindowPlacer(
+            FWidget, [this] { PlaceOnScreen(); }, [this] { NoteFramePlace(); },
+            [this] { return !FPutByCode && FPosition != poDesigned; }, false);
+    FPutByCode = false;
+    FPlacer->Shown();
+}
+
+void TForm::BoundsChanged(bool Moved, bool Sized)
+{
+    if (Moved && !FPlacing && !Parent() && FWidget->isVisible())
+        FPutByCode = true;
+    TWinControl::BoundsChanged(Moved, Sized);
+}
+
+void TForm::PlaceOnScreen()
+{
+    if (!PlacesItself() || FWidget->isMaximized() || FWidget->isFullScreen())
+        return;
+    // Put somewhere by its code, it stays there, its frame wholly on the
+    // screen.
+    const TPosition Position = FPutByCode ? poDesigned : FPosition;
     QRect Around;
-    if (FPosition == poMainFormCenter || FPosition == poOwnerFormCenter) {
-        TForm *Main = FPosition == poOwnerFormCenter ? dynamic_cast<TForm *>(Owner()) : nullptr;
+    if (Position == poMainFormCenter || Position == poOwnerFormCenter) {
+        TForm *Main = Position == poOwnerFormCenter ? dynamic_cast<TForm *>(Owner()) : nullptr;
         if (!Main)
             Main = Application->MainForm();
         if (Main && Main != this && Main->Widget()->isVisible())
-            Around = Main->Widget()->geometry().marginsAdded(
-                FrameMargins(Main->Widget(), Main->Frameless()));
+            Around = WindowFrameRect(Main->Widget());
     }
     // Everything here is the frame's: where it goes, and its size (the
-    // owner's frame measured first, the best guess of this one's).
-    const QMargins M = FrameMargins(FWidget, Frameless());
+    // owner's frame measured first, the best guess of this one's until the
+    // window manager has drawn it).
+    const QMargins M = WindowFrame(FWidget);
     // The screen the window is on, else the one it is to be centred on,
     // else the primary one.
     const QRect Screen = ScreenAt(
@@ -598,23 +483,13 @@ void TForm::PlaceOnScreen()
                          : QRect(Left(), Top(), Width(), Height()).marginsAdded(M).center());
     const int32_t W = Width() + M.left() + M.right();
     const int32_t H = Height() + M.top() + M.bottom();
-    if (!Around.isValid() && FPosition != poDesigned)
+    if (!Around.isValid() && Position != poDesigned)
         Around = Screen;
     const QPoint At = FramePlace({Left(), Top()}, {W, H}, Around, Screen);
+    FPlacing = true;
     SetBounds(At.x(), At.y(), Width(), Height());
     ApplyBounds();
-    // Until the window manager has framed it, the frame is a guess: once
-    // framed, the window goes where its frame was meant to be.
-    FAwaitingFrame = !Framed(FWidget, Frameless());
-    if (FAwaitingFrame)
-        WatchForFrame();
-}
-
-void TForm::WatchForFrame()
-{
-    FWidget->winId();
-    if (QWindow *Handle = FWidget->windowHandle())
-        new ExposeWatch(Handle, FWidget, [this] { NoteFramePlace(); });
+    FPlacing = false;
 }
 
 void TForm::NoteFramePlace()
@@ -622,18 +497,8 @@ void TForm::NoteFramePlace()
     if (Parent() || !FWidget->isVisible() || FWidget->isMaximized() || FWidget->isMinimized() ||
         FWidget->isFullScreen())
         return;
-    // Before the window manager has framed the window, where Qt has it is
-    // not yet where its frame will be: the place asked stands.
-    if (!Framed(FWidget, Frameless()))
-        return;
-    // Placed by a guess of its frame: placed again by the frame it has.
-    if (FAwaitingFrame) {
-        FAwaitingFrame = false;
-        PlaceOnScreen();
-        return;
-    }
     // The user moved the window: its place is where its frame is now.
-    const QPoint At = FWidget->frameGeometry().topLeft();
+    const QPoint At = WindowFrameRect(FWidget).topLeft();
     FLeft = At.x();
     FTop = At.y();
     FRestored = Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight);
@@ -686,7 +551,7 @@ void TForm::ApplyBounds()
     // means the same whether or not the window has been framed yet.
     if (FixedFrame(FBorderStyle))
         HoldFrameSize(FWidget, FBorderStyle, FWidth, FHeight);
-    const QMargins M = FrameMargins(FWidget, Frameless());
+    const QMargins M = WindowFrame(FWidget);
     FWidget->setGeometry(FLeft + M.left(), FTop + M.top(), FWidth, FHeight);
     if (!FWidget->isVisible() ||
         (!FWidget->isMaximized() && !FWidget->isMinimized() && !FWidget->isFullScreen()))
@@ -701,12 +566,10 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
         if (!Event->spontaneous()) {
             DoShow();
             FitDialogHeight();
-            // Placed at the size it shows with.
-            PlaceOnScreen();
+            // Placed at the size it shows with, and again as that or its
+            // frame changes.
+            PlaceAsShown();
         }
-        break;
-    case QEvent::Move:
-        NoteFramePlace();
         break;
     case QEvent::Resize:
         if (!Parent() && !FWidget->isMaximized() && !FWidget->isMinimized() &&
@@ -754,7 +617,13 @@ bool TForm::HandleWidgetEvent(TWidgetEvent &Handed)
     default:
         break;
     }
-    return TWinControl::HandleWidgetEvent(Handed);
+    const QEvent::Type Type = Event->type();
+    const bool Used = TWinControl::HandleWidgetEvent(Handed);
+    // Told once the window's own bounds follow the widget's.
+    if (FPlacer && !Parent() &&
+        (Type == QEvent::Move || Type == QEvent::Resize || Type == QEvent::Hide))
+        FPlacer->WidgetEvent(Event);
+    return Used;
 }
 
 void TForm::GiveActivationBack()

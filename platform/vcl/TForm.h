@@ -31,6 +31,7 @@ constexpr uint32_t biMaximize = 4;
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 class TButton;
+class TWindowPlacer;
 
 using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
 using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
@@ -132,17 +133,19 @@ private:
     // A window of its own, shown and enabled, with no control holding the
     // focus: the control that had it last takes it again when it can.
     void RestoreFocus();
+    // Whether the form is a window that places itself as it shows: not one
+    // inside another, nor a drop-down, which its control places.
+    bool PlacesItself() const;
+    // Places the window as it shows, and keeps it placed while its size
+    // or frame changes, until the user moves it.
+    void PlaceAsShown();
     // A window of its own is placed by its frame: centred on its owner or
     // its screen, or where it was, and wholly on its screen.
     void PlaceOnScreen();
-    // Once the window manager has framed the window, the frame goes where
-    // it was placed when the guess of its frame was wrong; later, a frame
-    // the user moved is the window's place.
+    // A frame the user moved is the window's place.
     void NoteFramePlace();
-    void WatchForFrame();
-    // No frame of the window manager's: a frame of none, or a window shown
-    // without activation.
-    bool Frameless() const;
+    // A window the program itself moves while it shows stays where put.
+    void BoundsChanged(bool Moved, bool Sized) override;
     void FitDialogHeight();
     void PrepareWindowPicture();
     TButton *FindButton(bool Default) const;
@@ -160,7 +163,11 @@ private:
     bool FDropDown = false;
     TWindowState FWindowState = wsNormal;
     TRect FRestored{};
-    bool FAwaitingFrame = false;
+    TWindowPlacer *FPlacer = nullptr;
+    // Being placed by its position now, and moved by its code since it
+    // showed.
+    bool FPlacing = false;
+    bool FPutByCode = false;
     void *FLoop = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/vcl/TPrinter.h"
 #include "platform/vcl/private/QtBridge.h"
+#include "platform/vcl/private/WindowPlacement.h"
 
 #include "platform/os/OsTempFile.h"
 #include "platform/vcl/DialogScript.h"
@@ -267,7 +268,8 @@ bool TPrinter::ExecutePrintDialog()
         SetOutputFileName(Name);
         return true;
     }
-    QPrintDialog Dialog(&m_Device->Printer);
+    // Kept above the window it was opened from, and centred there.
+    QPrintDialog Dialog(&m_Device->Printer, DialogOwner());
     if (Dialog.exec() != QDialog::Accepted)
         return false;
     // A file chosen in the dialog is written as the target, beside and
@@ -282,7 +284,7 @@ bool TPrinter::ExecuteSetupDialog()
 {
     if (DialogScript::Installed())
         return DialogScript::TakeAnswer(TShownMessage{"Print Setup", "", MB_OKCANCEL}) == IDOK;
-    QPageSetupDialog Dialog(&m_Device->Printer);
+    QPageSetupDialog Dialog(&m_Device->Printer, DialogOwner());
     const bool Accepted = Dialog.exec() == QDialog::Accepted;
     m_Device->Printer.setResolution(Resolution);
     return Accepted;

@@ -156,13 +156,24 @@ TEST_F(DataWindows, TheShippedDatabaseIsShownCohortByCohortAndNeverWritten)
         EXPECT_FALSE(W->btnCancel->Visible());
         EXPECT_FALSE(W->rdoOtherDeathsDependent->Visible());
         EXPECT_EQ(W->tsData->GridMode(), gmListBox);
+        // As cohorts are picked the window never narrows, and stays centred
+        // on the main window (their frames alike).
+        int32_t Widest = W->Width();
+        auto ExpectWidthAndPlaceKept = [&] {
+            EXPECT_GE(W->Width(), Widest);
+            Widest = std::max(Widest, W->Width());
+            EXPECT_NEAR(W->Left() + W->Width() / 2, Main->Left() + Main->Width() / 2, 1);
+            EXPECT_NEAR(W->Top() + W->Height() / 2, Main->Top() + Main->Height() / 2, 1);
+        };
         for (int16_t Sex = 0; Sex < Db->GetVariableFormatCount(0); ++Sex) {
             for (int16_t Site = 0; Site < Db->GetVariableFormatCount(1); ++Site) {
                 DialogScript::ClearMessages();
                 SimulatedInput::ClickItem(W->lvVariables, 0);
                 SimulatedInput::ClickItem(W->lbValues, Sex);
+                ExpectWidthAndPlaceKept();
                 SimulatedInput::ClickItem(W->lvVariables, 1);
                 SimulatedInput::ClickItem(W->lbValues, Site);
+                ExpectWidthAndPlaceKept();
                 KqVector<int16_t> P;
                 P.push_back(Sex);
                 P.push_back(Site);

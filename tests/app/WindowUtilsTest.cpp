@@ -221,6 +221,29 @@ TEST(WindowUtils, GridColumnsFitTheirValuesAndTheWordsOfTheirHeadings)
         EXPECT_EQ(Grid->ScrollBars(), ssVertical);
     }
 
+    // Other rows shown in the same grid (another cohort in a data window),
+    // with no values, then one column fewer: with NeverNarrower no column
+    // narrows (one whose heading is now stepped from nothing may widen)
+    // and the grid never narrows, the last column taking the room of the
+    // one gone; without, the columns fit the rows shown.
+    const int32_t Fitted = Grid->Width();
+    for (int32_t C = 1; C <= Grid->Cols(); ++C)
+        for (int32_t R = 2; R <= Grid->Rows(); ++R)
+            Grid->SetCellValue(C, R, Variant(""));
+    SetGridColumnWidths(Grid, View, true, true, {}, true);
+    for (int32_t C = 1; C <= Grid->Cols(); ++C)
+        EXPECT_GE(Grid->Col(C)->Width(), Expected[static_cast<size_t>(C - 1)]) << C;
+    EXPECT_GE(Grid->Width(), Fitted);
+    const int32_t Before = Grid->Width();
+    const int32_t Gone = Grid->Col(Grid->Cols())->Width();
+    const int32_t Last = Grid->Col(Grid->Cols() - 1)->Width();
+    Grid->SetCols(Grid->Cols() - 1);
+    SetGridColumnWidths(Grid, View, true, true, {}, true);
+    EXPECT_EQ(Grid->Width(), Before);
+    EXPECT_EQ(Grid->Col(Grid->Cols())->Width(), Last + Gone);
+    SetGridColumnWidths(Grid, View, true, true);
+    EXPECT_LT(Grid->Width(), Before - Gone);
+
     // Headings of the columns themselves: the grid's heading grows. A
     // heading is measured in the font it is drawn in, the column's own
     // (as the data windows give theirs) as well as the grid's.

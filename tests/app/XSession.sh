@@ -20,10 +20,15 @@ done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-$session-XXXXXX")
 pids=()
+shot_pids=()
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  # The screenshots still being written.
+  for pid in "${shot_pids[@]}"; do
     wait "$pid" 2>/dev/null
   done
   rm -rf "$scratch"
@@ -98,14 +103,18 @@ start_main() {
 }
 
 # screen_shot <file.png>: the whole screen, by ImageMagick's import where
-# it is installed, else from the screen's file by python3; nothing where
+# it is installed, else from the screen's file by python3 (the file copied
+# at once, the picture made from the copy meanwhile); nothing where
 # neither is.
 screen_shot() {
   mkdir -p "$(dirname "$1")"
   if command -v import >/dev/null 2>&1; then
     import -window root "$1" 2>/dev/null
   elif command -v python3 >/dev/null 2>&1; then
-    python3 "$(dirname "${BASH_SOURCE[0]}")/ScreenFile.py" "$scratch/Xvfb_screen0" "$1"
+    local copy=$scratch/shot_${#shot_pids[@]}.xwd
+    cp "$scratch/Xvfb_screen0" "$copy"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/ScreenFile.py" "$copy" "$1" &
+    shot_pids+=($!)
   fi
 }
 

@@ -19,11 +19,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBackingStore>
+#include <QDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QFontMetrics>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -445,6 +448,75 @@ TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
         }
         EXPECT_TRUE(Closed);
         EXPECT_FALSE(Splash.Visible());
+    }
+    Application->SetMainForm(MainBefore);
+}
+
+// A window centred on the main window stays centred as its size changes
+// while it shows (its code sizes it, a dialog of Qt's settles its layout),
+// each time from its size and frame then. A window the user has moved, or
+// that its code has put somewhere, stays where it was put.
+TEST_F(FormTest, ACentredWindowFollowsItsSizeUntilMovedByTheUserOrItsCode)
+{
+    TForm Main(nullptr);
+    Main.SetBounds(100, 80, 700, 500);
+    TForm *MainBefore = Application->MainForm();
+    Application->SetMainForm(&Main);
+    Main.Show();
+    SimulatedInput::Settle();
+    enum Mover { Nobody, TheUser, ItsCode };
+    struct Case
+    {
+        const char *Name;
+        bool OfQt;
+        Mover MovedBy;
+    };
+    const Case Cases[] = {
+        {"a form", false, Nobody},
+        {"a form the user moved", false, TheUser},
+        {"a form its code moved", false, ItsCode},
+        {"a dialog of Qt's", true, Nobody},
+        {"a dialog of Qt's the user moved", true, TheUser},
+    };
+    // The window manager's frame is as wide on each side here: centred
+    // frames have centred insides.
+    auto Centred = [&](const QWidget *W) {
+        const QPoint Off = W->geometry().center() - Main.Widget()->geometry().center();
+        return std::abs(Off.x()) <= 1 && std::abs(Off.y()) <= 1;
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TForm Form(nullptr);
+        Form.SetPosition(poMainFormCenter);
+        Form.SetBounds(0, 0, 300, 200);
+        QDialog OfQt(Main.Widget());
+        OfQt.resize(300, 200);
+        QWidget *W = C.OfQt ? static_cast<QWidget *>(&OfQt) : Form.Widget();
+        C.OfQt ? OfQt.show() : Form.Show();
+        SimulatedInput::Settle();
+        EXPECT_TRUE(Centred(W)) << W->geometry().x() << "," << W->geometry().y();
+        const QPoint Moved = W->geometry().topLeft() + QPoint(-60, 40);
+        if (C.MovedBy == TheUser)
+            W->windowHandle()->setPosition(Moved);
+        else if (C.MovedBy == ItsCode)
+            Form.SetBounds(Form.Left() - 60, Form.Top() + 40, Form.Width(), Form.Height());
+        SimulatedInput::Settle();
+        if (C.MovedBy != Nobody) {
+            ASSERT_EQ(W->geometry().topLeft(), Moved);
+        }
+        // Wider and taller, then narrower and lower.
+        for (const QSize Size : {QSize(420, 260), QSize(240, 150)}) {
+            if (C.OfQt)
+                OfQt.resize(Size);
+            else
+                Form.SetBounds(Form.Left(), Form.Top(), Size.width(), Size.height());
+            SimulatedInput::Settle();
+            ASSERT_EQ(W->size(), Size);
+            if (C.MovedBy == Nobody)
+                EXPECT_TRUE(Centred(W)) << Size.width() << "x" << Size.height();
+            else
+                EXPECT_EQ(W->geometry().topLeft(), Moved);
+        }
     }
     Application->SetMainForm(MainBefore);
 }

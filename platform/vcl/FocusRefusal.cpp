@@ -226,6 +226,18 @@ private:
     }
 };
 
+// Spends the rest of the press under way when the widget hearing it is
+// Hearing or one related to it; answers the control that heard the press,
+// whose next press is no second click of a double click by the layer's
+// clock either.
+TWinControl *SpendPressOf(QWidget *Hearing)
+{
+    if (!Pressed() || !Related(Hearing, Pressed()))
+        return nullptr;
+    Spent() = {Pressed(), true, true};
+    return ControlOf(Pressed());
+}
+
 } // namespace
 
 void InstallRefusedGestureFilter()
@@ -269,7 +281,8 @@ void TWinControl::KeepFocus()
             Spent() = {To, false, true};
         else if (Pressed() && Related(To, Pressed()))
             // The control asked for the focus as it heard its press.
-            SpendPressOf(To);
+            if (TWinControl *Heard = SpendPressOf(To))
+                Heard->FLastDownValid = false;
         // A key or the program moved the focus: the key has done all it
         // does, and the program's call is its own.
     }
@@ -282,16 +295,6 @@ void TWinControl::SpendPress()
     // Whatever else took the mouse meanwhile (a message answered with a
     // click), the next press here is no second click of this one.
     FLastDownValid = false;
-    SpendPressOf(FWidget);
-}
-
-void TWinControl::SpendPressOf(QWidget *Hearing)
-{
-    if (!Pressed() || !Related(Hearing, Pressed()))
-        return;
-    // The rest of that click is spent, and the next press there is no
-    // second click of a double click by the layer's clock either.
-    Spent() = {Pressed(), true, true};
-    if (TWinControl *Heard = ControlOf(Pressed()))
+    if (TWinControl *Heard = SpendPressOf(FWidget))
         Heard->FLastDownValid = false;
 }

@@ -7,8 +7,6 @@
 
 #include <vector>
 
-class QWidget;
-
 // Window styles read at window creation.
 constexpr uint32_t WS_TABSTOP = 0x00010000;
 constexpr uint32_t WS_HSCROLL = 0x00100000;
@@ -167,9 +165,6 @@ protected:
     virtual void WidgetWheel(TWidgetEvent &Event);
 
 private:
-    // Spends the rest of the press under way when the widget hearing it is
-    // that widget or one related to it.
-    static void SpendPressOf(QWidget *Hearing);
     void SendMouse(uint32_t Msg, int X, int Y, uint32_t Keys);
     void SendSetCursor(uint32_t MouseMsg, TPoint Screen);
     void DispatchMouseDown(TMouseButton Button, TWMMouse &Message, bool Double);

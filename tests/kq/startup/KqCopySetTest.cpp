@@ -1226,12 +1226,15 @@ TEST(FamilyChangedUnderAWriter, AMarkThatComesToSayTheFamilyGoesIsSeenAtTheNextW
 }
 
 // What another process does to a family a writer holds open, through the
-// library or by plain names, or a deletion or rename killed once its mark
-// says the family goes (the data file still named).
+// library or by plain names, or a deletion or rename killed at a removal
+// once its mark says the family goes (the data file still named).
 enum class Meanwhile { kNothing, kDelete, kRename, kUnlink, kMove, kDeleteKilled, kRenameKilled };
 
 struct GoneCell
 {
+    std::string label;
+    Meanwhile event = Meanwhile::kNothing;
+    const char *steps = "";
     std::unique_ptr<ScratchDir> dir;
     std::string s;
     std::string t;
@@ -1239,6 +1242,24 @@ struct GoneCell
     // The data file as the writer opened it, whatever name it has after.
     std::ifstream opened;
 };
+
+// Does to the family of `cell` what its event says.
+void DoMeanwhile(Type type, const GoneCell &cell)
+{
+    const Meanwhile event = cell.event;
+    if (event == Meanwhile::kUnlink)
+        std::filesystem::remove(cell.s);
+    if (event == Meanwhile::kMove)
+        std::filesystem::rename(cell.s, cell.t);
+    if (event == Meanwhile::kNothing || event == Meanwhile::kUnlink || event == Meanwhile::kMove)
+        return;
+    std::unique_ptr<KqFile> other = OpenFile(type, cell.s, KQIO_READ);
+    if (event == Meanwhile::kDelete || event == Meanwhile::kDeleteKilled)
+        other->DeleteFile(cell.s.c_str(), 0, true, true);
+    else
+        other->Rename(cell.t.c_str(), cell.s.c_str(), "");
+    other->Close();
+}
 
 // A writer whose family another process deleted or renamed (or plainly
 // unlinked or moved, or was killed doing either) is refused its write
@@ -1278,111 +1299,109 @@ TEST(FamilyChangedUnderAWriter, AWriteLockIsRefusedWhateverLocksCameBefore)
                                {Type::kFixedColumn, false, false},
                                {Type::kCompressed, false, false}};
     for (const Family &family : families) {
-        // The first write whose kill leaves the mark saying the family goes.
-        std::map<Meanwhile, int64_t> killAt;
-        auto lay = [&](GoneCell &cell, Meanwhile event) {
+        std::vector<GoneCell> cells;
+        for (const auto &[event, eventName] : events) {
+            for (const Order &order : orders) {
+                GoneCell &cell = cells.emplace_back();
+                cell.label = FamilyName(family) + ", " + eventName + ", " + order.what;
+                cell.event = event;
+                cell.steps = order.steps;
+            }
+        }
+        auto lay = [&](GoneCell &cell) {
             cell.dir = SweepScratchDir();
             Lay(cell.dir->Path(), "s", fixtures.Get(family, "s"));
             cell.s = *cell.dir / (std::string("s") + Extension(family.type));
             cell.t = *cell.dir / (std::string("t") + Extension(family.type));
             cell.writer = OpenFile(family.type, cell.s, kReadWrite);
-            cell.opened.open(cell.s, std::ios::binary);
-            const bool killed =
-                event == Meanwhile::kDeleteKilled || event == Meanwhile::kRenameKilled;
-            const int64_t n = killed ? killAt.emplace(event, 1).first->second : 0;
+            cell.opened = std::ifstream(cell.s, std::ios::binary);
+        };
+        // Runs `work` in another process, killed at its `kill`th removal of
+        // a file (0: none); answers whether it was.
+        auto elsewhere = [](int64_t kill, const std::function<void()> &work) {
             std::cout.flush();
             const pid_t child = ::fork();
             if (child == 0) {
-                if (killed)
-                    os::ArmCrash(os::kFaultAny, n);
-                MessageOf([&] {
-                    std::unique_ptr<KqFile> other = OpenFile(family.type, cell.s, KQIO_READ);
-                    if (event == Meanwhile::kDelete || event == Meanwhile::kDeleteKilled)
-                        other->DeleteFile(cell.s.c_str(), 0, true, true);
-                    else if (event == Meanwhile::kRename || event == Meanwhile::kRenameKilled)
-                        other->Rename(cell.t.c_str(), cell.s.c_str(), "");
-                    else if (event == Meanwhile::kUnlink)
-                        std::filesystem::remove(cell.s);
-                    else if (event == Meanwhile::kMove)
-                        std::filesystem::rename(cell.s, cell.t);
-                    other->Close();
-                });
+                if (kill > 0)
+                    os::ArmCrash(os::kFaultRemove, kill);
+                MessageOf(work);
                 ::_exit(0);
             }
             int status = 0;
             ::waitpid(child, &status, 0);
-            if (!killed)
-                return true;
-            // A later kill is tried until one leaves the mark saying so.
-            const bool left = WIFSIGNALED(status) && std::filesystem::exists(cell.s) &&
-                              KqFamilyWork::SaysRemoval(cell.s.c_str());
-            if (!left)
-                ++killAt[event];
-            return left;
+            return WIFSIGNALED(status);
         };
-        std::vector<std::pair<std::string, GoneCell>> cells;
-        for (const auto &[event, eventName] : events) {
-            for (const Order &order : orders) {
-                const std::string label = FamilyName(family) + ", " + eventName + ", " + order.what;
-                GoneCell cell;
-                while (!lay(cell, event) && killAt[event] < 300) {
-                    cell.opened.close();
-                    cell.writer.reset();
-                }
-                ASSERT_LT(killAt[event], 300) << label << ": no kill leaves the mark";
-                cells.emplace_back(label, std::move(cell));
+        // Every event but a kill, in one other process.
+        std::vector<GoneCell *> together;
+        for (GoneCell &cell : cells) {
+            if (cell.event != Meanwhile::kDeleteKilled && cell.event != Meanwhile::kRenameKilled) {
+                lay(cell);
+                together.push_back(&cell);
+            }
+        }
+        elsewhere(0, [&] {
+            for (const GoneCell *cell : together)
+                DoMeanwhile(family.type, *cell);
+        });
+        // A kill at each removal in turn until one leaves the mark saying
+        // the family goes, from the one that did so for the cell before.
+        std::map<Meanwhile, int64_t> killAt;
+        for (GoneCell &cell : cells) {
+            if (cell.writer != nullptr)
+                continue;
+            int64_t &n = killAt.emplace(cell.event, 1).first->second;
+            for (;; ++n) {
+                ASSERT_LT(n, 100) << cell.label << ": no kill leaves the mark";
+                lay(cell);
+                if (elsewhere(n, [&] { DoMeanwhile(family.type, cell); }) &&
+                    std::filesystem::exists(cell.s) && KqFamilyWork::SaysRemoval(cell.s.c_str()))
+                    break;
             }
         }
         // Until the folders' times are ones a later change cannot share, a
         // first lock keeps no stamp.
-        for (const auto &[label, cell] : cells)
+        for (const GoneCell &cell : cells)
             while (os::FolderStampMayRecur(os::PathFolderStamp(cell.dir->Path().string())))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        size_t at = 0;
-        for (const auto &[event, eventName] : events) {
-            for (const Order &order : orders) {
-                auto &[label, cell] = cells[at++];
-                const std::string steps = order.steps;
-                const char last = steps.back();
-                // A text of its own for each cell, found wherever it went.
-                const std::string mark = "zq" + std::to_string(at);
-                const std::string message = MessageOf([&] {
-                    for (char step : steps.substr(0, steps.size() - 1)) {
-                        if (step == 'R' ? !cell.writer->TryLock(KQLOCK_READ)
-                                        : (cell.writer->Lock(KQLOCK_READ), false))
-                            KqThrowException("the read lock was held", "test");
-                        cell.writer->Unlock(KQLOCK_READ);
-                    }
-                    if (last == 'W' ? !cell.writer->TryLock(KQLOCK_WRITE)
-                                    : (cell.writer->Lock(KQLOCK_WRITE), false))
-                        KqThrowException("the write lock was held", "test");
-                    std::unique_ptr<KqFileRecord> record(cell.writer->GetNewRecord());
-                    cell.writer->GotoRecord(1, record.get());
-                    record->PutAlpha(1, mark.c_str());
-                    cell.writer->DataModify(1, *record, nullptr);
-                    cell.writer->Unlock(KQLOCK_WRITE);
-                });
-                const std::string closed = MessageOf([&] { cell.writer->Close(); });
-                std::vector<std::string> holders;
-                const std::string opened{std::istreambuf_iterator<char>(cell.opened), {}};
-                if (opened.find(mark) != std::string::npos)
-                    holders.push_back("the file opened");
-                for (const auto &entry : std::filesystem::directory_iterator(cell.dir->Path()))
-                    if (ReadWholeFile(entry.path().string()).find(mark) != std::string::npos)
-                        holders.push_back(entry.path().filename().string());
-                if (event == Meanwhile::kNothing) {
-                    EXPECT_EQ(message, "(nothing raised)") << label;
-                    EXPECT_EQ(closed, "(nothing raised)") << label;
-                    EXPECT_NE(std::find(holders.begin(), holders.end(),
-                                        std::filesystem::path(cell.s).filename().string()),
-                              holders.end())
-                        << label << ": the change is not in the file";
-                    continue;
+        for (GoneCell &cell : cells) {
+            const std::string steps = cell.steps;
+            // A text of its own for each cell, found wherever it went.
+            const std::string mark = "zq" + std::to_string(&cell - cells.data());
+            const std::string message = MessageOf([&] {
+                for (char step : steps.substr(0, steps.size() - 1)) {
+                    if (step == 'R' ? !cell.writer->TryLock(KQLOCK_READ)
+                                    : (cell.writer->Lock(KQLOCK_READ), false))
+                        KqThrowException("the read lock was held", "test");
+                    cell.writer->Unlock(KQLOCK_READ);
                 }
-                EXPECT_NE(message.find("nothing is written to it"), std::string::npos)
-                    << label << ": " << message;
-                EXPECT_EQ(holders, std::vector<std::string>{}) << label << ": the change is there";
+                if (steps.back() == 'W' ? !cell.writer->TryLock(KQLOCK_WRITE)
+                                        : (cell.writer->Lock(KQLOCK_WRITE), false))
+                    KqThrowException("the write lock was held", "test");
+                std::unique_ptr<KqFileRecord> record(cell.writer->GetNewRecord());
+                cell.writer->GotoRecord(1, record.get());
+                record->PutAlpha(1, mark.c_str());
+                cell.writer->DataModify(1, *record, nullptr);
+                cell.writer->Unlock(KQLOCK_WRITE);
+            });
+            const std::string closed = MessageOf([&] { cell.writer->Close(); });
+            std::vector<std::string> holders;
+            const std::string opened{std::istreambuf_iterator<char>(cell.opened), {}};
+            if (opened.find(mark) != std::string::npos)
+                holders.push_back("the file opened");
+            for (const auto &entry : std::filesystem::directory_iterator(cell.dir->Path()))
+                if (ReadWholeFile(entry.path().string()).find(mark) != std::string::npos)
+                    holders.push_back(entry.path().filename().string());
+            if (cell.event == Meanwhile::kNothing) {
+                EXPECT_EQ(message, "(nothing raised)") << cell.label;
+                EXPECT_EQ(closed, "(nothing raised)") << cell.label;
+                const std::string name = std::filesystem::path(cell.s).filename().string();
+                EXPECT_NE(std::find(holders.begin(), holders.end(), name), holders.end())
+                    << cell.label << ": the change is not in the file";
+                continue;
             }
+            EXPECT_NE(message.find("nothing is written to it"), std::string::npos)
+                << cell.label << ": " << message;
+            EXPECT_EQ(holders, std::vector<std::string>{}) << cell.label << ": the change is there";
         }
     }
 }

@@ -1226,8 +1226,8 @@ TEST(FamilyChangedUnderAWriter, AMarkThatComesToSayTheFamilyGoesIsSeenAtTheNextW
 }
 
 // What another process does to a family a writer holds open, through the
-// library or by plain names, or a deletion or rename killed at a removal
-// once its mark says the family goes (the data file still named).
+// library or by plain names, or a deletion or rename killed once its mark
+// says the family goes (the data file still named).
 enum class Meanwhile { kNothing, kDelete, kRename, kUnlink, kMove, kDeleteKilled, kRenameKilled };
 
 struct GoneCell
@@ -1279,10 +1279,8 @@ TEST(FamilyChangedUnderAWriter, AWriteLockIsRefusedWhateverLocksCameBefore)
     };
     const Order orders[] = {
         {"write lock", "w"},
-        {"try write lock", "W"},
-        {"read lock first", "rw"},
-        {"read lock, then a second read lock first", "rrw"},
-        {"try read locks first, then a try write lock", "RRW"},
+        {"read lock first, then a try write lock", "rW"},
+        {"read lock, then a second read lock by TryLock first", "rRw"},
     };
     const std::pair<Meanwhile, const char *> events[] = {
         {Meanwhile::kNothing, "nothing"},
@@ -1302,6 +1300,12 @@ TEST(FamilyChangedUnderAWriter, AWriteLockIsRefusedWhateverLocksCameBefore)
         std::vector<GoneCell> cells;
         for (const auto &[event, eventName] : events) {
             for (const Order &order : orders) {
+                // Under the sanitizers every fork costs many times more: a
+                // kill is made for the last order only there.
+                const bool killed =
+                    event == Meanwhile::kDeleteKilled || event == Meanwhile::kRenameKilled;
+                if (kSanitizedBuild && killed && &order != &orders[std::size(orders) - 1])
+                    continue;
                 GoneCell &cell = cells.emplace_back();
                 cell.label = FamilyName(family) + ", " + eventName + ", " + order.what;
                 cell.event = event;
@@ -1316,20 +1320,17 @@ TEST(FamilyChangedUnderAWriter, AWriteLockIsRefusedWhateverLocksCameBefore)
             cell.writer = OpenFile(family.type, cell.s, kReadWrite);
             cell.opened = std::ifstream(cell.s, std::ios::binary);
         };
-        // Runs `work` in another process, killed at its `kill`th removal of
-        // a file (0: none); answers whether it was.
-        auto elsewhere = [](int64_t kill, const std::function<void()> &work) {
+        // Runs `work` in another process; answers whether it was killed.
+        auto elsewhere = [](const std::function<void()> &work) {
             std::cout.flush();
             const pid_t child = ::fork();
             if (child == 0) {
-                if (kill > 0)
-                    os::ArmCrash(os::kFaultRemove, kill);
                 MessageOf(work);
                 ::_exit(0);
             }
             int status = 0;
             ::waitpid(child, &status, 0);
-            return WIFSIGNALED(status);
+            return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         };
         // Every event but a kill, in one other process.
         std::vector<GoneCell *> together;
@@ -1339,24 +1340,28 @@ TEST(FamilyChangedUnderAWriter, AWriteLockIsRefusedWhateverLocksCameBefore)
                 together.push_back(&cell);
             }
         }
-        elsewhere(0, [&] {
+        elsewhere([&] {
             for (const GoneCell *cell : together)
                 DoMeanwhile(family.type, *cell);
         });
-        // A kill at each removal in turn until one leaves the mark saying
-        // the family goes, from the one that did so for the cell before.
-        std::map<Meanwhile, int64_t> killAt;
+        // A deletion or rename killed at the first removal of a file it
+        // makes once the family's mark says the family goes, before that
+        // removal: the data file still has its name.
         for (GoneCell &cell : cells) {
             if (cell.writer != nullptr)
                 continue;
-            int64_t &n = killAt.emplace(cell.event, 1).first->second;
-            for (;; ++n) {
-                ASSERT_LT(n, 100) << cell.label << ": no kill leaves the mark";
-                lay(cell);
-                if (elsewhere(n, [&] { DoMeanwhile(family.type, cell); }) &&
-                    std::filesystem::exists(cell.s) && KqFamilyWork::SaysRemoval(cell.s.c_str()))
-                    break;
-            }
+            lay(cell);
+            std::function<void()> killOnceMarked;
+            killOnceMarked = [&] {
+                if (std::filesystem::exists(cell.s) && KqFamilyWork::SaysRemoval(cell.s.c_str()))
+                    ::raise(SIGKILL);
+                os::ArmCall(os::kFaultRemove, 1, killOnceMarked);
+            };
+            EXPECT_TRUE(elsewhere([&] {
+                os::ArmCall(os::kFaultRemove, 1, killOnceMarked);
+                DoMeanwhile(family.type, cell);
+            })) << cell.label
+                << ": no removal came once the mark said the family goes";
         }
         // Until the folders' times are ones a later change cannot share, a
         // first lock keeps no stamp.

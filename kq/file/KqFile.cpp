@@ -237,7 +237,7 @@ bool KqFile::TakeFirstLock(const std::function<bool()> &take, const std::functio
                                     ? m_folderNow
                                     : os::FolderStamp();
                 m_wholeForWrites =
-                    m_looksForWrites &&
+                    m_wholeFolder.device != 0 && m_looksForWrites &&
                     !KqIOInterface::Exists(KqFamilyWork::NameFor(GetFileName()).GetCString());
                 return true;
             }

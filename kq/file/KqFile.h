@@ -392,9 +392,9 @@ private:
     KqTransaction *m_transaction;
     std::unique_ptr<KqBlobFile> m_blobFile;
     // The data file's folder at the last first lock that found the family
-    // whole (zero for none), whether that lock's looks cover a write lock,
-    // and the folder as the current first lock found it, for a lock of
-    // which mode.
+    // whole (zero for none) and whether that lock's looks cover a write
+    // lock; the folder as the current first lock found it, and whether that
+    // lock makes a write's looks.
     os::FolderStamp m_wholeFolder;
     bool m_wholeForWrites = false;
     os::FolderStamp m_folderNow;

@@ -726,7 +726,7 @@ void CBFFile::Lock(int mode)
             TakeFirstLock(
                 [&] {
                     m_io.Lock(mode, 0, 0);
-                    if (!FamilyUnchangedSinceWhole())
+                    if (!FamilyUnchangedSinceWhole(mode))
                         KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
                     return true;
                 },
@@ -750,7 +750,7 @@ bool CBFFile::TryLock(int mode)
                                    [&] {
                                        if (!m_io.TryLock(mode, 0, 0))
                                            return false;
-                                       if (!FamilyUnchangedSinceWhole())
+                                       if (!FamilyUnchangedSinceWhole(mode))
                                            KqRefuseWritesToUnnamedFile(m_io, mode, kClassName);
                                        return true;
                                    },

@@ -229,10 +229,16 @@ bool KqFile::TakeFirstLock(const std::function<bool()> &take, const std::functio
             if (!abandoned) {
                 // The folder as it was before the looks: a name made or
                 // removed there since moves it. A stamp that a change made
-                // now could share is not kept.
+                // now could share is not kept. It covers a write lock only
+                // where this lock made a write's looks and found no mark:
+                // a mark's words come to say the family goes with no name
+                // made or moved.
                 m_wholeFolder = m_folderLooked && !os::FolderStampMayRecur(m_folderNow)
                                     ? m_folderNow
                                     : os::FolderStamp();
+                m_wholeForWrites =
+                    m_wholeFolder.device != 0 && m_looksForWrites &&
+                    !KqIOInterface::Exists(KqFamilyWork::NameFor(GetFileName()).GetCString());
                 return true;
             }
             m_wholeFolder = os::FolderStamp();
@@ -250,14 +256,18 @@ bool KqFile::TakeFirstLock(const std::function<bool()> &take, const std::functio
     });
 }
 
-bool KqFile::FamilyUnchangedSinceWhole()
+bool KqFile::FamilyUnchangedSinceWhole(int mode)
 {
     const std::string path = GetFileName();
     const size_t slash = path.find_last_of('/');
     m_folderNow = os::PathFolderStamp(slash == std::string::npos ? std::string(".")
                                                                  : path.substr(0, slash + 1));
     m_folderLooked = true;
-    m_familyUnchanged = m_wholeFolder.device != 0 && m_folderNow == m_wholeFolder;
+    // A read's looks leave the name and the family's mark unlooked at: a
+    // stamp they kept lets no write lock skip those.
+    m_looksForWrites = (mode & KQLOCK_WRITE) != 0;
+    m_familyUnchanged = m_wholeFolder.device != 0 && m_folderNow == m_wholeFolder &&
+                        (m_wholeForWrites || !m_looksForWrites);
     return m_familyUnchanged;
 }
 

@@ -275,13 +275,16 @@ protected:
     // the undo takes the file's write lock on a handle of its own, so the
     // format's lock is let go meanwhile.
     bool TakeFirstLock(const std::function<bool()> &take, const std::function<void()> &release);
-    // For a format's `take`, once it holds the lock and before it looks at
-    // its own name and the family's mark: true when the data file's folder
-    // is as it was at the last first lock that found the family whole (the
-    // name leading to this file, no mark, no journal, no commit copy beside
-    // it). No name can have come, gone or moved there since, so those looks,
-    // and the look for a dead writer's work, are not made again.
-    bool FamilyUnchangedSinceWhole();
+    // For a format's `take`, once it holds the lock in `mode` and before it
+    // makes that mode's looks (a write's: its own name and the family's
+    // mark): true when the data file's folder is as it was at the last first
+    // lock that found the family whole for such a lock (a read's looks: no
+    // journal, no commit copy beside it, the file in its name's place or
+    // opened again; a write's besides: the name leading to this file, no
+    // mark). No name can have come, gone or moved there since, so those
+    // looks, and the look for a dead writer's work, are not made again; a
+    // stamp a read kept never spares a write its looks.
+    bool FamilyUnchangedSinceWhole(int mode);
     // Reads the structure from a named structure file.
     void ReadStructureFrom(const char *structureFileName);
     // The keys and sections that WriteStructure puts in the ini file, without
@@ -389,9 +392,13 @@ private:
     KqTransaction *m_transaction;
     std::unique_ptr<KqBlobFile> m_blobFile;
     // The data file's folder at the last first lock that found the family
-    // whole (zero for none), and as the current first lock found it.
+    // whole (zero for none) and whether that lock's looks cover a write
+    // lock; the folder as the current first lock found it, and whether that
+    // lock makes a write's looks.
     os::FolderStamp m_wholeFolder;
+    bool m_wholeForWrites = false;
     os::FolderStamp m_folderNow;
     bool m_folderLooked = false;
+    bool m_looksForWrites = false;
     bool m_familyUnchanged = false;
 };

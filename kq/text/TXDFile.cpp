@@ -1122,7 +1122,7 @@ bool TXDFile::TakeFileLockFirst(int mode, bool wait)
                 return true;
             };
             bool held = take();
-            if (held && FamilyUnchangedSinceWhole())
+            if (held && FamilyUnchangedSinceWhole(mode))
                 return true;
             bool named = true;
             while (held && OpenAgainIfReplaced(named))

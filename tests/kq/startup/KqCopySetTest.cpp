@@ -21,12 +21,14 @@
 #include "kq/core/KqTailJournal.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqBlob.h"
+#include "kq/file/KqFamilyWork.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqInsertAction.h"
 #include "kq/file/KqModifyAction.h"
 #include "kq/index/KqFileTransactionLog.h"
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
+#include "platform/os/OsFile.h"
 #include "platform/os/testing/OsFault.h"
 #include "tests/support/FaultSweep.h"
 
@@ -37,6 +39,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -1186,6 +1189,224 @@ TEST(FamilyChangedUnderAWriter, AChangeIsMadeWhereTheRecordsAreOrRefused)
                                            [&](const Row &row) { return row.key == key; });
             EXPECT_EQ(found.problem, "") << label;
             EXPECT_EQ(there, done) << label << ": " << message;
+        }
+    }
+}
+
+// A family's mark is made before its worker takes the family's lock, and
+// comes to say the family goes by words written into it, no name made or
+// moved: a writer that took its write lock while the mark said nothing yet
+// is refused its next one once the mark says the family goes.
+TEST(FamilyChangedUnderAWriter, AMarkThatComesToSayTheFamilyGoesIsSeenAtTheNextWriteLock)
+{
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    for (Type type : {Type::kFixedColumn, Type::kCompressed}) {
+        SCOPED_TRACE(Extension(type));
+        std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+        Lay(dir->Path(), "s", fixtures.Get(Family{type, false, false}, "s"));
+        const std::string s = *dir / (std::string("s") + Extension(type));
+        std::unique_ptr<KqFile> writer = OpenFile(type, s, kReadWrite);
+        const std::string mark = KqFamilyWork::NameFor(s.c_str()).GetCString();
+        WriteWholeFile(mark, "");
+        while (os::FolderStampMayRecur(os::PathFolderStamp(dir->Path().string())))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(MessageOf([&] {
+                      writer->Lock(KQLOCK_WRITE);
+                      writer->Unlock(KQLOCK_WRITE);
+                  }),
+                  "(nothing raised)");
+        {
+            std::ofstream words(mark, std::ios::binary | std::ios::in);
+            words << "remove " << s;
+        }
+        const std::string message = MessageOf([&] { writer->Lock(KQLOCK_WRITE); });
+        EXPECT_NE(message.find("is being renamed or deleted"), std::string::npos) << message;
+    }
+}
+
+// What another process does to a family a writer holds open, through the
+// library or by plain names, or a deletion or rename killed once its mark
+// says the family goes (the data file still named).
+enum class Meanwhile { kNothing, kDelete, kRename, kUnlink, kMove, kDeleteKilled, kRenameKilled };
+
+struct GoneCell
+{
+    std::string label;
+    Meanwhile event = Meanwhile::kNothing;
+    const char *steps = "";
+    std::unique_ptr<ScratchDir> dir;
+    std::string s;
+    std::string t;
+    std::unique_ptr<KqFile> writer;
+    // The data file as the writer opened it, whatever name it has after.
+    std::ifstream opened;
+};
+
+// Does to the family of `cell` what its event says.
+void DoMeanwhile(Type type, const GoneCell &cell)
+{
+    const Meanwhile event = cell.event;
+    if (event == Meanwhile::kUnlink)
+        std::filesystem::remove(cell.s);
+    if (event == Meanwhile::kMove)
+        std::filesystem::rename(cell.s, cell.t);
+    if (event == Meanwhile::kNothing || event == Meanwhile::kUnlink || event == Meanwhile::kMove)
+        return;
+    std::unique_ptr<KqFile> other = OpenFile(type, cell.s, KQIO_READ);
+    if (event == Meanwhile::kDelete || event == Meanwhile::kDeleteKilled)
+        other->DeleteFile(cell.s.c_str(), 0, true, true);
+    else
+        other->Rename(cell.t.c_str(), cell.s.c_str(), "");
+    other->Close();
+}
+
+// A writer whose family another process deleted or renamed (or plainly
+// unlinked or moved, or was killed doing either) is refused its write
+// lock, whatever first locks it took since: a write lock straight away, or
+// after a read lock or two (by Lock or TryLock). The folders settle before
+// the locks, so that a first lock may keep its stamp and a later one skip
+// its looks. Nothing is written to the old name, the new one or the file
+// that lost its name.
+TEST(FamilyChangedUnderAWriter, AWriteLockIsRefusedWhateverLocksCameBefore)
+{
+    struct Order
+    {
+        const char *what;
+        // r: Lock(READ) then Unlock; R: the same by TryLock. Then the write
+        // lock: w by Lock, W by TryLock.
+        const char *steps;
+    };
+    const Order orders[] = {
+        {"write lock", "w"},
+        {"read lock first, then a try write lock", "rW"},
+        {"read lock, then a second read lock by TryLock first", "rRw"},
+    };
+    const std::pair<Meanwhile, const char *> events[] = {
+        {Meanwhile::kNothing, "nothing"},
+        {Meanwhile::kDelete, "deleted"},
+        {Meanwhile::kRename, "renamed"},
+        {Meanwhile::kUnlink, "unlinked"},
+        {Meanwhile::kMove, "moved"},
+        {Meanwhile::kDeleteKilled, "delete killed"},
+        {Meanwhile::kRenameKilled, "rename killed"},
+    };
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    const Family families[] = {{Type::kFixedColumn, true, false},
+                               {Type::kFixedColumn, false, false},
+                               {Type::kCompressed, false, false}};
+    for (const Family &family : families) {
+        std::vector<GoneCell> cells;
+        for (const auto &[event, eventName] : events) {
+            for (const Order &order : orders) {
+                // Under the sanitizers every fork costs many times more: a
+                // kill is made for the last order only there.
+                const bool killed =
+                    event == Meanwhile::kDeleteKilled || event == Meanwhile::kRenameKilled;
+                if (kSanitizedBuild && killed && &order != &orders[std::size(orders) - 1])
+                    continue;
+                GoneCell &cell = cells.emplace_back();
+                cell.label = FamilyName(family) + ", " + eventName + ", " + order.what;
+                cell.event = event;
+                cell.steps = order.steps;
+            }
+        }
+        auto lay = [&](GoneCell &cell) {
+            cell.dir = SweepScratchDir();
+            Lay(cell.dir->Path(), "s", fixtures.Get(family, "s"));
+            cell.s = *cell.dir / (std::string("s") + Extension(family.type));
+            cell.t = *cell.dir / (std::string("t") + Extension(family.type));
+            cell.writer = OpenFile(family.type, cell.s, kReadWrite);
+            cell.opened = std::ifstream(cell.s, std::ios::binary);
+        };
+        // Runs `work` in another process; answers whether it was killed.
+        auto elsewhere = [](const std::function<void()> &work) {
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                MessageOf(work);
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        };
+        // Every event but a kill, in one other process.
+        std::vector<GoneCell *> together;
+        for (GoneCell &cell : cells) {
+            if (cell.event != Meanwhile::kDeleteKilled && cell.event != Meanwhile::kRenameKilled) {
+                lay(cell);
+                together.push_back(&cell);
+            }
+        }
+        elsewhere([&] {
+            for (const GoneCell *cell : together)
+                DoMeanwhile(family.type, *cell);
+        });
+        // A deletion or rename killed at the first removal of a file it
+        // makes once the family's mark says the family goes, before that
+        // removal: the data file still has its name.
+        for (GoneCell &cell : cells) {
+            if (cell.writer != nullptr)
+                continue;
+            lay(cell);
+            std::function<void()> killOnceMarked;
+            killOnceMarked = [&] {
+                if (std::filesystem::exists(cell.s) && KqFamilyWork::SaysRemoval(cell.s.c_str()))
+                    ::raise(SIGKILL);
+                os::ArmCall(os::kFaultRemove, 1, killOnceMarked);
+            };
+            EXPECT_TRUE(elsewhere([&] {
+                os::ArmCall(os::kFaultRemove, 1, killOnceMarked);
+                DoMeanwhile(family.type, cell);
+            })) << cell.label
+                << ": no removal came once the mark said the family goes";
+        }
+        // Until the folders' times are ones a later change cannot share, a
+        // first lock keeps no stamp.
+        for (const GoneCell &cell : cells)
+            while (os::FolderStampMayRecur(os::PathFolderStamp(cell.dir->Path().string())))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (GoneCell &cell : cells) {
+            const std::string steps = cell.steps;
+            // A text of its own for each cell, found wherever it went.
+            const std::string mark = "zq" + std::to_string(&cell - cells.data());
+            const std::string message = MessageOf([&] {
+                for (char step : steps.substr(0, steps.size() - 1)) {
+                    if (step == 'R' ? !cell.writer->TryLock(KQLOCK_READ)
+                                    : (cell.writer->Lock(KQLOCK_READ), false))
+                        KqThrowException("the read lock was held", "test");
+                    cell.writer->Unlock(KQLOCK_READ);
+                }
+                if (steps.back() == 'W' ? !cell.writer->TryLock(KQLOCK_WRITE)
+                                        : (cell.writer->Lock(KQLOCK_WRITE), false))
+                    KqThrowException("the write lock was held", "test");
+                std::unique_ptr<KqFileRecord> record(cell.writer->GetNewRecord());
+                cell.writer->GotoRecord(1, record.get());
+                record->PutAlpha(1, mark.c_str());
+                cell.writer->DataModify(1, *record, nullptr);
+                cell.writer->Unlock(KQLOCK_WRITE);
+            });
+            const std::string closed = MessageOf([&] { cell.writer->Close(); });
+            std::vector<std::string> holders;
+            const std::string opened{std::istreambuf_iterator<char>(cell.opened), {}};
+            if (opened.find(mark) != std::string::npos)
+                holders.push_back("the file opened");
+            for (const auto &entry : std::filesystem::directory_iterator(cell.dir->Path()))
+                if (ReadWholeFile(entry.path().string()).find(mark) != std::string::npos)
+                    holders.push_back(entry.path().filename().string());
+            if (cell.event == Meanwhile::kNothing) {
+                EXPECT_EQ(message, "(nothing raised)") << cell.label;
+                EXPECT_EQ(closed, "(nothing raised)") << cell.label;
+                const std::string name = std::filesystem::path(cell.s).filename().string();
+                EXPECT_NE(std::find(holders.begin(), holders.end(), name), holders.end())
+                    << cell.label << ": the change is not in the file";
+                continue;
+            }
+            EXPECT_NE(message.find("nothing is written to it"), std::string::npos)
+                << cell.label << ": " << message;
+            EXPECT_EQ(holders, std::vector<std::string>{}) << cell.label << ": the change is there";
         }
     }
 }

@@ -22,6 +22,7 @@
 #include "grid/parts/TtsCol.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -307,6 +308,10 @@ void ReportArea::BuildNotesPanel(TWinControl *Parent)
     tsAgeCondExample->SetRowBarOn(false);
     tsAgeCondExample->SetHorzAlignment(htaCenter);
     tsAgeCondExample->SetEnabled(false);
+    // It is shown whole, so it needs no scroll bar: one that shows while the
+    // example is filled would widen it (and narrow the notes) every other
+    // time.
+    tsAgeCondExample->SetScrollBars(ssNone);
     gbxCrossCohortReportOptions->SetVisible(false);
     pnlReportTitleNotes->SetVisible(false);
 }
@@ -639,9 +644,12 @@ void ReportArea::UpdateReport()
                 // order the user chose, which the column's colour shows.
                 if (Slot == kCrossCohort && Reports->GetCrossCohortReport())
                     SortCrossCohortRows();
-                SetReportNotesMemo(Slot);
+                // The example beside the notes widens with its columns and
+                // the notes narrow with it: they are wrapped to the width
+                // they are left, not to the one the last report left them.
                 if (pnlReportTitleNotes->Visible())
                     SetUpAgeConditionalExample(tbcAgeConditional->TabIndex() == 1);
+                SetReportNotesMemo(Slot);
             }
             // A report's first row holds its headings; a message alone in
             // the grid is measured whole; an empty grid has nothing to
@@ -716,12 +724,28 @@ void ReportArea::SetReportNotesMemo(ReportSlot Slot)
             const int32_t Room = memReportNotes->Width() - 30;
             std::string Out;
             const std::string All = Text.GetCString();
+            // A paragraph that hangs continues under the indent: a citation
+            // (its label as wide as the indent), a citation's further line
+            // (indented already) and a footnote after its mark ("*  ").
+            // Any other paragraph, a database's own notes, continues at the
+            // margin: it takes no indent from the paragraphs about it.
+            const auto Hangs = [&](const std::string &Line) {
+                const size_t N = Indent.size();
+                if (Line.compare(0, N, Indent) == 0)
+                    return true;
+                if (Line.size() > N && Line[0] != ' ' && Line.compare(N - 2, 2, ": ") == 0)
+                    return true;
+                const auto Mark = static_cast<unsigned char>(Line.empty() ? ' ' : Line[0]);
+                return Line.size() > 3 && Mark > ' ' && !std::isalnum(Mark) &&
+                       Line.compare(1, 2, "  ") == 0;
+            };
             size_t LineStart = 0;
             while (LineStart <= All.size()) {
                 size_t LineEnd = All.find('\n', LineStart);
                 const std::string Line =
                     All.substr(LineStart, LineEnd == std::string::npos ? std::string::npos
                                                                        : LineEnd - LineStart);
+                const bool Hanging = Hangs(Line);
                 int32_t Used = 0;
                 size_t WordStart = 0;
                 for (;;) {
@@ -734,9 +758,12 @@ void ReportArea::SetReportNotesMemo(ReportSlot Slot)
                     if (W + Used < Room) {
                         Out += Piece;
                         Used += W;
-                    } else {
+                    } else if (Hanging) {
                         Out += "\r\n" + Indent + Piece;
                         Used = IndentWidth + W;
+                    } else {
+                        Out += "\r\n" + Piece;
+                        Used = W;
                     }
                     if (WordEnd == std::string::npos)
                         break;

@@ -31,6 +31,9 @@ constexpr const char *kClassName = "TfrmImportTabulor";
 constexpr const char *kCancelled = "Import cancelled.";
 constexpr const char *kInvalidAge = "Invalid Value(s)";
 constexpr const char *kKinds[] = {"Incidence", "Cancer Mortality", "All Causes Mortality"};
+constexpr const char *kLinesInOrder =
+    "The lines of each cohort must follow one another, one for each age group in the order of "
+    "the age variable's labels.  Double-check your data.";
 
 [[noreturn]] void Fail(const std::string &message)
 {
@@ -73,8 +76,8 @@ public:
         if (!m_hasNext)
             return false;
         line.swap(m_next);
+        m_lineNumber = m_nextLineNumber;
         m_hasNext = Fetch(m_next);
-        ++m_lineNumber;
         return true;
     }
     bool AtEnd() const { return !m_hasNext; }
@@ -86,6 +89,7 @@ public:
             Open();
         } else {
             m_plain.Seek64Absolute(0);
+            m_linesRead = 0;
             m_hasNext = Fetch(m_next);
         }
         m_lineNumber = 0;
@@ -101,6 +105,8 @@ public:
     }
     const std::string &Path() const { return m_path; }
     const char *Kind() const { return m_kind; }
+    // The line last taken, counted as an editor counts it, empty lines
+    // included.
     long LineNumber() const { return m_lineNumber; }
 
 private:
@@ -115,6 +121,7 @@ private:
             m_plain.Open(m_path.c_str(), KQIO_READ);
             m_plain.SetBufferSize(1 << 16);
         }
+        m_linesRead = 0;
         m_hasNext = Fetch(m_next);
     }
 
@@ -123,8 +130,11 @@ private:
         for (;;) {
             if (!FetchAny(line))
                 return false;
-            if (!line.empty())
+            ++m_linesRead;
+            if (!line.empty()) {
+                m_nextLineNumber = m_linesRead;
                 return true;
+            }
         }
     }
 
@@ -170,6 +180,9 @@ private:
     std::string m_next;
     bool m_hasNext = false;
     long m_lineNumber = 0;
+    // Lines read from the file, and the number of the line read ahead.
+    long m_linesRead = 0;
+    long m_nextLineNumber = 0;
 };
 
 // Right-aligns a whole number in at least width characters, as printf's
@@ -347,7 +360,6 @@ public:
                  "beginning at age zero.\r\n\r\nThis data is required for Perlix to "
                  "calculate accurate risk estimates.  Add data for the age group beginning at "
                  "age zero, and create the database again.");
-        CheckEveryCohortHasAgeZero();
         return true;
     }
 
@@ -390,7 +402,6 @@ private:
         if (m_exports.Incidence != nullptr)
             m_incidence = MakeFile(*m_exports.Incidence, kKinds[0]);
         m_cancer = MakeFile(*m_exports.CancerMortality, kKinds[1]);
-        m_cancerPath = m_cancer->Path();
         m_all = MakeFile(*m_exports.AllMortality, kKinds[2]);
         m_out.Open(m_outputPath, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
         m_out.SetBufferSize(KqIO::kMaximumBufferSize);
@@ -426,6 +437,9 @@ private:
                 return false;
             record += "\r\n";
             m_out.Write(record.data(), static_cast<uint32_t>(record.size()));
+            for (const ExportFile *file : {m_incidence.get(), m_cancer.get(), m_all.get()})
+                if (file != nullptr && file->AtEnd())
+                    CheckCohortEnds(*file);
             if (m_all->AtEnd())
                 m_all->Rewind();
         }
@@ -452,16 +466,26 @@ private:
             Fields all(*m_all, allLine, m_exports.AllMortality->GetFieldDelimiter());
             record.clear();
             std::string incCodes, cancerCodes, allCodes;
+            // Each file's code of the age variable, the last one.
+            long incAge = 0, cancerAge = 0, allAge = 0;
             for (int16_t j = 0; j < n; ++j) {
                 const std::string &variable = m_variables[static_cast<size_t>(j)];
+                const bool age = j == n - 1;
                 const std::string code = cancer.Code(variable);
                 cancerCodes += code;
-                if (incidence)
-                    incCodes += inc->Code(variable);
-                if (m_exports.MultipleSite && j == 0)
-                    allCodes += code;
-                else
-                    allCodes += all.Code(variable);
+                if (age)
+                    cancerAge = std::atol(code.c_str());
+                if (incidence) {
+                    const std::string incCode = inc->Code(variable);
+                    incCodes += incCode;
+                    if (age)
+                        incAge = std::atol(incCode.c_str());
+                }
+                const std::string allCode =
+                    m_exports.MultipleSite && j == 0 ? code : all.Code(variable);
+                allCodes += allCode;
+                if (age)
+                    allAge = std::atol(allCode.c_str());
                 if (j < n - 1)
                     record += code;
             }
@@ -469,8 +493,10 @@ private:
             const int32_t groups = static_cast<int32_t>(m_ageLabels.size());
             if (m_ageCounter >= groups)
                 m_ageCounter = 0;
-            const std::string label = m_ageCounter < groups ? m_ageLabels[m_ageCounter] : "";
-            const bool last = m_ageCounter == groups - 1;
+            // The age group this line's place in its cohort calls for.
+            const int32_t place = m_ageCounter;
+            const std::string label = place < groups ? m_ageLabels[place] : "";
+            const bool last = place == groups - 1;
             ++m_ageCounter;
             size_t digits = 0;
             while (digits < label.size() && label[digits] >= '0' && label[digits] <= '9')
@@ -499,6 +525,12 @@ private:
                 // The group has no rows: this row belongs to the next one.
                 continue;
             }
+            // A line left out or out of its place would give every later
+            // line of the file the age group of its neighbour.
+            if (incidence)
+                CheckAgeCode(*m_incidence, incAge, place);
+            CheckAgeCode(*m_cancer, cancerAge, place);
+            CheckAgeCode(*m_all, allAge, place);
             if (start.size() > 3)
                 Fail("The age group (" + label + ") starts at an age of more than 3 digits.");
             const int startAge = std::atoi(start.c_str());
@@ -589,23 +621,55 @@ private:
         return text;
     }
 
-    // Notes the start age of the row just made for its cohort. The ages
-    // follow the rows' places, not their codes: rows of a cohort that do
-    // not follow one another in the order of the age groups, or two groups
-    // of one start age, give a cohort one age twice, which the load of the
-    // database refuses.
+    // The age group of a code, as the message names it: " (05+ years)".
+    std::string AgeGroup(long code) const
+    {
+        if (code < 0 || code >= static_cast<long>(m_ageLabels.size()))
+            return std::string();
+        return " (" + m_ageLabels[static_cast<size_t>(code)] + ")";
+    }
+
+    // The lines of a cohort are its age groups, one line each, in the order
+    // of the age variable's codes, none left out: the line just taken from
+    // file must carry the age code of its place.
+    void CheckAgeCode(const ExportFile &file, long code, int32_t place) const
+    {
+        if (code == place)
+            return;
+        Fail("Line " + std::to_string(file.LineNumber()) + " of the " + file.Kind() +
+             " data file " + file.Path() + " has the age code " + std::to_string(code) +
+             AgeGroup(code) + ", where the age code " + std::to_string(place) + AgeGroup(place) +
+             " is expected.\r\n" + kLinesInOrder);
+    }
+
+    // A file that ends must end a cohort: only an "Invalid Value(s)" group
+    // at the end may have no line.
+    void CheckCohortEnds(const ExportFile &file) const
+    {
+        const auto groups = static_cast<int32_t>(m_ageLabels.size());
+        if (m_ageCounter == groups ||
+            (m_ageCounter == groups - 1 && m_ageLabels.back() == kInvalidAge))
+            return;
+        Fail("The " + std::string(file.Kind()) + " data file " + file.Path() + " ends after line " +
+             std::to_string(file.LineNumber()) + ", where a line with the age code " +
+             std::to_string(m_ageCounter) + AgeGroup(m_ageCounter) + " is expected.\r\n" +
+             kLinesInOrder);
+    }
+
+    // Notes the start age of the row just made for its cohort. Each line
+    // carries the age code of its place, so a cohort holds an age twice
+    // only when two age groups begin at one age or its lines come again
+    // later in the file: the load of the database refuses both.
     void TakeAge(std::string_view cohort, int age)
     {
         if (m_lastAges == nullptr || cohort != m_lastCohort) {
             const auto [found, added] = m_cohorts.try_emplace(std::string(cohort));
-            if (added) {
-                found->second.firstLine = m_cancer->LineNumber();
-                found->second.ages.resize(m_ageBits);
-            }
+            if (added)
+                found->second.resize(m_ageBits);
             m_lastCohort.assign(cohort);
             m_lastAges = &found->second;
         }
-        std::vector<bool> &ages = m_lastAges->ages;
+        std::vector<bool> &ages = *m_lastAges;
         const auto at = static_cast<size_t>(age);
         if (at >= ages.size())
             ages.resize(at + 1);
@@ -615,29 +679,8 @@ private:
                  " holds the age group beginning at age " + std::to_string(age) + " (" + m_label +
                  ") a second time" +
                  (cohort.empty() ? std::string() : " for the cohort " + CohortText(cohort)) +
-                 ".\r\nThe lines of each cohort must follow one another, one for each age group "
-                 "in the order of the age variable's labels.  Double-check your data.");
+                 ".\r\n" + kLinesInOrder);
         ages[at] = true;
-    }
-
-    // The load of the database refuses a cohort without the age group
-    // beginning at age zero: the first such cohort is named.
-    void CheckEveryCohortHasAgeZero() const
-    {
-        const std::pair<const std::string, CohortAges> *first = nullptr;
-        for (const auto &cohort : m_cohorts) {
-            if (!cohort.second.ages[0] &&
-                (first == nullptr || cohort.second.firstLine < first->second.firstLine))
-                first = &cohort;
-        }
-        if (first == nullptr)
-            return;
-        Fail("The lines of the cohort " + CohortText(first->first) + ", from line " +
-             std::to_string(first->second.firstLine) + " of the Cancer Mortality data file " +
-             m_cancerPath +
-             " on, do not have data defined for the age group beginning at age zero.\r\n\r\n"
-             "This data is required for Perlix to calculate accurate risk estimates.  Add data "
-             "for the age group beginning at age zero, and create the database again.");
     }
 
     const TabulorExports &m_exports;
@@ -652,21 +695,14 @@ private:
     bool m_ageZero = false;
     bool m_invalidAsked = false;
     bool m_populationAgreed = false;
-    struct CohortAges
-    {
-        // The line of the cancer mortality data file that began the cohort.
-        long firstLine = 0;
-        // Whether each start age has a row.
-        std::vector<bool> ages;
-    };
-    // Every cohort met, by its codes as the record holds them; the rows of
-    // one cohort mostly follow one another, so the last is kept at hand.
-    std::unordered_map<std::string, CohortAges> m_cohorts;
+    // Whether each start age has a row, for every cohort met, by its codes
+    // as the record holds them; the rows of one cohort follow one another,
+    // so the last is kept at hand.
+    std::unordered_map<std::string, std::vector<bool>> m_cohorts;
     // The ages a cohort may hold: every start age up to the largest.
     size_t m_ageBits = 1;
     std::string m_lastCohort;
-    CohortAges *m_lastAges = nullptr;
-    std::string m_cancerPath;
+    std::vector<bool> *m_lastAges = nullptr;
 };
 
 struct StructureField

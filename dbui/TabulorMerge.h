@@ -34,9 +34,11 @@ TImportTB &TabulorReference(const TabulorExports &exports);
 // Writes the merged data file at outputPath. False when the user ended the
 // import (a missing data file not chosen, No to the population question):
 // nothing is left at outputPath then. A failure raises a KqException and
-// leaves nothing at outputPath either. What the database's load would refuse
-// is such a failure: a row (FindRawRowFault, in the load's words), an age
-// twice in a cohort, a cohort without its age zero.
+// leaves nothing at outputPath either. Each line takes the age group of its
+// place in its cohort, so a line whose age code is not that place's, or a
+// file that ends inside a cohort, is such a failure: the ages of every later
+// line would be shifted. So is what the database's load would refuse: a row
+// (FindRawRowFault, in the load's words), an age twice in a cohort.
 bool MergeTabulorExports(const TabulorExports &exports, const char *outputPath,
                          const TabulorBrowse &browse);
 

@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -47,14 +50,22 @@ TControl *ControlAt(TControl *Root, TPoint Screen)
 // What Qt draws without a font of the program's own (a text box's empty page
 // before its control's font reaches it, the standard dialogs) is in the
 // program's default font too, so that no second face is loaded for it. Set
-// once for each application object, before its first control.
+// once for each application object, before its first control. It is given
+// in points of the same pixels: Qt's own dialogs size their fonts from the
+// default font's point size, which a font given in pixels lacks (-1, and a
+// warning on the terminal for each).
 void UseDefaultFontForQt()
 {
     static const QCoreApplication *SetFor = nullptr;
     if (SetFor == QCoreApplication::instance())
         return;
     SetFor = QCoreApplication::instance();
-    QApplication::setFont(QtBridge::Font(TFont()));
+    QFont F = QtBridge::Font(TFont());
+    const QScreen *Screen = QGuiApplication::primaryScreen();
+    const qreal Dpi = Screen != nullptr ? Screen->logicalDotsPerInchY() : 96.0;
+    if (F.pixelSize() > 0 && Dpi > 0)
+        F.setPointSizeF(F.pixelSize() * 72.0 / Dpi);
+    QApplication::setFont(F);
 }
 
 TControlWidget *MakeWidget(TControl *Control)

@@ -4,18 +4,29 @@
 
 #include "platform/os/OsTempFile.h"
 #include "platform/vcl/DialogScript.h"
+#include "platform/vcl/FormBuilding.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TRadioGroup.h"
 
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QString>
 #include <QCoreApplication>
 
+#include <vector>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -280,14 +291,115 @@ bool TPrinter::ExecutePrintDialog()
     return true;
 }
 
+namespace {
+
+// The paper sizes offered, with their names.
+struct PaperSize
+{
+    QPageSize::PageSizeId Id;
+    const char *Name;
+};
+constexpr PaperSize kPaperSizes[] = {{QPageSize::Letter, "Letter"},
+                                     {QPageSize::Legal, "Legal"},
+                                     {QPageSize::Executive, "Executive"},
+                                     {QPageSize::Tabloid, "Tabloid"},
+                                     {QPageSize::A3, "A3"},
+                                     {QPageSize::A4, "A4"},
+                                     {QPageSize::A5, "A5"},
+                                     {QPageSize::B5, "B5"}};
+
+// The page set-up of a printer that is no printer of the system's (the PDF
+// file that is printed to where none is installed), whose Qt dialog serves
+// only printers of the system: the paper's size and its orientation.
+class TPageSetupForm : public TForm
+{
+public:
+    TPageSetupForm(QPrinter &Printer, const AnsiString &PrinterName) : TForm(nullptr)
+    {
+        SetName("dlgPageSetup");
+        SetCaption("Print Setup");
+        SetBorderStyle(bsSingle);
+        SetBorderIcons(biSystemMenu);
+        SetPosition(poMainFormCenter);
+        SetClientSize(332, 206);
+        auto *Name = MakeControl<TLabel>(this, this, 12, 12, 308, 16);
+        Name->SetCaption("Printer: " + PrinterName);
+        auto *Paper = MakeControl<TGroupBox>(this, this, 12, 36, 308, 56);
+        Paper->SetCaption("Paper");
+        auto *SizeLabel = MakeControl<TLabel>(this, Paper, 12, 24, 40, 16);
+        SizeLabel->SetCaption("Size:");
+        cmbPaperSize = MakeControl<TComboBox>(this, Paper, 56, 20, 240, 22, csDropDownList);
+        cmbPaperSize->SetName("cmbPaperSize");
+        const QPageSize Current = Printer.pageLayout().pageSize();
+        for (const PaperSize &Paper : kPaperSizes) {
+            Sizes.emplace_back(Paper.Id);
+            cmbPaperSize->Items()->Add(Paper.Name);
+        }
+        // A size set elsewhere (the print dialog) is offered as it is.
+        if (std::none_of(Sizes.begin(), Sizes.end(),
+                         [&](const QPageSize &Size) { return Size.isEquivalentTo(Current); })) {
+            Sizes.push_back(Current);
+            cmbPaperSize->Items()->Add(Current.name().toStdString());
+        }
+        for (size_t I = 0; I < Sizes.size(); ++I)
+            if (Sizes[I].isEquivalentTo(Current))
+                cmbPaperSize->SetItemIndex(static_cast<int32_t>(I));
+        rgOrientation = MakeControl<TRadioGroup>(this, this, 12, 100, 308, 64);
+        rgOrientation->SetName("rgOrientation");
+        rgOrientation->SetCaption("Orientation");
+        rgOrientation->AddItem("P&ortrait");
+        rgOrientation->AddItem("&Landscape");
+        rgOrientation->SetItemIndex(
+            Printer.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);
+        auto *OK = MakeControl<TButton>(this, this, 164, 174, 75, 25);
+        OK->SetName("btnOK");
+        OK->SetCaption("OK");
+        OK->SetDefault(true);
+        OK->SetModalResult(mrOk);
+        auto *Cancel = MakeControl<TButton>(this, this, 245, 174, 75, 25);
+        Cancel->SetName("btnCancel");
+        Cancel->SetCaption("Cancel");
+        Cancel->SetCancel(true);
+        Cancel->SetModalResult(mrCancel);
+        SetActiveControl(cmbPaperSize);
+    }
+
+    // The choices, on the printer.
+    void Apply(QPrinter &Printer) const
+    {
+        const int32_t Chosen = cmbPaperSize->ItemIndex();
+        if (Chosen >= 0 && Chosen < static_cast<int32_t>(Sizes.size()))
+            Printer.setPageSize(Sizes[static_cast<size_t>(Chosen)]);
+        Printer.setPageOrientation(rgOrientation->ItemIndex() == 1 ? QPageLayout::Landscape
+                                                                   : QPageLayout::Portrait);
+    }
+
+private:
+    TComboBox *cmbPaperSize;
+    TRadioGroup *rgOrientation;
+    std::vector<QPageSize> Sizes;
+};
+
+} // namespace
+
 bool TPrinter::ExecuteSetupDialog()
 {
-    if (DialogScript::Installed())
-        return DialogScript::TakeAnswer(TShownMessage{"Print Setup", "", MB_OKCANCEL}) == IDOK;
-    QPageSetupDialog Dialog(&m_Device->Printer, DialogOwner());
-    const bool Accepted = Dialog.exec() == QDialog::Accepted;
-    m_Device->Printer.setResolution(Resolution);
-    return Accepted;
+    QPrinter &P = m_Device->Printer;
+    // Qt's own dialog serves only a printer of the system; a test's script
+    // answers the program's own.
+    if (P.outputFormat() == QPrinter::NativeFormat && !DialogScript::Installed()) {
+        QPageSetupDialog Dialog(&P, DialogOwner());
+        const bool Accepted = Dialog.exec() == QDialog::Accepted;
+        P.setResolution(Resolution);
+        return Accepted;
+    }
+    TPageSetupForm Dialog(P, P.outputFormat() == QPrinter::NativeFormat
+                                 ? AnsiString(P.printerName().toStdString())
+                                 : AnsiString("a PDF file, named when printing"));
+    if (Dialog.ShowModal() != mrOk)
+        return false;
+    Dialog.Apply(P);
+    return true;
 }
 
 TPrinter *Printer()

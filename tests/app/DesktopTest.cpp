@@ -397,3 +397,77 @@ TEST_F(DesktopTest, TheScreenKeepsUpWithTheCalculation)
 }
 
 } // namespace
+
+// Each Execute wraps the notes to the width they are left beside what the
+// report's tab shows (the age-conditional example widens with its columns),
+// and that width stays from one Execute to the next; a paragraph that is no
+// footnote or citation (the licence under the footnotes) takes no hanging
+// indent, after a second Execute as after the first; on every tab the notes
+// read as the window's next resize would wrap them.
+TEST_F(DesktopTest, EveryExecuteWrapsTheNotesToTheirWidth)
+{
+    Start();
+    Pick(0, {0});
+    Pick(1, {0});
+    ReportArea *Report = Widgets(*Main).Report();
+    TTabControl *Tabs = Widgets(*Report).tbcReports();
+    TMemo *Notes = Widgets(*Main).ReportWidgets().memReportNotes();
+    const std::string Licence = "Contains public sector information licensed under the Open "
+                                "Government Licence v3.0.";
+    for (int32_t Tab = 0; Tab < Tabs->Tabs()->Count(); ++Tab) {
+        int32_t Width = -1;
+        for (int Run = 0; Run < 3; ++Run) {
+            SCOPED_TRACE("tab " + std::to_string(Tab) + ", Execute " + std::to_string(Run + 1));
+            SimulatedInput::Key(Main, VK_F9);
+            SimulatedInput::Settle();
+            if (Run == 0) {
+                const TRect R = Tabs->TabRect(Tab);
+                SimulatedInput::MouseDown(Tabs, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+                SimulatedInput::MouseUp(Tabs, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+                SimulatedInput::Settle();
+                continue;
+            }
+            const std::string Filled = Notes->Text();
+            if (Width >= 0) {
+                EXPECT_EQ(Notes->Width(), Width);
+            }
+            Width = Notes->Width();
+            // The licence, a note of the database's own, wraps (where the
+            // notes are narrow) at the margin, with no indent from the
+            // footnote above it; where there is room it keeps to one line.
+            // The footnotes and citations still hang under the indent.
+            const size_t At = Filled.find("Contains public sector information");
+            ASSERT_NE(At, std::string::npos);
+            EXPECT_TRUE(At == 0 || Filled[At - 1] == '\n');
+            const std::string Paragraph = Filled.substr(At, Filled.find("\r\n \r\n", At) - At);
+            EXPECT_EQ(Paragraph.find("\r\n "), std::string::npos) << Paragraph;
+            if (Notes->Width() > 600) {
+                EXPECT_EQ(Paragraph, Licence + " ");
+            }
+            const size_t Cited = Filled.find("Software Citation: ");
+            ASSERT_NE(Cited, std::string::npos);
+            const std::string Citation =
+                Filled.substr(Cited, Filled.find("\r\n \r\n", Cited) - Cited);
+            size_t Continued = 0;
+            for (size_t Break = Citation.find("\r\n"); Break != std::string::npos;
+                 Break = Citation.find("\r\n", Break + 2), ++Continued)
+                EXPECT_EQ(Citation.substr(Break + 2, 20),
+                          std::string(19, ' ') + Citation[Break + 21])
+                    << Citation;
+            EXPECT_GT(Continued, 0u);
+            if (Tab == ReportArea::tabAgeConditional) {
+                EXPECT_NE(Filled.find("value is \r\n" + std::string(19, ' ') + "greater"),
+                          std::string::npos)
+                    << Filled;
+            }
+            NotesLinesFit(Notes);
+            if (Tab == ReportArea::tabAgeConditional && Run == 2)
+                Screenshot("notes_after_a_second_execute");
+            Main->SetBounds(Main->Left(), Main->Top(), Main->Width() + 1, Main->Height());
+            SimulatedInput::Settle();
+            Main->SetBounds(Main->Left(), Main->Top(), Main->Width() - 1, Main->Height());
+            SimulatedInput::Settle();
+            EXPECT_EQ(Notes->Text(), Filled);
+        }
+    }
+}

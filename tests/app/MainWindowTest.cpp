@@ -10,6 +10,7 @@
 #include "grid/control/TtsGrid.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TRadioButton.h"
+#include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/TTabControl.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "reports/ReportSlot.h"
@@ -636,13 +637,19 @@ TEST_F(MainWindowTest, HelpOptionsAndPrinterSetUp)
                                                "What_s_New_"}));
     EXPECT_TRUE(DialogScript::Messages().empty());
 
-    // The printer set-up turns the page across first.
+    // The printer set-up turns the page across first, and shows it so.
     Printer()->SetOrientation(poPortrait);
+    AnsiString SetUpCaption;
+    int32_t Across = -1;
+    DialogScript::QueueModal([&](TForm *F) {
+        SetUpCaption = F->Caption();
+        Across = dynamic_cast<TRadioGroup *>(F->FindComponent("rgOrientation"))->ItemIndex();
+    });
     Widgets(*Main).mitPrintSetup()->Click();
     EXPECT_EQ(Printer()->Orientation(), poLandscape);
-    ASSERT_EQ(DialogScript::Messages().size(), 1u);
-    EXPECT_EQ(DialogScript::Messages()[0].Caption, "Print Setup");
-    DialogScript::ClearMessages();
+    EXPECT_EQ(SetUpCaption, "Print Setup");
+    EXPECT_EQ(Across, 1);
+    EXPECT_TRUE(DialogScript::Messages().empty());
 
     // Options changed with results shown: the export question, then the
     // window goes back to picking without the results.

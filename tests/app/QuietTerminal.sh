@@ -4,7 +4,8 @@
 # openbox), defines a database from a comma-separated file on a fresh home
 # by its keys only: the menu, the file typed into the file dialog, the
 # name, the file format from its list, each column picked from the
-# drop-down lists of the variable grid, OK; then it ends through its menu.
+# drop-down lists of the variable grid, OK; then File > Print Setup is
+# opened, walked through and cancelled, and it ends through its menu.
 # Its standard error must be empty, and the database must exist.
 # Usage: QuietTerminal.sh <perlix_scripted> [file for the standard error]
 # (the program's test build, which plays PERLIX_INPUT); beside that file, a
@@ -26,7 +27,8 @@ printf '0,5,20,1000\n5,6,21,1100\n10,7,22,1200\n' >"$home/Documents/counts.csv"
 # so the first row of the variable grid is clicked; then each row's
 # drop-down list is opened (F4), walked down to its letter and taken
 # (Enter), and the next row reached (Down); the last by the mouse. OK, and Yes for the dummy
-# cohort variable; the program ends through its menu.
+# cohort variable; the printer set-up shown (its paper size and orientation
+# passed by Tab) and left with Escape; the program ends through its menu.
 pick() {
   local downs=$1 keys="F4 WaitForList" i
   for ((i = 0; i < downs; i++)); do keys+=" Down"; done
@@ -40,7 +42,9 @@ keys+=" Click=56,429 Wait Right $(pick 0) Down $(pick 1) Down $(pick 2) Down"
 # by its keys once more, which keeps D (a click that a loaded machine
 # delivers while the list still moves into place picks nothing).
 keys+=" Click=203,470 WaitForList Wait Click=186,526 Wait $(pick 3)"
-keys+=' Alt+O WaitFor=Alert Wait Enter WaitFor=Perlix_6.3.1_-_"Quiet" Alt+F X'
+keys+=' Alt+O WaitFor=Alert Wait Enter WaitFor=Perlix_6.3.1_-_"Quiet"'
+keys+=' Alt+F U WaitFor=Print_Setup Wait Tab Tab Tab Wait Escape'
+keys+=' WaitFor=Perlix_6.3.1_-_"Quiet" Alt+F X'
 
 env -u XDG_DOCUMENTS_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" \
   XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \

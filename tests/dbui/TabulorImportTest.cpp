@@ -577,18 +577,6 @@ std::vector<ImportCase> ImportCases()
          {},
          {},
          {}},
-        {"the last cohort cut short after its age zero",
-         [](ExportSet &S) {
-             for (Export *E : {&S.Inc, &S.Cancer, &S.All})
-                 E->Rows.pop_back();
-         },
-         {},
-         "  1 000        10      1000         3         8      1000\r\n"
-         "  1 005        11      1100         4         9      1100\r\n"
-         "  2 000        20      2000         5        15      2000\r\n",
-         {},
-         {},
-         {}},
     };
 }
 
@@ -799,8 +787,8 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          {},
          {},
          {Data + "Some of the data is invalid (rate > 1 or rate < 0).  Double-check your data."}},
-        // The ages go by the rows' places: the load refuses an age twice in
-        // a cohort, and a cohort without its age zero.
+        // The ages go by the rows' places: a line must carry the age code
+        // of its place, and the load refuses an age twice in a cohort.
         {"a last age group without its start age",
          [](ExportSet &S) {
              for (Export *E : {&S.Inc, &S.Cancer, &S.All}) {
@@ -828,10 +816,34 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          },
          {},
          {},
-         {Data + "Line 3 of the Cancer Mortality data file {dir}/cancer.txt holds the age group "
+         {Data + "Line 2 of the Incidence data file {dir}/inc.txt has the age code 0 (00-04 "
+                 "years), where the age code 1 (05+ years) is expected.\r\nThe lines of each "
+                 "cohort must follow one another, one for each age group in the order of the age "
+                 "variable's labels.  Double-check your data."}},
+        {"a cohort's lines again later in the file",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All}) {
+                 E->Rows.push_back(E->Rows[0]);
+                 E->Rows.push_back(E->Rows[1]);
+             }
+         },
+         {},
+         {},
+         {Data + "Line 5 of the Cancer Mortality data file {dir}/cancer.txt holds the age group "
                  "beginning at age 0 (00-04 years) a second time for the cohort Sex 1.\r\nThe "
                  "lines of each cohort must follow one another, one for each age group in the "
                  "order of the age variable's labels.  Double-check your data."}},
+        {"the last cohort cut short after its age zero",
+         [](ExportSet &S) {
+             for (Export *E : {&S.Inc, &S.Cancer, &S.All})
+                 E->Rows.pop_back();
+         },
+         {},
+         {},
+         {Data + "The Incidence data file {dir}/inc.txt ends after line 3, where a line with the "
+                 "age code 1 (05+ years) is expected.\r\nThe lines of each cohort must follow "
+                 "one another, one for each age group in the order of the age variable's labels.  "
+                 "Double-check your data."}},
         {"a cohort cut short before its age zero",
          [](ExportSet &S) {
              for (Export *E : {&S.Inc, &S.Cancer, &S.All}) {
@@ -841,11 +853,10 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          },
          {},
          {},
-         {Data + "The lines of the cohort Sex 2, from line 3 of the Cancer Mortality data file "
-                 "{dir}/cancer.txt on, do not have data defined for the age group beginning at "
-                 "age zero.\r\n\r\nThis data is required for Perlix to calculate accurate risk "
-                 "estimates.  Add data for the age group beginning at age zero, and create the "
-                 "database again."}},
+         {Data + "The Incidence data file {dir}/inc.txt ends after line 3, where a line with the "
+                 "age code 1 (00-04 years) is expected.\r\nThe lines of each cohort must follow "
+                 "one another, one for each age group in the order of the age variable's labels.  "
+                 "Double-check your data."}},
         {"No to populations that differ: the import ends",
          CancerRow("1\t0\t3\t999"),
          {IDNO},

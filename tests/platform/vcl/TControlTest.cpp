@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QWidget>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -135,11 +138,20 @@ TEST(Control, CursorChangeIsNotifiedAndShownOverTheClientArea)
     EXPECT_EQ(C.Widget()->cursor().shape(), Qt::SplitHCursor);
 }
 
+// Qt's own dialogs size their text from the default font's point size (the
+// page set-up's preview at a quarter of it): the program's default font is
+// given to Qt in points of the same pixels, so that no size comes out
+// negative, with a warning on the terminal.
 TEST(Control, QtDrawsInTheProgramsDefaultFontOnceAControlIsMade)
 {
     Watched C(nullptr, nullptr);
-    EXPECT_EQ(QApplication::font(), QtBridge::Font(TFont()));
-    EXPECT_EQ(QApplication::font().family(), "Liberation Sans");
+    const QFont Program = QtBridge::Font(TFont());
+    const QFont Default = QApplication::font();
+    EXPECT_EQ(Default.family(), "Liberation Sans");
+    EXPECT_EQ(Default.family(), Program.family());
+    EXPECT_GT(QFont().pointSizeF() * 0.25, 0.0);
+    EXPECT_EQ(QFontInfo(Default).pixelSize(), QFontInfo(Program).pixelSize());
+    EXPECT_EQ(QFontMetrics(Default).height(), QFontMetrics(Program).height());
 }
 
 TEST(Cursors, AProgramCursorIsMadeFromItsPictureWhenFirstShown)

@@ -1,7 +1,12 @@
 // The printer object: jobs written to PDF files, the record of each page's
 // lines, aborted and failed jobs, and the scripted print and set-up dialogs.
 #include "platform/vcl/testing/DialogScript.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TComboBox.h"
+#include "platform/vcl/TForm.h"
 #include "platform/vcl/TPrinter.h"
+#include "platform/vcl/TRadioGroup.h"
+#include "tests/platform/vcl/WindowTestSupport.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -153,13 +158,55 @@ TEST_F(PrinterTest, ScriptedDialogsChooseTheFileOrCancel)
     EXPECT_FALSE(P.ExecutePrintDialog());
     // Nothing queued: the dialog is cancelled.
     EXPECT_FALSE(P.ExecutePrintDialog());
+}
 
-    DialogScript::QueueAnswer(IDCANCEL);
+// The set-up of the PDF printer is the program's own window: the paper's
+// size and orientation, on the page that is printed; Cancel keeps both.
+TEST_F(PrinterTest, SetUpChoosesThePaperAndItsOrientation)
+{
+    TPrinter P;
+    P.SetOrientation(poPortrait);
+    const int32_t Width = P.PageWidth(), Height = P.PageHeight();
+    struct Case
+    {
+        const char *Paper;
+        int32_t Orientation;
+        bool OK;
+        // The page in device units (600 per inch) after the set-up.
+        int32_t Width, Height;
+    };
+    const Case Cases[] = {
+        {"Legal", 1, false, Width, Height},
+        {"Legal", 1, true, 14 * 600, 8 * 600 + 300},
+        {"A4", 0, true, 4958, 7017},
+        {"Letter", 0, true, 8 * 600 + 300, 11 * 600},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(std::string(C.Paper) + (C.OK ? ", OK" : ", Cancel"));
+        AnsiString Caption;
+        DialogScript::QueueModal([&](TForm *F) {
+            Caption = F->Caption();
+            auto *Paper = dynamic_cast<TComboBox *>(F->FindComponent("cmbPaperSize"));
+            auto *Orientation = dynamic_cast<TRadioGroup *>(F->FindComponent("rgOrientation"));
+            ASSERT_TRUE(Paper != nullptr && Orientation != nullptr);
+            Paper->SetItemIndex(Paper->Items()->IndexOf(C.Paper));
+            ASSERT_GE(Paper->ItemIndex(), 0);
+            Orientation->SetItemIndex(C.Orientation);
+            static_cast<TButton *>(F->FindComponent(C.OK ? "btnOK" : "btnCancel"))->Press();
+        });
+        EXPECT_EQ(P.ExecuteSetupDialog(), C.OK);
+        EXPECT_EQ(Caption, "Print Setup");
+        EXPECT_EQ(P.PageWidth(), C.Width);
+        EXPECT_EQ(P.PageHeight(), C.Height);
+    }
+    // The window shows what the printer holds when it opens.
+    DialogScript::QueueModal([](TForm *F) {
+        SimulatedInput::Settle();
+        Screenshot(F, "print_setup");
+        EXPECT_EQ(dynamic_cast<TComboBox *>(F->FindComponent("cmbPaperSize"))->Text(), "Letter");
+        EXPECT_EQ(dynamic_cast<TRadioGroup *>(F->FindComponent("rgOrientation"))->ItemIndex(), 0);
+    });
     EXPECT_FALSE(P.ExecuteSetupDialog());
-    DialogScript::QueueAnswer(IDOK);
-    EXPECT_TRUE(P.ExecuteSetupDialog());
-    ASSERT_EQ(DialogScript::Messages().size(), 2u);
-    EXPECT_EQ(DialogScript::Messages()[0].Caption, "Print Setup");
 }
 
 TEST_F(PrinterTest, TheProgramsPrinterIsOneObject)

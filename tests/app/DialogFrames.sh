@@ -13,7 +13,7 @@
 set -uo pipefail
 program=$1
 shots=${2:-}
-source "$(dirname "$0")/XSession.sh" frames
+source "$(dirname "$0")/XSession.sh" frames -- "$@"
 
 # The id of the client window whose title is exactly $1, waiting for it.
 window_named() {
@@ -114,7 +114,6 @@ for entry in "${cases[@]}"; do
       import -window root "$shots/frame_${title// /_}.png" 2>/dev/null
     fi
   fi
-  kill "$app" 2>/dev/null
-  wait "$app" 2>/dev/null
+  end_program
 done
 exit $failed

@@ -14,7 +14,7 @@
 set -uo pipefail
 program=$1
 shots=${2:-}
-source "$(dirname "$0")/XSession.sh" lists xdotool xwininfo
+source "$(dirname "$0")/XSession.sh" lists xdotool xwininfo -- "$@"
 
 shot() {
   [ -n "$shots" ] && screen_shot "$shots/lists_$1.png"
@@ -135,6 +135,5 @@ if [ "$failed" = 0 ]; then
     xdotool key Escape
   fi
 fi
-kill "$app" 2>/dev/null
-wait "$app" 2>/dev/null
+end_program
 exit $failed

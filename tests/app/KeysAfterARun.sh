@@ -13,7 +13,7 @@
 set -uo pipefail
 program=$1
 rounds=${2:-3}
-source "$(dirname "$0")/XSession.sh" keys xdotool
+source "$(dirname "$0")/XSession.sh" keys xdotool -- "$@"
 
 start_main "$program"
 # The splash screen goes by itself.
@@ -75,6 +75,5 @@ for way in F9 menu toolbar enter; do
   done
 done
 echo "keys after a run: $tries runs, $dead with the keys lost"
-kill "$app" 2>/dev/null
-wait "$app" 2>/dev/null
+end_program
 exit $failed

@@ -24,40 +24,8 @@ program=$1
 shots=${2:-}
 few=${3:-}
 screen_size=1024x768
-source "$(dirname "$0")/XSession.sh" placed xdotool
+source "$(dirname "$0")/XSession.sh" placed xdotool -- "$@"
 read -r screen_w screen_h <<<"${screen_size/x/ }"
-
-# frame <id>: the window's frame as "left top width height", once the
-# window manager has framed it.
-frame() {
-  local info extents l r t b
-  for _ in $(seq 30); do
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '= .*' | tr -d '=,')
-    [ -n "$extents" ] && break
-    sleep 0.1
-  done
-  read -r l r t b <<<"${extents:-0 0 0 0}"
-  info=$(xwininfo -id "$1")
-  echo "$(($(awk '/Absolute upper-left X/{print $4}' <<<"$info") - l))" \
-    "$(($(awk '/Absolute upper-left Y/{print $4}' <<<"$info") - t))" \
-    "$(($(awk '/Width:/{print $2}' <<<"$info") + l + r))" \
-    "$(($(awk '/Height:/{print $2}' <<<"$info") + t + b))"
-}
-
-# settled_frame <id>: the frame once two looks 0.2 s apart agree (at most
-# 5 s): on a busy machine a window is still being placed for a while after
-# it is mapped.
-settled_frame() {
-  local last now
-  last=$(frame "$1")
-  for _ in $(seq 25); do
-    sleep 0.2
-    now=$(frame "$1")
-    [ "$now" = "$last" ] && break
-    last=$now
-  done
-  echo "$last"
-}
 
 # on_screen <what> <frame>
 on_screen() {
@@ -336,7 +304,6 @@ for start in 1 2 3; do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
   done
-  kill "$app" 2>/dev/null
-  wait "$app" 2>/dev/null
+  end_program
 done
 exit $failed

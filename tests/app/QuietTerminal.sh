@@ -14,7 +14,7 @@
 set -uo pipefail
 program=$1
 keep=${2:-}
-source "$(dirname "$0")/XSession.sh" quiet
+source "$(dirname "$0")/XSession.sh" quiet -- "$@"
 
 home=$scratch/home
 mkdir -p "$home/Documents" "$scratch/runtime"
@@ -60,7 +60,7 @@ if kill -0 "$app" 2>/dev/null; then
   # Still running after half a minute: what the screen shows says where it stopped.
   [ -n "$keep" ] && command -v import >/dev/null 2>&1 &&
     import -window root "${keep%.*}-stuck.png" 2>/dev/null
-  kill "$app" 2>/dev/null
+  own "$app" && kill "$app" 2>/dev/null
 fi
 wait "$app"
 status=$?

@@ -26,7 +26,7 @@
 set -uo pipefail
 program=$1
 shots=${2:-}
-source "$(dirname "$0")/XSession.sh" refused xdotool xwininfo
+source "$(dirname "$0")/XSession.sh" refused xdotool xwininfo -- "$@"
 
 start_main "$program"
 # The splash screen goes by itself meanwhile: it stands under the
@@ -248,6 +248,5 @@ for gesture in Cancel alt+c close; do
     key Return
 done
 echo "refused cell edit: $count gestures, then Cancel, Alt+C and the close box walked"
-kill "$app" 2>/dev/null
-wait "$app" 2>/dev/null
+end_program
 exit $failed

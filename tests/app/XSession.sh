@@ -1,37 +1,115 @@
 # Sourced by the tests that run the program under a real X server with a
-# window manager, as `source XSession.sh <session> [tool...]`: skips (77)
-# when Xvfb, openbox, xprop or a tool named is missing, makes the scratch
-# folder $scratch (named after the session), starts Xvfb on a display of
-# its own and openbox on it, and stops both and removes the folder on
-# exit. The caller adds the pids of what else it starts to $pids; it may
-# set $screen_size (1280x1024 unless set) before.
+# window manager, as `source XSession.sh <session> [tool...] -- "$@"`
+# (the test's own arguments after the "--"): skips (77) when Xvfb,
+# openbox, xprop or a tool named is missing, makes the scratch folder
+# $scratch (named after the session), starts Xvfb on a display of its own
+# and openbox on it, and stops both and removes the folder on exit. The
+# caller adds the pids of what else it starts to $pids; it may set
+# $screen_size (1280x1024 unless set) before.
 # start_program starts the program on a fresh home (start_main also waits
-# for its main window), window_starting waits for a window, screen_shot
-# saves what the screen shows and fail notes a failure (in $failed, with a
-# screenshot in the caller's $shots folder, if it has one).
+# for its main window), end_program ends it, window_starting waits for a
+# window, frame and settled_frame tell where a window's frame is, screen_shot saves what the screen shows and fail notes a failure
+# (in $failed, with a screenshot in the caller's $shots folder, if it has
+# one).
+# A test whose X server or window manager goes away while it runs has not
+# found a fault of the program: it says so, with what the server and the
+# window manager wrote, and is run again (three tries in all); every other
+# ending is the test's own.
 session=$1
 shift
-for tool in Xvfb openbox xprop "$@"; do
+tools=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  tools+=("$1")
+  shift
+done
+[ $# -gt 0 ] && shift
+for tool in Xvfb openbox xprop "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed"
     exit 77
   fi
 done
 
+# The status of a try that lost its X server or window manager.
+x_lost=75
+if [ -z "${PERLIX_X_TRY:-}" ]; then
+  for try in 1 2 3; do
+    PERLIX_X_TRY=$try bash "$0" "$@"
+    status=$?
+    [ "$status" = "$x_lost" ] || exit "$status"
+    echo "NOTE: try $try of $(basename "$0") lost its X server or window manager; running it again" >&2
+  done
+  echo "FAILED: every try of $(basename "$0") lost its X server or window manager" >&2
+  exit 1
+fi
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/perlix-$session-XXXXXX")
 pids=()
 shot_pids=()
+
+# own <pid>: whether the process is still a child of this shell. A child
+# that has ended is reaped at once, and on a busy machine its number soon
+# goes to another process, perhaps another test's X server: only a child
+# still running is ever sent a signal.
+own() {
+  local stat state parent
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  read -r state parent _ <<<"$stat"
+  [ "$parent" = "$$" ] && [ "$state" != Z ]
+}
+
+# stop <pid>: ends the child if it still runs, and waits for it.
+stop() {
+  if own "$1"; then
+    kill "$1" 2>/dev/null
+  elif [ -e "/proc/$1" ]; then
+    echo "NOTE: pid $1, which this test started, ended before; it is now $(cat "/proc/$1/comm" 2>/dev/null), another's, and is left alone" >&2
+  fi
+  wait "$1" 2>/dev/null
+}
+
+# x_gone: whether the X server or the window manager has gone; says which,
+# and how, with what each wrote.
+x_gone() {
+  local status what=""
+  if ! own "$xvfb"; then
+    wait "$xvfb" 2>/dev/null
+    status=$?
+    what="the X server (Xvfb, pid $xvfb) ended with status $status"
+    [ "$status" -gt 128 ] && what+=" (signal $((status - 128)): $(kill -l $((status - 128)) 2>/dev/null))"
+  elif ! own "$wm"; then
+    wait "$wm" 2>/dev/null
+    what="the window manager (openbox, pid $wm) ended with status $?"
+  elif ! xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; then
+    what="the X server on $DISPLAY does not answer"
+  fi
+  [ -n "$what" ] || return 1
+  echo "X SERVER LOST: $what" >&2
+  echo "--- Xvfb's output:" >&2
+  cat "$scratch/xvfb.log" >&2
+  echo "--- openbox's output:" >&2
+  cat "$scratch/openbox.log" >&2
+  echo "---" >&2
+  return 0
+}
+
 cleanup() {
-  local pid
+  local status=$? pid
+  # A failure where the X server went away is no failure of the program.
+  if [ "$status" != 0 ] && [ "$status" != 77 ] && [ "$status" != "$x_lost" ] &&
+    [ -n "${wm:-}" ] && x_gone; then
+    status=$x_lost
+  fi
   for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    stop "$pid"
   done
   # The screenshots still being written.
   for pid in "${shot_pids[@]}"; do
     wait "$pid" 2>/dev/null
   done
   rm -rf "$scratch"
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -40,7 +118,8 @@ exec 3>"$scratch/display"
 # The screen is also kept in a file ($scratch/Xvfb_screen0), for a
 # screenshot where no X screenshot tool is installed.
 Xvfb -displayfd 3 -screen 0 "${screen_size:-1280x1024}x24" -fbdir "$scratch" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-pids+=($!)
+xvfb=$!
+pids+=("$xvfb")
 exec 3>&-
 for _ in $(seq 100); do
   [ -s "$scratch/display" ] && break
@@ -53,7 +132,8 @@ if [ ! -s "$scratch/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$scratch/display")"
 openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-pids+=($!)
+wm=$!
+pids+=("$wm")
 for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
@@ -118,10 +198,50 @@ screen_shot() {
   fi
 }
 
+# frame <id>: the window's frame as "left top width height", once the
+# window manager has framed it.
+frame() {
+  local info extents l r t b
+  for _ in $(seq 30); do
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '= .*' | tr -d '=,')
+    [ -n "$extents" ] && break
+    sleep 0.1
+  done
+  read -r l r t b <<<"${extents:-0 0 0 0}"
+  info=$(xwininfo -id "$1")
+  echo "$(($(awk '/Absolute upper-left X/{print $4}' <<<"$info") - l))" \
+    "$(($(awk '/Absolute upper-left Y/{print $4}' <<<"$info") - t))" \
+    "$(($(awk '/Width:/{print $2}' <<<"$info") + l + r))" \
+    "$(($(awk '/Height:/{print $2}' <<<"$info") + t + b))"
+}
+
+# settled_frame <id>: the frame once two looks 0.2 s apart agree (at most
+# 5 s): on a busy machine a window is still being placed for a while after
+# it is mapped.
+settled_frame() {
+  local last now
+  last=$(frame "$1")
+  for _ in $(seq 25); do
+    sleep 0.2
+    now=$(frame "$1")
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  echo "$last"
+}
+
+# end_program: ends the program, if it still runs, and waits for it.
+end_program() {
+  stop "$app"
+}
+
 failed=0
 failures=0
 fail() {
   echo "FAILED: $*" >&2
+  # Every later step would fail as well: the test ends here, to be run
+  # again.
+  x_gone && exit "$x_lost"
   failed=1
   [ -n "${shots:-}" ] && screen_shot "$shots/${session}_failed_$((++failures)).png"
 }

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The keys after Database > Select under a real window manager (Xvfb and
+# openbox) and the real keyboard (xdotool), on the program itself, a fresh
+# home and a machine kept busy: a value is picked with the mouse, so that
+# the selection asks "Warning" whether to keep it; then, Rounds times,
+# Ctrl+D, Enter (OK: the database loads behind a short-lived "Loading"
+# window), Enter on the warning, and Alt+V at once: the View menu must
+# open. Each window that closes on the way (the warning, the loading
+# window, the selection) must leave the keys with the window under it,
+# whatever order the window manager takes them in; the loading window,
+# shown and gone within one piece of work, used to leave the keys with
+# the window manager and none of the program's windows.
+# Two loops keep two cores busy meanwhile (Busy, 2 unless given), so that
+# the window manager answers late, as on a loaded machine.
+# Usage: KeysAfterDatabaseSelect.sh <perlix> [rounds] [busy]
+# Ends with 77 (skipped) when Xvfb, openbox, xprop, xdotool or xwininfo is
+# missing.
+set -uo pipefail
+program=$1
+rounds=${2:-40}
+busy=${3:-2}
+source "$(dirname "$0")/XSession.sh" select xdotool xwininfo -- "$@"
+
+for _ in $(seq "$busy"); do
+  (while :; do :; done) &
+  pids+=($!)
+done
+
+start_main "$program"
+# The splash screen goes by itself.
+sleep 3
+# Sex, then its first value: a selection the warning asks about.
+xdotool mousemove --window "$main" 24 90 click 1
+sleep 0.4
+xdotool mousemove --window "$main" 362 91 click 1
+sleep 0.4
+xdotool mousemove 5 5
+
+# menu_open: whether a pop-up menu of the program shows, waiting a while
+# ($1 tenths of a second) for it: a window of the program's class (which
+# only its windows of their own bear) that the window manager leaves alone.
+menu_open() {
+  local id
+  for _ in $(seq "$1"); do
+    for id in $(xdotool search --onlyvisible --classname "$(basename "$program")" 2>/dev/null); do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# focused <id>: waits a while until the window has the keys.
+focused() {
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+lost=0
+for round in $(seq "$rounds"); do
+  xdotool key ctrl+d
+  select=$(window_starting "Select Database" 100) || {
+    fail "round $round: Ctrl+D opened no \"Select Database\""
+    break
+  }
+  # Enter once the selection has the keys, as a user waits for them.
+  focused "$select" || {
+    fail "round $round: the keys did not come to \"Select Database\""
+    break
+  }
+  xdotool key Return
+  warning=$(window_starting "Warning" 100) || {
+    fail "round $round: no warning about the selection"
+    break
+  }
+  focused "$warning" || {
+    fail "round $round: the keys did not come to the warning"
+    break
+  }
+  xdotool key Return alt+v
+  if ! menu_open 30; then
+    lost=$((lost + 1))
+    fail "round $round: Alt+V right after the selection opened no menu (the keys are with window $(xdotool getwindowfocus 2>/dev/null), the main window is $main)"
+    # A click on the main window's caption gives the keys back, for the
+    # next round.
+    xdotool mousemove --window "$main" 300 -10 click 1 mousemove 5 5
+    sleep 0.5
+    continue
+  fi
+  # Escape closes the menu, and once more leaves the menu bar.
+  xdotool key Escape
+  for _ in $(seq 30); do
+    menu_open 1 || break
+  done
+  xdotool key Escape
+done
+echo "keys after the database selection: $round rounds, $lost with the keys lost"
+end_program
+exit $failed

@@ -488,3 +488,49 @@ TEST(WorkspaceLeavingAnEdit, TheTypedRateEndsInItsOwnCohort)
     }
     EXPECT_EQ(Cases, 9);
 }
+
+// After a save refused a rate, by any way of saving, the rate is open in its
+// cell: the first Escape gives up that rate alone, back to the one saved,
+// and keeps the other edits; the second is Cancel. (Alt+A is the window's
+// Autonotes box as well as Apply: it does not save here.)
+TEST_F(Workspace, EscapeAfterARefusedSaveGivesUpTheRefusedRateAlone)
+{
+    const std::vector<std::pair<const char *, std::function<void(TfrmSAEditData &)>>> Ways{
+        {"OK", [](TfrmSAEditData &W) { W.btnOK->Press(); }},
+        {"Apply", [](TfrmSAEditData &W) { W.btnApply->Press(); }},
+        {"Alt+O",
+         [](TfrmSAEditData &W) {
+             SimulatedInput::KeyWith(&W, TShiftState(ssAlt), 'O', 'o');
+             SettleAWhile();
+         }},
+    };
+    for (const auto &[Name, Save] : Ways) {
+        SCOPED_TRACE(Name);
+        std::string Saved;
+        const int32_t Result = Run(1, [&](TfrmSAEditData &W) {
+            QueueImport(0, 0);
+            W.btnDataImport->Press();
+            W.btnApply->Press();
+            Saved = CohortFile(0);
+            const AnsiString Cancer = CellText(W.tsData, 3, 1);
+            TypeInto(&W, W.tsData, 2, 2, "0.00100000");
+            TypeInto(&W, W.tsData, 3, 1, "2");
+            DialogScript::ClearMessages();
+            Save(W);
+            EXPECT_EQ(W.ModalResult(), mrNone);
+            EXPECT_FALSE(ShownMessages().empty()) << "refused";
+            EXPECT_TRUE(W.tsData->CellEditing());
+            EXPECT_EQ(W.tsData->GetCurrentDataCol(), 3);
+            EXPECT_EQ(W.tsData->GetCurrentDataRow(), 1);
+            EXPECT_EQ(CellText(W.tsData, 3, 1), "2.00000000");
+            SimulatedInput::Key(&W, VK_ESCAPE);
+            EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays";
+            EXPECT_EQ(CellText(W.tsData, 3, 1), Cancer);
+            EXPECT_EQ(CellText(W.tsData, 2, 2), "0.00100000");
+            DialogScript::QueueAnswer(IDOK);
+            SimulatedInput::Key(&W, VK_ESCAPE);
+        });
+        EXPECT_EQ(Result, mrCancel) << "the second Escape is Cancel";
+        EXPECT_EQ(CohortFile(0), Saved);
+    }
+}

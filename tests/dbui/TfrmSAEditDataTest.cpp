@@ -504,8 +504,9 @@ TEST_F(Workspace, EscapeAfterARefusedSaveGivesUpTheRefusedRateAlone)
              SettleAWhile();
          }},
     };
-    for (const auto &[Name, Save] : Ways) {
-        SCOPED_TRACE(Name);
+    for (const auto &Way : Ways) {
+        SCOPED_TRACE(Way.first);
+        const std::function<void(TfrmSAEditData &)> &Save = Way.second;
         std::string Saved;
         const int32_t Result = Run(1, [&](TfrmSAEditData &W) {
             QueueImport(0, 0);

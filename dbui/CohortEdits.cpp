@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr const char *kLineLimitReason =
+    "A line of the data file can hold at most 32767 characters: this number would make its "
+    "column wider than that.";
+
 // The numbers of a file's count and rate fields, each looked up by its
 // name at its first use (a file lacks the fields its database does not
 // store) and then kept: a save puts several into every record.
@@ -49,36 +53,67 @@ private:
     std::array<int32_t, Kinds> FNumbers;
 };
 
-void PutIncidence(NumberFields &Fields, int32_t Record, const RawDataStruct &Row, bool Rates)
+// One value of a row bound for its field.
+struct RowValue
 {
-    DataFileRewrite &File = Fields.File();
-    if (Rates) {
-        File.PutNumber(Record, Fields(NumberFields::IncidenceRate), Row.incidenceRate, false);
-    } else {
-        File.PutNumber(Record, Fields(NumberFields::IncidenceCount), Row.incidenceCount, true);
-        File.PutNumber(Record, Fields(NumberFields::IncidencePopulation), Row.incidencePopulation,
-                       true);
+    NumberFields::Kind Kind;
+    RawField Field;
+    double Number;
+    bool Whole;
+};
+
+// The values of a row that a save writes: its incidence, its mortality or
+// both.
+std::vector<RowValue> RowValues(const RawDataStruct &Row, bool Rates, bool Incidence,
+                                bool Mortality)
+{
+    using F = NumberFields;
+    std::vector<RowValue> Values;
+    if (Incidence && Rates)
+        Values.push_back({F::IncidenceRate, RawField::IncidenceRate, Row.incidenceRate, false});
+    if (Incidence && !Rates) {
+        Values.push_back(
+            {F::IncidenceCount, RawField::IncidenceCount, double(Row.incidenceCount), true});
+        Values.push_back({F::IncidencePopulation, RawField::IncidencePopulation,
+                          double(Row.incidencePopulation), true});
     }
+    if (Mortality && Rates) {
+        Values.push_back(
+            {F::CancerRate, RawField::CancerMortalityRate, Row.cancerMortalityRate, false});
+        Values.push_back({F::AllRate, RawField::AllMortalityRate, Row.allMortalityRate, false});
+    }
+    if (Mortality && !Rates) {
+        Values.push_back({F::CancerCount, RawField::CancerMortalityCount,
+                          double(Row.cancerMortalityCount), true});
+        Values.push_back(
+            {F::AllCount, RawField::AllMortalityCount, double(Row.allMortalityCount), true});
+        Values.push_back({F::MortalityPopulation, RawField::MortalityPopulation,
+                          double(Row.mortalityPopulation), true});
+    }
+    return Values;
 }
 
-void PutMortality(NumberFields &Fields, int32_t Record, const RawDataStruct &Row, bool Rates)
+// Puts a row's values into a record, widening their fields as they need;
+// the value no field could hold, before any is put, or None.
+RawField PutRow(NumberFields &Fields, int32_t Record, const RawDataStruct &Row, bool Rates,
+                bool Incidence, bool Mortality)
 {
     DataFileRewrite &File = Fields.File();
-    if (Rates) {
-        File.PutNumber(Record, Fields(NumberFields::CancerRate), Row.cancerMortalityRate, false);
-        File.PutNumber(Record, Fields(NumberFields::AllRate), Row.allMortalityRate, false);
-    } else {
-        File.PutNumber(Record, Fields(NumberFields::CancerCount), Row.cancerMortalityCount, true);
-        File.PutNumber(Record, Fields(NumberFields::AllCount), Row.allMortalityCount, true);
-        File.PutNumber(Record, Fields(NumberFields::MortalityPopulation), Row.mortalityPopulation,
-                       true);
+    const std::vector<RowValue> Values = RowValues(Row, Rates, Incidence, Mortality);
+    for (const RowValue &V : Values) {
+        if (!File.Holds(Fields(V.Kind), V.Number, V.Whole))
+            return V.Field;
     }
+    for (const RowValue &V : Values)
+        File.PutNumber(Record, Fields(V.Kind), V.Number, V.Whole);
+    return RawField::None;
 }
 
 // A new record of a cohort without records: its values of the cohort
-// variables, its start age and its numbers.
-void AppendRow(NumberFields &Fields, TLMDatabase &Db, const TEditData &Edit,
-               const RawDataStruct &Row, bool Rates, bool Incidence, bool Mortality)
+// variables, its start age and its numbers; the value no field could
+// hold, or None.
+RawField AppendRow(NumberFields &Fields, TLMDatabase &Db, const TEditData &Edit,
+                   const RawDataStruct &Row, bool Rates, bool Incidence, bool Mortality)
 {
     DataFileRewrite &File = Fields.File();
     const int32_t Record = File.Append();
@@ -87,10 +122,7 @@ void AppendRow(NumberFields &Fields, TLMDatabase &Db, const TEditData &Edit,
         File.PutText(Record, File.Field(Db.GetVariableName(V).GetCString()), Code.GetCString());
     }
     File.PutText(Record, File.Field("Age"), File.FieldText(File.Field("Age"), Row.age, false));
-    if (Incidence)
-        PutIncidence(Fields, Record, Row, Rates);
-    if (Mortality)
-        PutMortality(Fields, Record, Row, Rates);
+    return PutRow(Fields, Record, Row, Rates, Incidence, Mortality);
 }
 
 // The cohorts a save writes: those read, then changed, that may be edited.
@@ -100,7 +132,7 @@ bool WillBeSaved(const TEditData &E) { return E.loaded && E.changed && !E.readOn
 
 TEditData::TEditData(const TEditData &Other)
     : rows(Other.rows ? std::make_unique<KqVector<RawDataStruct>>(*Other.rows) : nullptr),
-      loaded(Other.loaded), selection(Other.selection), changed(Other.changed),
+      saved(Other.saved), loaded(Other.loaded), selection(Other.selection), changed(Other.changed),
       readOnly(Other.readOnly), positions(Other.positions)
 {
 }
@@ -146,19 +178,26 @@ std::string RefusedCohortRowText(TLMDatabase &Db, const std::vector<TEditData> &
     return "In the cohort " + Cohort + ", " +
            RefusedRowText(*E.rows, Refused.Row, Refused.Fault, Db.GetLastAgeEnd(-1),
                           Db.IsOpenEnded(-1), Db.GetUsesRates(), Db.GetDbIncludesIncidence()) +
-           "  The database would not load with these numbers, so nothing was saved: correct "
-           "them, and save again.";
+           (Refused.FileLimit ? "  The data file cannot hold this number, so nothing was saved: "
+                                "correct it, and save again."
+                              : "  The database would not load with these numbers, so nothing "
+                                "was saved: correct them, and save again.");
 }
 
-bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
+bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits, RefusedCohortRow *Refused)
 {
     const bool Rates = Db.GetUsesRates();
     const bool WithIncidence = Db.GetDbIncludesIncidence();
-    if (const std::optional<RefusedCohortRow> Refused = FindRefusedCohortRow(Db, Edits)) {
-        Application->MessageBox(RefusedCohortRowText(Db, Edits, *Refused), "Invalid Data",
-                                MB_OK | MB_ICONWARNING);
+    const auto Refuse = [&](const RefusedCohortRow &Row) {
+        if (Refused)
+            *Refused = Row;
+        else
+            Application->MessageBox(RefusedCohortRowText(Db, Edits, Row), "Invalid Data",
+                                    MB_OK | MB_ICONWARNING);
         return false;
-    }
+    };
+    if (const std::optional<RefusedCohortRow> Row = FindRefusedCohortRow(Db, Edits))
+        return Refuse(*Row);
     std::vector<TEditData *> Changed;
     for (TEditData &E : Edits) {
         if (WillBeSaved(E))
@@ -166,6 +205,17 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
     }
     if (Changed.empty())
         return true;
+    // The first value the data file cannot hold; nothing is written then.
+    std::optional<RefusedCohortRow> TooWide;
+    const auto Held = [&](const TEditData *E, size_t Row, RawField Field) {
+        if (Field == RawField::None)
+            return true;
+        RawRowFault Fault;
+        Fault.Reason = kLineLimitReason;
+        Fault.First = Field;
+        TooWide = RefusedCohortRow{static_cast<size_t>(E - Edits.data()), Row, Fault, true};
+        return false;
+    };
     try {
         KqString MortalityPath, IncidencePath;
         Db.GetFilePath(TLMDatabase::kMortalityFile, -1, MortalityPath, true);
@@ -198,32 +248,38 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
             const KqVector<RawDataStruct> &Rows = *E->rows;
             const std::vector<int32_t> &Records = Found[C];
             if (Records.empty()) {
-                for (const RawDataStruct &Row : Rows)
-                    AppendRow(MortalityFields, Db, *E, Row, Rates, IncidenceHere, true);
+                for (size_t K = 0; K < Rows.size() && !TooWide; ++K)
+                    Held(E, K,
+                         AppendRow(MortalityFields, Db, *E, Rows[K], Rates, IncidenceHere, true));
             } else {
                 const size_t Count = std::min(Records.size(), Rows.size());
-                for (size_t K = 0; K < Count; ++K) {
-                    if (IncidenceHere)
-                        PutIncidence(MortalityFields, Records[K], Rows[K], Rates);
-                    PutMortality(MortalityFields, Records[K], Rows[K], Rates);
-                }
+                for (size_t K = 0; K < Count && !TooWide; ++K)
+                    Held(E, K,
+                         PutRow(MortalityFields, Records[K], Rows[K], Rates, IncidenceHere, true));
             }
+            if (TooWide)
+                break;
             if (!Incidence)
                 continue;
             const uint16_t Age = Incidence->Field("Age");
             if (Paired[C].empty()) {
-                for (const RawDataStruct &Row : Rows)
-                    AppendRow(*IncidenceFields, Db, *E, Row, Rates, true, false);
-                continue;
+                for (size_t K = 0; K < Rows.size() && !TooWide; ++K)
+                    Held(E, K, AppendRow(*IncidenceFields, Db, *E, Rows[K], Rates, true, false));
             }
-            for (int32_t Record : Paired[C]) {
+            for (size_t P = 0; P < Paired[C].size() && !TooWide; ++P) {
+                const int32_t Record = Paired[C][P];
                 const double Start = CellNumber(Incidence->GetText(Record, Age).c_str());
-                for (const RawDataStruct &Row : Rows) {
-                    if (Row.age == Start)
-                        PutIncidence(*IncidenceFields, Record, Row, Rates);
+                for (size_t K = 0; K < Rows.size() && !TooWide; ++K) {
+                    if (Rows[K].age == Start)
+                        Held(E, K, PutRow(*IncidenceFields, Record, Rows[K], Rates, true, false));
                 }
             }
+            if (TooWide)
+                break;
         }
+        // The files are let go unwritten.
+        if (TooWide)
+            return Refuse(*TooWide);
         // Every file is whole beside its old one before any is renamed.
         std::vector<DataFileRewrite *> Files{&Mortality};
         if (Incidence)
@@ -233,7 +289,9 @@ bool SaveCohortEdits(TLMDatabase &Db, std::vector<TEditData> &Edits)
         E.AddToMessage("Error saving data to disk:\r\n", true);
         throw;
     }
-    for (TEditData *E : Changed)
+    for (TEditData *E : Changed) {
         E->changed = false;
+        E->saved = *E->rows;
+    }
     return true;
 }

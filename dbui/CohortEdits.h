@@ -25,6 +25,9 @@ struct TEditData
 
     // Null until the cohort is first shown.
     std::unique_ptr<KqVector<RawDataStruct>> rows;
+    // The rows as the data file holds them (as read, or as last saved): a
+    // value refused at a save is given up for its saved one.
+    KqVector<RawDataStruct> saved;
     // The rows were read from the database; only loaded cohorts are saved.
     bool loaded = false;
     // The search statement that selects the cohort's records.
@@ -40,12 +43,14 @@ struct TEditData
 };
 
 // A row of an edited cohort that the database would refuse at its next
-// load: the cohort (its index among the edits), the row (from 0) and why.
+// load, or that holds a value the data file cannot take (FileLimit): the
+// cohort (its index among the edits), the row (from 0) and why.
 struct RefusedCohortRow
 {
     size_t Cohort = 0;
     size_t Row = 0;
     RawRowFault Fault;
+    bool FileLimit = false;
 };
 
 // The first row, of the cohorts a save would write, in the order of the
@@ -62,14 +67,20 @@ std::string RefusedCohortRowText(TLMDatabase &Database, const std::vector<TEditD
 
 // Writes the changed cohorts of a user-defined database into its data
 // file(s). Every changed cohort is checked first as the database's load
-// checks it (FindRefusedCohortRow; the first refused row is shown in an
-// "Invalid Data" box, the answer is then false and nothing is written);
-// then every new value is checked against its field, and only when all fit
-// is the file written beside and renamed over the old one. A cohort whose
-// statement selects records gets row k in its k-th record; one without
-// records is appended as new records. Incidence fields are written only
-// when the database has incidence. A failure raises KqException and leaves
-// every file as it was. On success the cohorts' changed marks are cleared.
-// Adds no call-trail line: the edit window's Save, which calls it, names the
+// checks it (FindRefusedCohortRow); then every new value is put into its
+// field, a field too narrow for it (or with too few decimals) widened as
+// the define window sizes a column for its widest value, and only when
+// all are in is the file written beside and renamed over the old one,
+// with its structure file when a field was widened. A value no field of
+// the file type could hold (its line would grow past what the type reads)
+// is refused before anything is written. The first refused row is shown
+// in an "Invalid Data" box, or given in Refused when that is not null; the
+// answer is then false and nothing is written. A cohort whose statement
+// selects records gets row k in its k-th record; one without records is
+// appended as new records. Incidence fields are written only when the
+// database has incidence. A failure raises KqException and leaves every
+// file as it was. On success the cohorts' changed marks are cleared. Adds
+// no call-trail line: the edit window's Save, which calls it, names the
 // operation.
-bool SaveCohortEdits(TLMDatabase &Database, std::vector<TEditData> &Edits);
+bool SaveCohortEdits(TLMDatabase &Database, std::vector<TEditData> &Edits,
+                     RefusedCohortRow *Refused = nullptr);

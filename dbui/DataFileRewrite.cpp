@@ -3,6 +3,8 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqFileName.h"
 #include "kq/core/KqIO.h"
+#include "kq/core/KqIniFile.h"
+#include "kq/core/KqIniSection.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqWriteBeside.h"
 #include "kq/file/KqField.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -137,6 +140,7 @@ DataFileRewrite::DataFileRewrite(const KqString &Path) : FPath(Path)
         FFile = std::make_unique<TXDFile>(Path.GetCString(), KQIO_READ);
         FLineLength = FFile->GetLineLength();
         FDataLength = FFile->GetRecordLength();
+        FRecordLength = FFile->GetRecordLength();
         const int EolBytes = FLineLength - FDataLength;
         FEol = FFile->GetEOLKind() == 1 ? "\r" : FFile->GetEOLKind() == 2 ? "\n" : "\r\n";
         if (EolBytes != static_cast<int>(FEol.size()))
@@ -185,6 +189,7 @@ void DataFileRewrite::TakeLock()
 
 void DataFileRewrite::Finished()
 {
+    FStructure.reset();
     if (FFile) {
         FFile->ForgetIndexes();
         FFile->Close();
@@ -202,6 +207,11 @@ int32_t DataFileRewrite::RecordCount() const
 std::vector<int32_t> DataFileRewrite::Select(const KqString &Statement)
 {
     return KqWithCallpath("Select(const KqString &)", kClassName, [&] {
+        // The search reads the file's lines by its fields as they are now;
+        // a file whose fields moved holds its lines in memory alone.
+        if (Widened())
+            KqGenerateException("The data file %s cannot be searched once a field was widened.",
+                                kClassName, FPath.GetCString());
         KqNullProgress Progress;
         // With one statement, a pass over the records costs less than
         // building the indexes it would use. With more, the indexes of the
@@ -333,16 +343,38 @@ uint16_t DataFileRewrite::Field(const char *Name) const
 std::string DataFileRewrite::FieldText(uint16_t Field, double Value, bool Whole) const
 {
     NumberText Text;
-    return std::string(FormatNumber(FFile->FieldGetInfo(Field), Value, Whole, Text));
+    int Decimals = 0;
+    return std::string(FormatNumber(FFile->FieldGetInfo(Field), Value, Whole, Text, Decimals));
+}
+
+bool DataFileRewrite::Holds(uint16_t Field, double Value, bool Whole) const
+{
+    NumberText Text;
+    int Decimals = 0;
+    return HoldsText(Field,
+                     FormatNumber(FFile->FieldGetInfo(Field), Value, Whole, Text, Decimals).size());
+}
+
+bool DataFileRewrite::HoldsText(uint16_t Field, size_t Length) const
+{
+    const KqField &Info = FFile->FieldGetInfo(Field);
+    if (Length <= static_cast<size_t>(Info.GetLength()))
+        return true;
+    const auto Most = static_cast<size_t>(TXDFile::kMaxRecordLength);
+    const size_t More = Length - static_cast<size_t>(Info.GetLength());
+    return Length <= static_cast<size_t>(std::numeric_limits<int16_t>::max()) &&
+           static_cast<size_t>(FRecordLength) + More <= Most &&
+           static_cast<size_t>(FDataLength) + More <= Most;
 }
 
 std::string_view DataFileRewrite::FormatNumber(KqField &Info, double Value, bool Whole,
-                                               NumberText &Buffer) const
+                                               NumberText &Buffer, int &Decimals) const
 {
     if (!std::isfinite(Value))
         KqGenerateException("A value of the field \"%s\" is not a number.", kClassName,
                             Info.GetName());
     size_t Length = 0;
+    Decimals = 0;
     const double Truncated = std::trunc(Value);
     if (Whole && std::fabs(Truncated) < 1e15) {
         // The digits "%.0f" gives, without the formatting machinery.
@@ -353,15 +385,24 @@ std::string_view DataFileRewrite::FormatNumber(KqField &Info, double Value, bool
         std::snprintf(Buffer.data(), Buffer.size(), "%.0f", Truncated);
         Length = std::strlen(Buffer.data());
     } else {
-        const int Precision = Info.GetPrecision();
-        std::snprintf(Buffer.data(), Buffer.size(), "%.*f",
-                      Precision > 0 ? Precision : kMostDecimals, Value);
+        // The decimals the value needs, up to eight: the grid's.
+        std::snprintf(Buffer.data(), Buffer.size(), "%.*f", kMostDecimals, Value);
         Length = std::strlen(Buffer.data());
-        if (Precision <= 0 && std::memchr(Buffer.data(), '.', Length) != nullptr) {
+        const char *Point = static_cast<const char *>(std::memchr(Buffer.data(), '.', Length));
+        if (Point != nullptr) {
             while (Buffer[Length - 1] == '0')
                 --Length;
             if (Buffer[Length - 1] == '.')
                 --Length;
+            Decimals = std::max<int>(0, static_cast<int>(Buffer.data() + Length - Point) - 1);
+        }
+        // A field with a precision writes as many decimals, or more where
+        // the value needs them: it is widened to take them.
+        const int Precision = Info.GetPrecision();
+        if (Precision > 0) {
+            Decimals = std::max(Decimals, static_cast<int>(Precision));
+            std::snprintf(Buffer.data(), Buffer.size(), "%.*f", Decimals, Value);
+            Length = std::strlen(Buffer.data());
         }
     }
     Buffer[Length] = '\0';
@@ -370,13 +411,87 @@ std::string_view DataFileRewrite::FormatNumber(KqField &Info, double Value, bool
         Buffer[1] = '\0';
         Length = 1;
     }
-    if (static_cast<int>(Length) > Info.GetLength() ||
-        Info.GetByteOffset() + Info.GetLength() > FDataLength)
-        KqGenerateException("The value %s does not fit the field \"%s\", which holds %d "
-                            "characters.",
-                            kClassName, Buffer.data(), Info.GetName(),
-                            static_cast<int>(Info.GetLength()));
     return std::string_view(Buffer.data(), Length);
+}
+
+void DataFileRewrite::Widen(uint16_t Field, int32_t Length, int Decimals)
+{
+    KqField &Info = FFile->FieldGetInfo(Field);
+    const int32_t More = std::max<int32_t>(0, Length - Info.GetLength());
+    const bool Precise = Info.GetPrecision() > 0 && Decimals > Info.GetPrecision();
+    if (More == 0 && !Precise)
+        return;
+    if (!HoldsText(Field, static_cast<size_t>(Length)))
+        KqGenerateException("The field \"%s\" cannot be widened to %d characters: a line of "
+                            "the data file %s can hold at most %d.",
+                            kClassName, Info.GetName(), static_cast<int>(Length),
+                            FPath.GetCString(), static_cast<int>(TXDFile::kMaxRecordLength));
+    if (Info.GetByteOffset() + Info.GetLength() > FDataLength)
+        KqGenerateException("The field \"%s\" lies past the end of the lines of %s.", kClassName,
+                            Info.GetName(), FPath.GetCString());
+    if (!FStructure)
+        FStructure = std::make_unique<KqIniFile>(
+            KqFile::CompanionName(FPath.GetCString(), TXDFile::kStructureExtension), true, false,
+            KQIO_READ);
+    // The structure file: the field's length (and precision), the offsets
+    // of the fields after it, the record length. Offsets there count from
+    // the file's starting column.
+    const int32_t At = Info.GetByteOffset();
+    KqIniSection &FileInfo = *FStructure->GetSection("FileInfo");
+    const int32_t Start = FileInfo.GetInt("StartingCol", 0);
+    bool Found = false;
+    for (int32_t I = 0; I < FStructure->GetNumSections(); ++I) {
+        KqIniSection &Section = *FStructure->GetSection(I);
+        if (std::strstr(Section.GetName(), "Field") == nullptr)
+            continue;
+        const int32_t Offset = Section.GetInt("ByteOffset", 0) - Start;
+        if (!Found && Offset == At &&
+            strcasecmp(Section.GetString("FieldName", ""), Info.GetName()) == 0) {
+            Found = true;
+            Section.SetInt("Length", Info.GetLength() + More);
+            if (Precise)
+                Section.SetInt("Precision", Decimals);
+        } else if (Offset > At && More > 0) {
+            Section.SetInt("ByteOffset", Section.GetInt("ByteOffset", 0) + More);
+        }
+    }
+    if (!Found)
+        KqGenerateException("The structure file of %s does not describe the field \"%s\".",
+                            kClassName, FPath.GetCString(), Info.GetName());
+    if (More == 0) {
+        Info.SetPrecision(static_cast<int16_t>(Decimals));
+        FChanged = true;
+        return;
+    }
+    FileInfo.SetInt("RecordLength", FRecordLength + More);
+    for (uint16_t N = 0; N < FFile->GetNumFields(); ++N) {
+        KqField &Other = FFile->FieldGetInfo(N);
+        if (N != Field && Other.GetByteOffset() > At)
+            Other.SetByteOffset(Other.GetByteOffset() + More);
+    }
+    Info.SetLength(static_cast<int16_t>(Info.GetLength() + More));
+    if (Precise)
+        Info.SetPrecision(static_cast<int16_t>(Decimals));
+    // Every line gets the room in front of the field's text, so that a
+    // right-aligned text stays right-aligned and every other reads as it
+    // did.
+    const int32_t Records = RecordCount();
+    const int32_t NewLength = FLineLength + More;
+    std::vector<char, Uncleared<char>> Bytes(static_cast<size_t>(Records) *
+                                             static_cast<size_t>(NewLength));
+    for (int32_t R = 0; R < Records; ++R) {
+        const char *From =
+            FBytes.data() + static_cast<size_t>(R) * static_cast<size_t>(FLineLength);
+        char *To = Bytes.data() + static_cast<size_t>(R) * static_cast<size_t>(NewLength);
+        std::memcpy(To, From, static_cast<size_t>(At));
+        std::memset(To + At, ' ', static_cast<size_t>(More));
+        std::memcpy(To + At + More, From + At, static_cast<size_t>(FLineLength - At));
+    }
+    FBytes.swap(Bytes);
+    FLineLength = NewLength;
+    FDataLength += More;
+    FRecordLength += More;
+    FChanged = true;
 }
 
 char *DataFileRewrite::Line(int32_t Record)
@@ -404,6 +519,8 @@ std::string DataFileRewrite::GetText(int32_t Record, uint16_t Field) const
 void DataFileRewrite::PutText(int32_t Record, uint16_t Field, const std::string &Text)
 {
     KqField &Info = FFile->FieldGetInfo(Field);
+    if (static_cast<int>(Text.size()) > Info.GetLength() && HoldsText(Field, Text.size()))
+        Widen(Field, static_cast<int32_t>(Text.size()), 0);
     if (static_cast<int>(Text.size()) > Info.GetLength() ||
         Info.GetByteOffset() + Info.GetLength() > FDataLength)
         KqGenerateException("The value %s does not fit the field \"%s\", which holds %d "
@@ -421,8 +538,14 @@ void DataFileRewrite::PutNumber(int32_t Record, uint16_t Field, double Value, bo
     KqWithCallpath("PutNumber(int, unsigned short, double, bool)", kClassName, [&] {
         KqField &Info = FFile->FieldGetInfo(Field);
         NumberText Buffer;
-        const std::string_view Text = FormatNumber(Info, Value, Whole, Buffer);
-        // FormatNumber made sure that the field lies within the line.
+        int Decimals = 0;
+        const std::string_view Text = FormatNumber(Info, Value, Whole, Buffer, Decimals);
+        Widen(Field, static_cast<int32_t>(Text.size()), Decimals);
+        if (Info.GetByteOffset() + Info.GetLength() > FDataLength)
+            KqGenerateException("The value %s does not fit the field \"%s\", which holds %d "
+                                "characters.",
+                                kClassName, Buffer.data(), Info.GetName(),
+                                static_cast<int>(Info.GetLength()));
         char *Start = Line(Record) + Info.GetByteOffset();
         const auto Length = static_cast<size_t>(Info.GetLength());
         const std::string_view Old(Start, Length);
@@ -466,6 +589,14 @@ void DataFileRewrite::CommitAll(const std::vector<DataFileRewrite *> &Files)
                                                static_cast<uint32_t>(File->FBytes.size()));
                            },
                            KqString()});
+            // A widened field's structure file goes with its lines.
+            if (KqIniFile *Structure = File->FStructure.get())
+                Set.push_back({Structure->GetName(),
+                               [Structure](KqIO &Out) {
+                                   for (int32_t I = 0; I < Structure->GetNumSections(); ++I)
+                                       Structure->GetSection(I)->Write(Out);
+                               },
+                               KqString()});
         }
         KqWriteAllBeside(Set);
         for (DataFileRewrite *File : Files) {

@@ -2,9 +2,13 @@
 // A fixed-column data file rewritten as a whole: its lines are read into
 // memory, fields are changed and lines added there, and Commit writes the
 // new lines to a file beside the old one and renames it over the old one
-// only once it is whole. A value is checked against its field before any
-// byte changes, so a value a field cannot hold refuses the save and leaves
-// the file as it was.
+// only once it is whole. A value wider than its field (or with more
+// decimals than the field's precision) widens the field: every line gets
+// the room in front of the field's text, the fields after it move along,
+// and the structure file is rewritten with the data file as one set, so
+// that a reader finds the old pair or the new one. A value that no field
+// of the file type could hold refuses the save and leaves the files as
+// they were.
 //
 // From the read to the rename the data file is held write locked, so that
 // two copies of the program saving into one file take turns: the second
@@ -21,6 +25,7 @@
 #include <vector>
 
 class KqField;
+class KqIniFile;
 class KqIO;
 class TXDFile;
 
@@ -55,15 +60,22 @@ public:
     uint16_t Field(const char *Name) const;
 
     // The text a value takes in a field: a whole number, or a number with
-    // the field's precision when its structure gives one, else with the
-    // decimals the value needs, up to eight. A KqException when the text is
-    // wider than the field or the value is not a number.
+    // the field's precision when its structure gives one (more when the
+    // value needs more, up to eight), else with the decimals the value
+    // needs, up to eight. A KqException when the value is not a number.
     std::string FieldText(uint16_t Field, double Value, bool Whole) const;
-    // Stores a value in a field of a record. A field whose text already
-    // reads as the value keeps its bytes; a new text keeps the field's
-    // alignment (right-aligned when the old text was).
+    // Whether the field holds the value, as it is or widened: false when
+    // the widened field would make a line longer than the file type reads.
+    bool Holds(uint16_t Field, double Value, bool Whole) const;
+    bool HoldsText(uint16_t Field, size_t Length) const;
+    // Stores a value in a field of a record, widening the field first when
+    // the text needs it (a KqException when it cannot be widened). A field
+    // whose text already reads as the value keeps its bytes; a new text
+    // keeps the field's alignment (right-aligned when the old text was).
     void PutNumber(int32_t Record, uint16_t Field, double Value, bool Whole);
     void PutText(int32_t Record, uint16_t Field, const std::string &Text);
+    // Whether a field was widened since the file was read.
+    bool Widened() const { return FStructure != nullptr; }
     std::string GetText(int32_t Record, uint16_t Field) const;
     // Adds a blank record at the end and gives its number.
     int32_t Append();
@@ -81,9 +93,14 @@ private:
     // Room for the text of any finite value: "%.8f" of the largest double
     // is 318 characters.
     using NumberText = std::array<char, 512>;
-    // The text FieldText gives, in the buffer.
-    std::string_view FormatNumber(KqField &Info, double Value, bool Whole,
-                                  NumberText &Buffer) const;
+    // The text FieldText gives, in the buffer, and the decimals it has
+    // (those of the field's precision, or more).
+    std::string_view FormatNumber(KqField &Info, double Value, bool Whole, NumberText &Buffer,
+                                  int &Decimals) const;
+    // Makes the field Length characters wide (when it is narrower) and
+    // raises its precision to Decimals (when the structure gives one that
+    // is lower), in every line and in the structure file.
+    void Widen(uint16_t Field, int32_t Length, int Decimals);
     // Gives each statement with terms (by number, sorted) the records that
     // match all of them, in file order.
     void MatchTerms(const std::vector<std::string_view> &Terms,
@@ -122,5 +139,10 @@ private:
     mutable std::vector<std::pair<std::string, uint16_t>> FKnownFields;
     int32_t FLineLength = 0;
     int32_t FDataLength = 0;
+    // The record length the structure file gives.
+    int32_t FRecordLength = 0;
+    // The structure file, read at the first widening and written with the
+    // data file.
+    std::unique_ptr<KqIniFile> FStructure;
     std::string FEol;
 };

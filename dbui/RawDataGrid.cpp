@@ -213,6 +213,20 @@ void FillTsGrid(TtsGrid *Grid, int DependentColumn, KqVector<RawDataStruct> &Row
         });
 }
 
+AnsiString RowCellText(const RawDataStruct &R, int Col, int DependentColumn, bool UsesRates,
+                       bool IncludesIncidence, int Cols)
+{
+    if (Col == 2)
+        return !IncludesIncidence ? AnsiString("No Data")
+               : UsesRates        ? RateText(R.incidenceRate)
+                                  : CountText(R.incidenceCount);
+    if (Col >= kCancerColumn && Col <= kAllColumn)
+        return MortalityText(R, Col, DependentColumn, UsesRates);
+    if (Col == 6 && Cols >= 7)
+        return CountText(R.incidencePopulation);
+    return CountText(R.mortalityPopulation);
+}
+
 int GridColumnOf(RawField Field, const KqVector<RawDataStruct> &Rows, bool UsesRates,
                  bool IncludesIncidence)
 {

@@ -28,6 +28,10 @@ constexpr int kAllColumn = 5;
 void FillTsGrid(TtsGrid *Grid, int DependentColumn, KqVector<RawDataStruct> &Rows,
                 double LastAgeEnd, bool OpenEnded, bool UsesRates, bool IncludesIncidence);
 
+// The text FillTsGrid gives cell Col of a row in a grid of Cols columns.
+AnsiString RowCellText(const RawDataStruct &Row, int Col, int DependentColumn, bool UsesRates,
+                       bool IncludesIncidence, int Cols);
+
 // Recomputes the dependent cell of a grid row (from 1) from the row's other
 // two mortality cells.
 void UpdateDependentTsCell(TtsGrid *Grid, int DependentColumn, int Row, bool UsesRates);

@@ -3,6 +3,7 @@
 #include "dbui/DataWindowHost.h"
 #include "dbui/GridColumnWidths.h"
 #include "dbui/RawDataGrid.h"
+#include "grid/control/TtsCurrentCell.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/support/TSMask.h"
 #include "kq/core/KqException.h"
@@ -134,6 +135,40 @@ bool TRawDataWindow::FinishCellEdit()
         return false;
     TakeBackUndoneRow();
     return true;
+}
+
+void TRawDataWindow::OpenRefusedCell(int32_t Col, int32_t Row, const RawDataStruct *Saved,
+                                     bool UsesRates, bool IncludesIncidence)
+{
+    if (Col < 1 || Row < 1 || Row > tsData->Rows())
+        return;
+    const int32_t Cols = tsData->Cols();
+    const auto SavedText = [&](int32_t C) {
+        return RowCellText(*Saved, C, FDependentColumn, UsesRates, IncludesIncidence, Cols);
+    };
+    const auto Shown = [&](int32_t C) { return VarToStr(tsData->GetCellValue(C, Row)); };
+    if (Col == FDependentColumn && Saved) {
+        for (int32_t C = kCancerColumn; C <= kAllColumn; ++C) {
+            if (C != FDependentColumn && Shown(C) != SavedText(C)) {
+                Col = C;
+                break;
+            }
+        }
+    }
+    tsData->CurrentCell()->MoveTo(Col, Row);
+    tsData->CurrentCell()->PutInView();
+    if (!Saved || tsData->GridMode() != gmEdit)
+        return;
+    const AnsiString Typed = Shown(Col);
+    tsData->SetCellValue(Col, Row, Variant(SavedText(Col)));
+    UpdateDependentTsCell(tsData, FDependentColumn, Row, UsesRates);
+    if (tsData->CurrentCell()->SetEditValue(Variant(Typed), true, true)) {
+        tsData->CurrentCell()->SelectAll();
+        return;
+    }
+    // A cell that takes no edit keeps what was typed.
+    tsData->SetCellValue(Col, Row, Variant(Typed));
+    UpdateDependentTsCell(tsData, FDependentColumn, Row, UsesRates);
 }
 
 void TRawDataWindow::TellInvalidValue(int32_t Col, int32_t Row)

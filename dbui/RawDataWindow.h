@@ -4,6 +4,7 @@
 // column, the OK, Cancel, Apply and Help buttons, the row an undo restored,
 // and the error and help their host shows. Each window places these where
 // its own layout wants them and adds the rest.
+#include "engine/RawDataStruct.h"
 #include "platform/vcl/TForm.h"
 
 #include <cstdint>
@@ -72,6 +73,15 @@ protected:
     // Takes the grid row an undo restored (FUndoneRow, from 1; 0 for none)
     // back into the cohort's rows and forgets it.
     virtual void TakeBackUndoneRow() = 0;
+    // After a save refused the value of cell (Col, Row), makes the cell
+    // current and opens its editor on the value typed, with the saved value
+    // (from Saved, the row as the data file holds it; null for none) put
+    // back underneath: the first Escape gives up that value alone, the next
+    // is the window's Cancel. A refused value of the dependent column was
+    // made by another mortality cell of the row: the first that differs
+    // from its saved value is opened instead.
+    void OpenRefusedCell(int32_t Col, int32_t Row, const RawDataStruct *Saved, bool UsesRates,
+                         bool IncludesIncidence);
     // Tells the user that the value of a cell (Col, Row) is not one its
     // mask takes, naming the value, its column and its age.
     void TellInvalidValue(int32_t Col, int32_t Row);

@@ -286,8 +286,13 @@ void TfrmEditViewData::lbValuesClick(TObject *)
                 if (!Found && !Edit.readOnly)
                     Edit.rows->clear();
                 Edit.loaded = true;
+                ShowCohort(*Edit.rows, Edit.readOnly);
+                // A cohort without records is shown with rows of zeros;
+                // those are what it holds until a save.
+                Edit.saved = *Edit.rows;
+            } else {
+                ShowCohort(*Edit.rows, Edit.readOnly);
             }
-            ShowCohort(*Edit.rows, Edit.readOnly);
         } else {
             KqVector<RawDataStruct> Rows;
             FDatabase->GetRawData(Statement, &Found, &Rows, 0);
@@ -384,8 +389,13 @@ bool TfrmEditViewData::Save()
             ShowRefusedCohortRow(*Refused);
             return false;
         }
-        if (!SaveCohortEdits(*FDatabase, FEdits))
+        // A number the data file cannot hold is refused as the load's
+        // checks are, at its cell.
+        RefusedCohortRow TooWide;
+        if (!SaveCohortEdits(*FDatabase, FEdits, &TooWide)) {
+            ShowRefusedCohortRow(TooWide);
             return false;
+        }
         FChanged = false;
         btnApply->SetEnabled(false);
         return true;
@@ -407,11 +417,12 @@ void TfrmEditViewData::ShowRefusedCohortRow(const RefusedCohortRow &Refused)
         }
         lvVariables->SetItemIndex(Variable);
     }
+    int32_t Col = 0;
     if (FCurrentCohort == static_cast<int32_t>(Refused.Cohort)) {
         const auto ColumnOf = [&](RawField F) {
             return GridColumnOf(F, *Edit.rows, FUsesRates, FIncludesIncidence);
         };
-        int32_t Col = ColumnOf(Refused.Fault.First);
+        Col = ColumnOf(Refused.Fault.First);
         if (Col == FDependentColumn && ColumnOf(Refused.Fault.Second) > 0)
             Col = ColumnOf(Refused.Fault.Second);
         if (Col > 0) {
@@ -423,6 +434,14 @@ void TfrmEditViewData::ShowRefusedCohortRow(const RefusedCohortRow &Refused)
     }
     Application->MessageBox(RefusedCohortRowText(*FDatabase, FEdits, Refused), "Invalid Data",
                             MB_OK | MB_ICONWARNING);
+    // The number at fault is open in its cell to be mended; Escape gives
+    // it up alone.
+    if (Col > 0) {
+        const RawDataStruct *Saved =
+            Refused.Row < Edit.saved.size() ? &Edit.saved.at(Refused.Row) : nullptr;
+        OpenRefusedCell(Col, static_cast<int32_t>(Refused.Row) + 1, Saved, FUsesRates,
+                        FIncludesIncidence);
+    }
 }
 
 void TfrmEditViewData::btnOKClick(TObject *)

@@ -240,6 +240,7 @@ void TfrmSAEditData::FormShow(TObject *)
             Edit.selection = kSelection;
             bool Found = false;
             FDatabase->GetRawData(kSelection, &Found, Edit.rows.get(), I);
+            Edit.saved = *Edit.rows;
             Edit.loaded = true;
             FEdits.push_back(std::move(Edit));
             FIdentities.push_back(FNextIdentity++);
@@ -324,6 +325,7 @@ void TfrmSAEditData::FillGrid()
         Edit.selection = kSelection;
         bool Found = false;
         FDatabase->GetRawData(kSelection, &Found, Edit.rows.get(), Cohort);
+        Edit.saved = *Edit.rows;
         Edit.loaded = true;
     }
     // A closed cohort whose end is not known is labelled as open: every
@@ -331,6 +333,9 @@ void TfrmSAEditData::FillGrid()
     const double End = FDatabase->GetLastAgeEnd(Cohort);
     const bool Open = FDatabase->IsOpenEnded(Cohort) || End < 0 || End >= kOpenAge;
     FillTsGrid(tsData, FDependentColumn, *Edit.rows, End, Open, true, true);
+    // A cohort without data shows rows of zeros: those are what it holds.
+    if (Edit.saved.empty())
+        Edit.saved = *Edit.rows;
     SizeDataColumns(false);
     TCanvas Canvas;
     Canvas.SetFont(tsData->HeadingFont());
@@ -707,6 +712,7 @@ bool TfrmSAEditData::SaveData()
                 lbCohortsClick(nullptr);
                 Application->MessageBox("Please correct the data and try again.",
                                         "Could not complete save", MB_OK | MB_ICONWARNING);
+                OpenFirstRefusedRate(FEdits[I]);
                 return false;
             }
         }
@@ -748,8 +754,31 @@ bool TfrmSAEditData::SaveData()
         }
         FAdded.clear();
         FDeletedFiles.clear();
+        for (TEditData &Edit : FEdits) {
+            if (Edit.loaded && Edit.rows)
+                Edit.saved = *Edit.rows;
+        }
         return true;
     });
+}
+
+void TfrmSAEditData::OpenFirstRefusedRate(const TEditData &Edit)
+{
+    // The first rate outside 0..1, in the order the check reads them.
+    const KqVector<RawDataStruct> &Rows = *Edit.rows;
+    for (size_t R = 0; R < Rows.size(); ++R) {
+        const double Rates[4] = {Rows[R].incidenceRate, Rows[R].cancerMortalityRate,
+                                 Rows[R].otherMortalityRate, Rows[R].allMortalityRate};
+        for (int32_t C = 0; C < 4; ++C) {
+            if (Rates[C] >= 0.0 && Rates[C] <= 1.0)
+                continue;
+            if (tsData->CanFocus())
+                tsData->SetFocus();
+            OpenRefusedCell(C + 2, static_cast<int32_t>(R) + 1,
+                            R < Edit.saved.size() ? &Edit.saved.at(R) : nullptr, true, true);
+            return;
+        }
+    }
 }
 
 void TfrmSAEditData::btnOKClick(TObject *)

@@ -98,6 +98,8 @@ private:
     KqString DescriptorPath();
     KqString BackupPath();
     int16_t Selected() const;
+    // Opens the cell of the first rate a save refused in the cohort shown.
+    void OpenFirstRefusedRate(const TEditData &Edit);
     TEditData &SelectedEdit();
 
     TfrmImportDb *FImport;

@@ -12,10 +12,14 @@
 
 #include "dbui/RawDataGrid.h"
 #include "dbui/TfrmEditViewData.h"
+#include "dbui/UserDbFile.h"
 #include "grid/control/TtsGrid.h"
+#include "grid/parts/TtsCustomGridControl.h"
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TRadioButton.h"
+
+#include "platform/vcl/Caret.h"
 
 #include <chrono>
 #include <functional>
@@ -64,8 +68,9 @@ struct Check
     // What the age group has, and why it is refused.
     const char *Has;
     const char *Reason;
-    // The cell the window shows current after the refusal, and the number
-    // that mends the row.
+    // The cell the window shows current, open in its editor, after the
+    // refusal (the one typed that made a dependent value refused), and the
+    // number that mends the row.
     int32_t FaultCol;
     Typed Mend;
 };
@@ -83,7 +88,8 @@ std::vector<Check> Checks()
          nullptr,
          "Cancer Mortality -250",
          "cancer mortality count < 0).",
-         kCancerColumn,
+         // The dependent cell takes no typing: the cell typed is opened.
+         kOtherColumn,
          {kOtherColumn, "9000"}},
         {"all causes deaths below 0 (all causes made dependent while other causes is -250)",
          false,
@@ -92,7 +98,7 @@ std::vector<Check> Checks()
          &W::rdoAllDeathsDependent,
          "All Causes Mortality -150",
          "all causes mortality count < 0).",
-         kAllColumn,
+         kCancerColumn,
          {kOtherColumn, "9000"}},
         {"a mortality population of 0",
          false,
@@ -214,8 +220,10 @@ void PickSex(TfrmEditViewData &W, int32_t Sex)
 
 std::vector<Way> Ways()
 {
+    // The press was answered: told why not, closed, or saved.
     const auto Refused = [](TfrmEditViewData &W) {
-        return !DialogScript::Messages().empty() || W.ModalResult() != mrNone;
+        return !DialogScript::Messages().empty() || W.ModalResult() != mrNone ||
+               !W.btnApply->Enabled();
     };
     return {
         {"a click on OK", [](TfrmEditViewData &W) { SimulatedInput::SystemClick(W.btnOK); }},
@@ -457,5 +465,448 @@ std::string WayName(const ::testing::TestParamInfo<size_t> &Info)
 } // namespace editdatachecks
 
 INSTANTIATE_TEST_SUITE_P(EachWayOfSaving, EditDataSaveChecks,
+                         ::testing::Range<size_t>(0, editdatachecks::Ways().size()),
+                         editdatachecks::WayName);
+
+namespace editdatawider {
+
+using editdatachecks::SettleUntil;
+
+// A database of counts and one of rates laid out as the define window
+// sizes them from the user's file: each column as wide as its widest value
+// (the rates written with four decimals). Sex, age, then the values.
+struct Column
+{
+    const char *Name;
+    int Width;
+    // Men's three age groups, then women's.
+    std::vector<const char *> Values;
+};
+
+const std::vector<Column> kCountColumns = {
+    {"Sex", 1, {"1", "1", "1", "2", "2", "2"}},
+    {"Age", 2, {" 0", " 5", "10", " 0", " 5", "10"}},
+    {"Cancer Incidence Count", 4, {"1200", " 900", " 800", "1100", " 700", " 600"}},
+    {"Incidence Population", 6, {"120000", " 90000", " 80000", "110000", " 70000", " 60000"}},
+    {"Cancer Mortality Count", 3, {"950", "850", "750", "650", "550", "450"}},
+    {"All Causes Mortality Count", 5, {"99870", "12000", "11000", "10900", " 9000", " 8000"}},
+    {"Mortality Population",
+     7,
+     {"1200000", " 900000", " 800000", "1100000", " 700000", " 600000"}}};
+const std::vector<Column> kRateColumns = {
+    {"Sex", 1, {"1", "1", "1", "2", "2", "2"}},
+    {"Age", 2, {" 0", " 5", "10", " 0", " 5", "10"}},
+    {"Cancer Incidence Rate", 6, {"0.0012", "0.0013", "0.0014", "0.0022", "0.0023", "0.0024"}},
+    {"Cancer Mortality Rate", 6, {"0.0001", "0.0002", "0.0003", "0.0004", "0.0005", "0.0006"}},
+    {"All Causes Mortality Rate", 6, {"0.0040", "0.0050", "0.0060", "0.0070", "0.0080", "0.0090"}}};
+
+// Numbers typed into men's first age group that need a wider column (or
+// more decimals) than the user's file gave it.
+struct Wider
+{
+    const char *Name;
+    bool Rates;
+    std::vector<editdatachecks::Typed> Steps;
+    // The field and the width it must have after the save: the typed
+    // text's, as the define window sizes a column for its widest value.
+    const char *Field;
+    int Width;
+};
+
+std::vector<Wider> Cases()
+{
+    return {
+        {"all causes deaths corrected past a power of ten (one digit wider)",
+         false,
+         {{kAllColumn, "100120"}},
+         "All Causes Mortality Count",
+         6},
+        {"incidence equal to the population (two digits wider)",
+         false,
+         {{2, "120000"}},
+         "Cancer Incidence Count",
+         6},
+        {"a population of 2147483647 (three digits wider)",
+         false,
+         {{7, "2147483647"}},
+         "Mortality Population",
+         10},
+        {"cancer deaths three digits wider, with more all causes deaths",
+         false,
+         {{kAllColumn, "1000000"}, {kCancerColumn, "950000"}},
+         "Cancer Mortality Count",
+         6},
+        {"a rate with a fifth decimal",
+         true,
+         {{kCancerColumn, "0.00015000"}},
+         "Cancer Mortality Rate",
+         7},
+        {"a rate with eight decimals", true, {{2, "0.12345678"}}, "Cancer Incidence Rate", 10},
+    };
+}
+
+class EditDataWiderValues : public MainWindowTest, public ::testing::WithParamInterface<size_t>
+{
+protected:
+    void TearDown() override
+    {
+        Clock::Release();
+        MainWindowTest::TearDown();
+    }
+
+    std::string UserDir() const { return (Protected.parent_path() / "user").string() + "/"; }
+    std::string FilePath(int N, const char *Extension) const
+    {
+        return UserDir() + "ud00" + std::to_string(N - 1) + Extension;
+    }
+
+    // Database 1 of counts and 2 of rates, in the user's folder before the
+    // program starts.
+    void WriteDatabases()
+    {
+        fs::create_directories(UserDir());
+        std::string Descriptor;
+        for (int N : {1, 2}) {
+            const bool Rates = N == 2;
+            const std::string File = "ud00" + std::to_string(N - 1);
+            Descriptor += "[Database" + std::to_string(N) + "]\r\nName=Narrow " +
+                          (Rates ? "Rates" : "Counts") +
+                          "\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\nIncidenceFile=" + File +
+                          ".txd\r\nMortalityFile=" + File +
+                          ".txd\r\nUsesRates=" + (Rates ? "true" : "false") +
+                          "\r\nLastAgeOpen=true\r\n[Format=D" + std::to_string(N) +
+                          "_Sex]\r\n1=Male\r\n2=Female\r\n";
+            const std::vector<Column> &Columns = Rates ? kRateColumns : kCountColumns;
+            std::vector<dbuitest::Field> Fields;
+            int At = 0;
+            for (const Column &C : Columns) {
+                Fields.push_back({C.Name, At, C.Width});
+                At += C.Width;
+            }
+            WriteWholeFile(FilePath(N, ".kqs"), dbuitest::UserStructure(Fields));
+            std::string Data;
+            for (size_t L = 0; L < Columns[0].Values.size(); ++L) {
+                for (const Column &C : Columns)
+                    Data += C.Values[L];
+                Data += "\r\n";
+            }
+            WriteWholeFile(FilePath(N, ".txd"), Data);
+        }
+        WriteWholeFile(UserDir() + "user.des", Descriptor);
+    }
+
+    // Every row of database N as a program started afresh reads it: men's,
+    // then women's. Empty with the reason when it does not load.
+    std::string LoadAfresh(int16_t N, std::vector<KqVector<RawDataStruct>> &Rows)
+    {
+        try {
+            DbMgr Fresh;
+            Fresh.SetDbDir(1, UserDir().c_str());
+            Fresh.LoadDatabase(1, N, false);
+            TLMDatabase *Db = Fresh.GetDatabase(1, N);
+            Rows.assign(2, {});
+            for (int16_t Sex : {0, 1}) {
+                KqVector<int16_t> Position;
+                Position.push_back(Sex);
+                bool Found = false;
+                Db->GetRawData(Db->GetSearchString(Position), &Found, &Rows[Sex], 0);
+            }
+            return "";
+        } catch (const KqException &E) {
+            return E.GetMessage();
+        }
+    }
+
+    // The width the structure file gives a field.
+    int FieldWidth(int16_t N, const char *Name)
+    {
+        const StructureColumns Read = ReadStructureColumns(FilePath(N, ".kqs"));
+        for (size_t C = 0; C < Read.Names.size(); ++C) {
+            if (Read.Names[C] == Name)
+                return Read.Widths[C];
+        }
+        return 0;
+    }
+
+    void RunCell(const Wider &C, const editdatachecks::Way &Save)
+    {
+        const int16_t N = C.Rates ? 2 : 1;
+        Main->LoadDatabase(1, N, false);
+        const std::string Data = ReadWholeFile(FilePath(N, ".txd")),
+                          Structure = ReadWholeFile(FilePath(N, ".kqs"));
+        const int16_t Other = C.Rates ? 1 : 2;
+        std::vector<KqVector<RawDataStruct>> OtherBefore, Before;
+        ASSERT_EQ(LoadAfresh(Other, OtherBefore), "");
+        ASSERT_EQ(LoadAfresh(N, Before), "");
+        // The next cell starts from the same files, however this one ends.
+        struct Restore
+        {
+            EditDataWiderValues &Test;
+            int16_t N;
+            const std::string &Data, &Structure;
+            ~Restore()
+            {
+                WriteWholeFile(Test.FilePath(N, ".txd"), Data);
+                WriteWholeFile(Test.FilePath(N, ".kqs"), Structure);
+            }
+        } Restored{*this, N, Data, Structure};
+        DialogScript::ClearMessages();
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TfrmEditViewData *>(F);
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(W));
+            for (const editdatachecks::Typed &T : C.Steps)
+                dbuitest::TypeInto(W, W->tsData, T.Col, 1, T.Text);
+            Save.Save(*W);
+            SimulatedInput::Settle();
+            EXPECT_EQ(ShownMessages(), std::vector<std::string>{});
+            EXPECT_FALSE(W->btnApply->Enabled()) << "saved";
+            // After Apply the window is still open, with nothing to save.
+            if (W->ModalResult() == mrNone)
+                SimulatedInput::SystemClick(W->btnOK);
+        });
+        Widgets(*Main).mitEditViewData()->Click();
+        EXPECT_NE(ReadWholeFile(FilePath(N, ".txd")), Data);
+        EXPECT_EQ(FieldWidth(N, C.Field), C.Width) << "the column is as wide as its widest value";
+        // A fresh load reads back exactly what was typed, and every other
+        // number as it was.
+        std::vector<KqVector<RawDataStruct>> After;
+        ASSERT_EQ(LoadAfresh(N, After), "");
+        std::vector<KqVector<RawDataStruct>> Want = Before;
+        RawDataStruct &Men0 = Want[0][0];
+        for (const editdatachecks::Typed &T : C.Steps) {
+            const double Number = std::strtod(T.Text, nullptr);
+            const auto Count = static_cast<int32_t>(Number);
+            switch (T.Col) {
+            case 2:
+                Men0.incidenceRate = Number;
+                Men0.incidenceCount = Count;
+                break;
+            case kCancerColumn:
+                Men0.cancerMortalityRate = Number;
+                Men0.cancerMortalityCount = Count;
+                break;
+            case kAllColumn:
+                Men0.allMortalityRate = Number;
+                Men0.allMortalityCount = Count;
+                break;
+            default:
+                Men0.mortalityPopulation = Count;
+                break;
+            }
+        }
+        ASSERT_EQ(After.size(), 2u);
+        for (size_t S = 0; S < 2; ++S) {
+            ASSERT_EQ(After[S].size(), Want[S].size());
+            for (size_t R = 0; R < After[S].size(); ++R) {
+                SCOPED_TRACE("sex " + std::to_string(S) + ", row " + std::to_string(R));
+                const RawDataStruct &A = After[S][R], &B = Want[S][R];
+                EXPECT_EQ(A.age, B.age);
+                if (C.Rates) {
+                    EXPECT_EQ(A.incidenceRate, B.incidenceRate);
+                    EXPECT_EQ(A.cancerMortalityRate, B.cancerMortalityRate);
+                    EXPECT_EQ(A.allMortalityRate, B.allMortalityRate);
+                } else {
+                    EXPECT_EQ(A.incidenceCount, B.incidenceCount);
+                    EXPECT_EQ(A.incidencePopulation, B.incidencePopulation);
+                    EXPECT_EQ(A.cancerMortalityCount, B.cancerMortalityCount);
+                    EXPECT_EQ(A.allMortalityCount, B.allMortalityCount);
+                    EXPECT_EQ(A.mortalityPopulation, B.mortalityPopulation);
+                }
+            }
+        }
+        // The other database is untouched, and the program chooses the
+        // edited one again with the new numbers.
+        std::vector<KqVector<RawDataStruct>> OtherAfter;
+        ASSERT_EQ(LoadAfresh(Other, OtherAfter), "");
+        EXPECT_EQ(OtherAfter.size(), OtherBefore.size());
+        for (size_t S = 0; S < OtherAfter.size() && S < OtherBefore.size(); ++S)
+            EXPECT_EQ(OtherAfter[S].size(), OtherBefore[S].size());
+        try {
+            Main->LoadDatabase(1, N, false);
+            KqVector<int16_t> Male;
+            Male.push_back(0);
+            KqVector<RawDataStruct> Men;
+            bool Found = false;
+            TLMDatabase *Db = Main->CurrentDb();
+            Db->GetRawData(Db->GetSearchString(Male), &Found, &Men, 0);
+            ASSERT_FALSE(Men.empty());
+            EXPECT_EQ(C.Rates ? Men[0].cancerMortalityRate : double(Men[0].allMortalityCount),
+                      C.Rates ? Want[0][0].cancerMortalityRate
+                              : double(Want[0][0].allMortalityCount));
+        } catch (const KqException &E) {
+            ADD_FAILURE() << "chosen again: " << E.GetMessage();
+        }
+    }
+};
+
+} // namespace editdatawider
+
+using editdatawider::EditDataWiderValues;
+
+// Every number the grid takes and the load accepts is saved, exactly,
+// however much wider its column must become, each way of saving.
+TEST_P(EditDataWiderValues, AreSavedInAWiderColumnAndLoadBackExactly)
+{
+    const editdatachecks::Way Way = editdatachecks::Ways().at(GetParam());
+    WriteDatabases();
+    Start();
+    for (const editdatawider::Wider &C : editdatawider::Cases()) {
+        SCOPED_TRACE(std::string(C.Name) + ", " + Way.Name);
+        RunCell(C, Way);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayOfSaving, EditDataWiderValues,
+                         ::testing::Range<size_t>(0, editdatachecks::Ways().size()),
+                         editdatachecks::WayName);
+
+namespace editdataescape {
+
+using editdatachecks::kCounts;
+
+// Where the caret shows in the grid's in-cell editor; empty when it does
+// not.
+TRect CaretRectIn(TtsGrid *Grid)
+{
+    TtsCustomGridControl *Control = Grid->ActiveControl();
+    return Control ? ShownCaretRect(Control->ControlWindow()) : TRect();
+}
+
+// Whether the grid's in-cell editor shows over a cell.
+bool EditorShown(TtsGrid *Grid)
+{
+    TtsCustomGridControl *Control = Grid->ActiveControl();
+    return Grid->EditorEnabled() && Control && Control->GetVisible();
+}
+
+class EditDataEscapeAfterRefusal : public editdatachecks::EditDataSaveChecks
+{
+protected:
+    // Types 77 as men's cancer deaths of age 5 (Enter), then 99999 as those
+    // of age 0, more than the age group's all causes deaths, and saves the
+    // way given: refused. Then Escape and Escape, Escape and OK, or women
+    // shown and men again.
+    enum class Then { Escape, OK, Women };
+    void RunCase(const editdatachecks::Way &Save, Then Next, bool Picture)
+    {
+        const bool ThenOK = Next == Then::OK;
+        if (Main->CurrentDb()->GetDbType() != kDbUserDefined ||
+            Main->CurrentDb()->GetDbNumber() != 1)
+            Main->LoadDatabase(1, 1, false);
+        KqString Path;
+        Main->CurrentDb()->GetFilePath(TLMDatabase::kMortalityFile, -1, Path, true);
+        const std::string DataPath = Path.GetCString();
+        const std::string Before = ReadWholeFile(DataPath);
+        struct Restore
+        {
+            const std::string &Path, &Bytes;
+            ~Restore() { WriteWholeFile(Path, Bytes); }
+        } Restored{DataPath, Before};
+        int32_t Result = mrNone;
+        DialogScript::ClearMessages();
+        DialogScript::QueueModal([&](TForm *F) {
+            auto *W = static_cast<TfrmEditViewData *>(F);
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(W));
+            dbuitest::TypeInto(W, W->tsData, kCancerColumn, 2, "77");
+            dbuitest::TypeInto(W, W->tsData, kCancerColumn, 1, "99999");
+            Save.Save(*W);
+            SimulatedInput::Settle();
+            ASSERT_EQ(ShownMessages().size(), 1u) << "refused";
+            EXPECT_EQ(W->ModalResult(), mrNone);
+            // The refused number is open in its cell, selected, to be typed
+            // over or given up.
+            EXPECT_TRUE(W->tsData->CellEditing());
+            EXPECT_TRUE(EditorShown(W->tsData));
+            EXPECT_EQ(W->tsData->GetCurrentDataCol(), kCancerColumn);
+            EXPECT_EQ(W->tsData->GetCurrentDataRow(), 1);
+            EXPECT_EQ(dbuitest::CellText(W->tsData, kCancerColumn, 1), "99999");
+            if (Picture)
+                ::Screenshot(W, "edit_data_refused_value_open");
+            if (Next == Then::Women) {
+                // Another cohort shown takes the number as typed into its
+                // own, and the editor goes with it: the women's cells show
+                // their numbers, nothing drawn over them.
+                SimulatedInput::SystemClickItem(W->lvVariables, 0);
+                SimulatedInput::SystemClickItem(W->lbValues, 1);
+                SimulatedInput::Settle();
+                EXPECT_FALSE(W->tsData->CellEditing());
+                EXPECT_TRUE(IsRectEmpty(CaretRectIn(W->tsData)))
+                    << "no caret over the women's cells";
+                EXPECT_EQ(dbuitest::CellText(W->tsData, kCancerColumn, 1), "1060");
+                if (Picture)
+                    ::Screenshot(W, "edit_data_refused_then_women");
+                SimulatedInput::SystemClickItem(W->lvVariables, 0);
+                SimulatedInput::SystemClickItem(W->lbValues, 0);
+                SimulatedInput::Settle();
+                EXPECT_TRUE(IsRectEmpty(CaretRectIn(W->tsData)));
+                EXPECT_EQ(dbuitest::CellText(W->tsData, kCancerColumn, 1), "99999");
+                SimulatedInput::SystemClick(W->btnCancel);
+                Result = W->ModalResult();
+                return;
+            }
+            // Escape gives up that number alone: its cell shows the saved
+            // one again, with the dependent cell, and the other edit stays.
+            SimulatedInput::Key(W, VK_ESCAPE);
+            SimulatedInput::Settle();
+            EXPECT_EQ(W->ModalResult(), mrNone) << "the window stays";
+            EXPECT_FALSE(W->tsData->CellEditing());
+            EXPECT_FALSE(W->tsData->RowEditing());
+            EXPECT_EQ(dbuitest::CellText(W->tsData, kCancerColumn, 1), "1030");
+            EXPECT_EQ(dbuitest::CellText(W->tsData, kOtherColumn, 1), "9720");
+            EXPECT_EQ(dbuitest::CellText(W->tsData, kCancerColumn, 2), "77");
+            EXPECT_TRUE(W->btnApply->Enabled());
+            EXPECT_EQ(ShownMessages().size(), 1u);
+            if (Picture)
+                ::Screenshot(W, "edit_data_refused_value_given_up");
+            if (ThenOK)
+                SimulatedInput::SystemClick(W->btnOK);
+            else
+                SimulatedInput::Key(W, VK_ESCAPE);
+            SimulatedInput::Settle();
+            Result = W->ModalResult();
+        });
+        Widgets(*Main).mitEditViewData()->Click();
+        EXPECT_EQ(ShownMessages().size(), 1u) << "nothing more is told";
+        if (Next == Then::Women) {
+            EXPECT_EQ(Result, mrCancel);
+            EXPECT_EQ(ReadWholeFile(DataPath), Before);
+            return;
+        }
+        if (!ThenOK) {
+            EXPECT_EQ(Result, mrCancel) << "the second Escape is Cancel";
+            EXPECT_EQ(ReadWholeFile(DataPath), Before);
+            return;
+        }
+        EXPECT_EQ(Result, mrOk);
+        KqVector<RawDataStruct> Men;
+        ASSERT_EQ(LoadAfresh(1, Men), "");
+        ASSERT_GE(Men.size(), 2u);
+        EXPECT_EQ(Men[0].cancerMortalityCount, static_cast<int32_t>(kCounts[0][4]));
+        EXPECT_EQ(Men[1].cancerMortalityCount, 77);
+    }
+};
+
+} // namespace editdataescape
+
+using editdataescape::EditDataEscapeAfterRefusal;
+
+// After a save refused a number, the first Escape gives up that number
+// alone and the second is the window's Cancel; OK after the first saves
+// every other edit.
+TEST_P(EditDataEscapeAfterRefusal, GivesUpTheRefusedNumberAloneThenCancels)
+{
+    const editdatachecks::Way Way = editdatachecks::Ways().at(GetParam());
+    WriteDatabases();
+    Start();
+    using Then = EditDataEscapeAfterRefusal::Then;
+    for (Then Next : {Then::Escape, Then::OK, Then::Women}) {
+        SCOPED_TRACE(std::string(Way.Name) + (Next == Then::OK       ? ", then OK"
+                                              : Next == Then::Escape ? ", then Escape"
+                                                                     : ", then women"));
+        RunCase(Way, Next, GetParam() == 0 && Next != Then::OK);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayOfSaving, EditDataEscapeAfterRefusal,
                          ::testing::Range<size_t>(0, editdatachecks::Ways().size()),
                          editdatachecks::WayName);

@@ -212,6 +212,9 @@ TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
         std::vector<std::pair<int32_t, const char *>> Second;
         std::vector<std::string> Messages;
         const char *Error; // the start of the error window's message
+        // The data file's lines as long as the file type reads them: no
+        // field can be widened.
+        bool FullLines = false;
     };
     const std::vector<Case> Cases{
         {"a rate above 1 in the second cohort",
@@ -223,17 +226,36 @@ TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)
           "or rate < 0).  The database would not load with these numbers, so nothing was saved: "
           "correct them, and save again."},
          nullptr},
-        {"a count wider than its field",
+        {"a count wider than its field, in lines that cannot grow",
          false,
          "4",
          {{6, "999999999"}, {2, "123456789"}},
-         {},
-         "Error saving data to disk:\r\nThe value 123456789 does not fit the field \"Cancer "
-         "Incidence Count\", which holds 8 characters."},
+         {"Invalid Data: In the cohort Sex Both, Region South, the age group 0 <= Age < 5 has "
+          "Incidence 123456789.\r\n\r\nA line of the data file can hold at most 32767 "
+          "characters: this number would make its column wider than that.  The data file cannot "
+          "hold this number, so nothing was saved: correct it, and save again."},
+         nullptr,
+         true},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
         Open(C.Rates, true);
+        if (C.FullLines) {
+            // Every line padded with blanks to the longest line the file
+            // type reads; the structure file's record length says so.
+            constexpr size_t kLongest = 32767;
+            std::string Padded, Data = Db->Data();
+            for (size_t At = 0, End; (End = Data.find("\r\n", At)) != std::string::npos;
+                 At = End + 2)
+                Padded +=
+                    Data.substr(At, End - At) + std::string(kLongest - (End - At), ' ') + "\r\n";
+            WriteWholeFile(Db->DataPath(), Padded);
+            const std::string Kqs = Db->Scratch / "ud000.kqs";
+            std::string Structure = ReadWholeFile(Kqs);
+            const size_t Key = Structure.find("RecordLength=") + 13;
+            Structure.replace(Key, Structure.find("\r\n", Key) - Key, std::to_string(kLongest));
+            WriteWholeFile(Kqs, Structure);
+        }
         const std::string Before = Db->Data();
         Host.Errors.clear();
         Host.Trails.clear();

@@ -340,15 +340,18 @@ TEST_F(Workspace, TypedMultipliedAndZeroedRatesAreSaved)
                                  SaLine("5", "0.01500000", "0.01234567", "0.05000000") +
                                  SaLine("10", "0.02000000", "0.01300000", "0.06000000"));
 
-    // Zero, then a start age of 2.5: the Age field holds two characters.
-    const std::string Saved = CohortFile(0);
+    // Zero, then start ages 2.5 and 100: the Age field, two characters
+    // wide, is widened in the data file and its structure file together,
+    // and the cohort reads back with exactly those ages.
     Run(1, [&](TfrmSAEditData &W) {
         W.btnDataZero->Press();
         EXPECT_EQ(CellText(W.tsData, 3, 1), "0.00000000");
         KqVector<RawDataStruct> Rows;
-        for (double Age : {0.0, 2.5, 5.0}) {
+        for (double Age : {0.0, 2.5, 100.0}) {
             RawDataStruct R;
             R.age = Age;
+            R.cancerMortalityRate = 0.00012345;
+            R.allMortalityRate = 0.5;
             Rows.push_back(R);
         }
         Db()->SetColumnDefined(false, 0);
@@ -356,14 +359,24 @@ TEST_F(Workspace, TypedMultipliedAndZeroedRatesAreSaved)
         EXPECT_TRUE(W.ImportColumns(Rows, true, true, All));
         Host.Errors.clear();
         W.btnApply->Press();
-        ASSERT_EQ(Host.Errors.size(), 1u);
-        EXPECT_EQ(Host.Errors[0], "The value 2.5 does not fit the field \"Age\", which holds 2 "
-                                  "characters.");
-        DialogScript::QueueAnswer(IDOK);
-        W.btnCancel->Press();
+        EXPECT_EQ(Host.Errors, std::vector<std::string>{});
+        EXPECT_FALSE(W.btnApply->Enabled()) << "saved";
+        W.btnOK->Press();
     });
-    EXPECT_EQ(CohortFile(0), Saved);
     EXPECT_FALSE(BackupLeft());
+    DbMgr Fresh;
+    Fresh.SetDbDir(kDbSensitivityAnalysis, (Sa.Path().string() + "/").c_str());
+    Fresh.LoadDatabase(kDbSensitivityAnalysis, 1, false);
+    KqVector<RawDataStruct> Back;
+    bool Found = false;
+    Fresh.GetDatabase(kDbSensitivityAnalysis, 1)->GetRawData("{SA}=1", &Found, &Back, 0);
+    ASSERT_EQ(Back.size(), 3u);
+    const double Ages[] = {0.0, 2.5, 100.0};
+    for (size_t R = 0; R < 3; ++R) {
+        EXPECT_EQ(Back[R].age, Ages[R]);
+        EXPECT_EQ(Back[R].cancerMortalityRate, 0.00012345);
+        EXPECT_EQ(Back[R].allMortalityRate, 0.5);
+    }
 }
 
 // OK over data its check refuses keeps the window open on what was typed:
@@ -474,4 +487,51 @@ TEST(WorkspaceLeavingAnEdit, TheTypedRateEndsInItsOwnCohort)
         ++Cases;
     }
     EXPECT_EQ(Cases, 9);
+}
+
+// After a save refused a rate, by any way of saving, the rate is open in its
+// cell: the first Escape gives up that rate alone, back to the one saved,
+// and keeps the other edits; the second is Cancel. (Alt+A is the window's
+// Autonotes box as well as Apply: it does not save here.)
+TEST_F(Workspace, EscapeAfterARefusedSaveGivesUpTheRefusedRateAlone)
+{
+    const std::vector<std::pair<const char *, std::function<void(TfrmSAEditData &)>>> Ways{
+        {"OK", [](TfrmSAEditData &W) { W.btnOK->Press(); }},
+        {"Apply", [](TfrmSAEditData &W) { W.btnApply->Press(); }},
+        {"Alt+O",
+         [](TfrmSAEditData &W) {
+             SimulatedInput::KeyWith(&W, TShiftState(ssAlt), 'O', 'o');
+             SettleAWhile();
+         }},
+    };
+    for (const auto &Way : Ways) {
+        SCOPED_TRACE(Way.first);
+        const std::function<void(TfrmSAEditData &)> &Save = Way.second;
+        std::string Saved;
+        const int32_t Result = Run(1, [&](TfrmSAEditData &W) {
+            QueueImport(0, 0);
+            W.btnDataImport->Press();
+            W.btnApply->Press();
+            Saved = CohortFile(0);
+            const AnsiString Cancer = CellText(W.tsData, 3, 1);
+            TypeInto(&W, W.tsData, 2, 2, "0.00100000");
+            TypeInto(&W, W.tsData, 3, 1, "2");
+            DialogScript::ClearMessages();
+            Save(W);
+            EXPECT_EQ(W.ModalResult(), mrNone);
+            EXPECT_FALSE(ShownMessages().empty()) << "refused";
+            EXPECT_TRUE(W.tsData->CellEditing());
+            EXPECT_EQ(W.tsData->GetCurrentDataCol(), 3);
+            EXPECT_EQ(W.tsData->GetCurrentDataRow(), 1);
+            EXPECT_EQ(CellText(W.tsData, 3, 1), "2.00000000");
+            SimulatedInput::Key(&W, VK_ESCAPE);
+            EXPECT_EQ(W.ModalResult(), mrNone) << "the window stays";
+            EXPECT_EQ(CellText(W.tsData, 3, 1), Cancer);
+            EXPECT_EQ(CellText(W.tsData, 2, 2), "0.00100000");
+            DialogScript::QueueAnswer(IDOK);
+            SimulatedInput::Key(&W, VK_ESCAPE);
+        });
+        EXPECT_EQ(Result, mrCancel) << "the second Escape is Cancel";
+        EXPECT_EQ(CohortFile(0), Saved);
+    }
 }

@@ -340,6 +340,10 @@ void KqBlobFile::Empty()
         Init();
         m_tableRead = true;
         m_file.Truncate64(0);
+        // The store is still the file this object holds: the next first
+        // lock must not take the emptying for another writer's change and
+        // read the store again, which would drop the memos given since.
+        NoteStamp();
     });
 }
 

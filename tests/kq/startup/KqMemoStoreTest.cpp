@@ -1023,3 +1023,62 @@ TEST(MemoReaders, ReadersBesideAWriterThatClosesAreNeverRefusedAndReadNothingWro
 }
 
 } // namespace
+
+namespace {
+
+// After Empty, with or without a lock around it, records given their
+// memos before or after the write lock are appended or inserted: the
+// writer's next first lock does not take its own emptying for another
+// writer's change. Both records read back after a fresh open, and the
+// store holds no memo that no record names.
+TEST_F(MemoStore, RecordsWithMemosAreWrittenAfterEmpty)
+{
+    enum class Given { kBeforeLock, kAfterLock };
+    enum class Emptied { kLocked, kUnlocked };
+    enum class Second { kAppend, kInsert };
+    for (Given given : {Given::kBeforeLock, Given::kAfterLock})
+        for (Emptied emptied : {Emptied::kLocked, Emptied::kUnlocked})
+            for (Second second : {Second::kAppend, Second::kInsert}) {
+                const std::string label =
+                    std::string(given == Given::kBeforeLock ? "memo before the lock"
+                                                            : "memo after the lock") +
+                    (emptied == Emptied::kLocked ? ", Empty locked" : ", Empty unlocked") +
+                    (second == Second::kAppend ? ", append" : ", insert");
+                SCOPED_TRACE(label);
+                Lay();
+                std::vector<MemoRow> expected;
+                const std::string problem = MessageOf([&] {
+                    TXDFile file(path.c_str(), kOpenReadWrite);
+                    if (emptied == Emptied::kLocked)
+                        file.Lock(KQLOCK_WRITE);
+                    file.Empty();
+                    if (emptied == Emptied::kLocked)
+                        file.Unlock(KQLOCK_WRITE);
+                    for (int id : {1, 2}) {
+                        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                        const std::string memo = Memo(static_cast<char>('p' + id), 300 + id);
+                        if (given == Given::kBeforeLock)
+                            Put(*record, id, "new", memo);
+                        file.Lock(KQLOCK_WRITE);
+                        if (given == Given::kAfterLock)
+                            Put(*record, id, "new", memo);
+                        if (id == 2 && second == Second::kInsert) {
+                            file.DataInsert(1, *record);
+                            expected.insert(expected.begin(), {Key(id), "new", memo});
+                        } else {
+                            file.DataAppend(*record);
+                            expected.push_back({Key(id), "new", memo});
+                        }
+                        file.Unlock(KQLOCK_WRITE);
+                    }
+                    file.Close();
+                });
+                EXPECT_EQ(problem, "(nothing raised)");
+                EXPECT_EQ(Read(), expected);
+                TXDFile fresh(path.c_str(), KQIO_READ);
+                EXPECT_EQ(keptmemo::KeptObject::StoreHoldsOnlyNamedMemos(fresh), "");
+                fresh.Close();
+            }
+}
+
+} // namespace

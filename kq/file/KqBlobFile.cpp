@@ -195,9 +195,12 @@ void KqBlobFile::TakeChangesOfWriter()
 
 void KqBlobFile::ReadDescriptors()
 {
-    nativeint size = m_file.GetFileSize64();
     m_file.Seek64Absolute(0);
     m_tableOffset = m_file.ReadLong();
+    // Taken after the header: a table the header names was whole before
+    // the header named it, and a writer that may have readers beside it
+    // never shortens the file.
+    nativeint size = m_file.GetFileSize64();
     if (m_tableOffset < kHeaderSize || m_tableOffset > size - kTableHeaderSize)
         ThrowDamaged();
     m_file.Seek64Absolute(m_tableOffset);
@@ -929,9 +932,21 @@ void KqBlobFile::WriteTable(Frees frees)
         // A table where the old one starts and no larger than the buffer
         // replaces it in one write, which the device makes whole or not at
         // all.
-        bool inPlace = m_tableOffset == m_diskTableStart &&
+        bool inPlace = !m_readersMayLook && m_tableOffset == m_diskTableStart &&
                        tableSize() <= static_cast<int64_t>(m_file.GetBufferSize());
-        if (!inPlace && OverlapsDiskTable(m_tableOffset, tableSize())) {
+        if (m_readersMayLook) {
+            // Readers may be reading the table on disk, or one written
+            // earlier in this close, as the header named it when they
+            // looked: the new one goes past all the file holds, nothing is
+            // cut off, and only the header's one word changes in place.
+            m_file.Flush();
+            const nativeint fileEnd = m_file.GetFileSize64();
+            if (fileEnd > m_tableOffset) {
+                const int32_t end = m_tableOffset;
+                m_tableOffset = static_cast<int32_t>(fileEnd);
+                AddFreeArea(end, m_tableOffset - end);
+            }
+        } else if (!inPlace && OverlapsDiskTable(m_tableOffset, tableSize())) {
             int32_t end = m_tableOffset;
             m_tableOffset = m_diskTableEnd;
             AddFreeArea(end, m_diskTableEnd - end);
@@ -955,7 +970,7 @@ void KqBlobFile::WriteTable(Frees frees)
         m_countsAboveDisk = 0;
         nativeint size = m_file.GetFileSize64();
         // Another reader of the store (a blob index) sees it whole.
-        if (size > end) {
+        if (size > end && !m_readersMayLook) {
             m_file.Truncate64(size - end);
             m_file.Flush();
         }

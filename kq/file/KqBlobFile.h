@@ -103,6 +103,12 @@ public:
     // the blobs no record counts any more keep their areas, for a caller
     // whose records that dropped them are not yet on disk.
     void WriteDescriptors(bool freeAbandoned = true);
+    // For a writer whose close does not hold the data file's write lock
+    // (its process holds a read lock it cannot wait past): readers of other
+    // processes may be reading the store meanwhile, so a table is written
+    // past all the file holds and nothing is cut off, the header's one word
+    // switching to it. A reader then finds the old table whole or the new.
+    void SetReadersMayLook(bool readersMayLook) { m_readersMayLook = readersMayLook; }
     // For the owner of records about to go to disk: writes the table when
     // a blob was counted that the table on disk may not hold with a count,
     // so that no record on disk names a blob the table lacks or would free.
@@ -191,6 +197,7 @@ private:
     bool m_delayedFree = false;
     bool m_holdFrees = false;
     bool m_dirty = false;
+    bool m_readersMayLook = false;
     // Opened for writing: this object holds the writer's lock.
     bool m_writer = false;
     // The table was read from the file (a reader's open may leave it to

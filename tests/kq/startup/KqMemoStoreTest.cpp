@@ -1082,3 +1082,156 @@ TEST_F(MemoStore, RecordsWithMemosAreWrittenAfterEmpty)
 }
 
 } // namespace
+
+namespace {
+
+// A writer closes while its own process holds a read lock on the file:
+// the writer itself, or another object of the process. Before each write
+// of the close, one reader of another process that had the file open all
+// along, and one that opens it then, each take the read lock and read
+// every record and its memo. None is refused and none reads a memo other
+// than the one its line names, at any write of the close. And since a
+// reader's own reads may straddle writes of the close: the table the
+// store's header names before any write stays whole, byte for byte, at
+// every later write and after the close.
+TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWhole)
+{
+    using namespace memoreaders;
+    auto word = [](const std::string &bytes, size_t at) -> int64_t {
+        if (at + 4 > bytes.size())
+            return -1;
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return static_cast<int32_t>(value);
+    };
+    // The bytes of the table the header names: its own header and its
+    // descriptors.
+    auto namedTable = [&](const std::string &bytes) -> std::pair<int64_t, int64_t> {
+        const int64_t table = word(bytes, 0);
+        const int64_t count = table < 0 ? -1 : word(bytes, static_cast<size_t>(table) + 8);
+        return {table, count < 0 ? -1 : 12 + 16 * count};
+    };
+    auto dir = SweepScratchDir();
+    dir->Write("t.kqs", indextest::Structure(kStoreFields));
+    const std::string path = *dir / "t.txd";
+    auto lay = [&] {
+        std::remove((*dir / "t.kqb").c_str());
+        dir->Write("t.txd", "");
+        TXDFile file(path.c_str(), kOpenReadWrite);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        for (int id = 1; id <= kRecords; ++id) {
+            PutVersion(*record, id, id);
+            file.DataAppend(*record);
+        }
+        record.reset();
+        file.Close();
+    };
+    for (bool itself : {true, false}) {
+        std::vector<std::string> stores;
+        int steps = 0;
+        bool reached = true;
+        for (int64_t n = 1; reached && n < 100; ++n) {
+            const std::string label = std::string(itself ? "the writer's own read lock"
+                                                         : "another object's read lock") +
+                                      ", before write " + std::to_string(n);
+            lay();
+            // The reader open all along looks whenever it is sent a byte,
+            // and answers with what went wrong, "-" when nothing did.
+            int ask[2], answer[2];
+            ASSERT_EQ(::pipe(ask), 0);
+            ASSERT_EQ(::pipe(answer), 0);
+            std::cout.flush();
+            const pid_t kept = ::fork();
+            if (kept == 0) {
+                ::close(ask[1]);
+                ::close(answer[0]);
+                ::alarm(kAlarmSeconds);
+                TXDFile file(path.c_str(), KQIO_READ);
+                Tally tally;
+                Look(file, tally);
+                for (char c; ::read(ask[0], &c, 1) == 1;) {
+                    Look(file, tally);
+                    const std::string text = tally.first.empty() ? "-" : tally.first;
+                    (void)!::write(answer[1], text.data(), text.size());
+                }
+                ::_exit(0);
+            }
+            ::close(ask[0]);
+            ::close(answer[1]);
+            std::vector<std::string> problems;
+            bool called = false;
+            {
+                TXDFile writer(path.c_str(), kOpenReadWrite);
+                std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+                for (int version = kRecords + 1; version <= kRecords + 4; ++version) {
+                    const int id = version % 3 + 1;
+                    writer.Lock(KQLOCK_WRITE);
+                    writer.GotoRecord(id, record.get());
+                    PutVersion(*record, id, version);
+                    writer.DataModify(id, *record, nullptr);
+                    writer.Unlock(KQLOCK_WRITE);
+                }
+                record.reset();
+                TXDFile other(path.c_str(), KQIO_READ);
+                (itself ? static_cast<KqFile &>(writer) : other).Lock(KQLOCK_READ);
+                os::ArmCall(os::kFaultAny, n, [&] {
+                    called = true;
+                    stores.push_back(ReadWholeFile(*dir / "t.kqb"));
+                    char c = 'l';
+                    (void)!::write(ask[1], &c, 1);
+                    char buffer[512];
+                    const ssize_t got = ::read(answer[0], buffer, sizeof buffer);
+                    const std::string keptSaw(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+                    if (keptSaw != "-")
+                        problems.push_back("the reader open all along: " + keptSaw);
+                    int report[2];
+                    const pid_t fresh = Start(report, [&](Tally &tally) {
+                        os::DisarmFault();
+                        TXDFile file(path.c_str(), KQIO_READ);
+                        Look(file, tally);
+                    });
+                    const Tally seen = Finish(fresh, report);
+                    if (seen.refused + seen.wrong != 0)
+                        problems.push_back("a reader opening now: " + seen.first);
+                });
+                const std::string closed = MessageOf([&] { writer.Close(); });
+                os::DisarmFault();
+                EXPECT_EQ(closed, "(nothing raised)") << label;
+            }
+            ::close(ask[1]);
+            ::close(answer[0]);
+            int status = 0;
+            ::waitpid(kept, &status, 0);
+            reached = called;
+            steps += called;
+            if (!called)
+                stores.push_back(ReadWholeFile(*dir / "t.kqb"));
+            for (const std::string &problem : problems)
+                ADD_FAILURE() << label << ": " << problem;
+        }
+        for (size_t i = 0; i < stores.size(); ++i) {
+            const auto [table, size] = namedTable(stores[i]);
+            ASSERT_GE(size, 12) << "before write " << i + 1 << ": no table named";
+            const std::string named = stores[i].substr(static_cast<size_t>(table),
+                                                       static_cast<size_t>(size));
+            for (size_t j = i + 1; j < stores.size(); ++j) {
+                const std::string later =
+                    static_cast<size_t>(table) < stores[j].size()
+                        ? stores[j].substr(static_cast<size_t>(table), static_cast<size_t>(size))
+                        : std::string();
+                EXPECT_EQ(later, named)
+                    << (itself ? "its own read lock" : "another object's read lock")
+                    << ": the table named before write " << i + 1 << " is "
+                    << (later.size() < named.size() ? "cut short" : "overwritten")
+                    << (j + 1 == stores.size() && !reached ? " after the close"
+                                                           : " before write " + std::to_string(j + 1));
+            }
+        }
+        EXPECT_FALSE(reached) << "more writes than the test covers";
+        std::cout << (itself ? "its own read lock: " : "another object's read lock: ") << steps
+                  << " writes of the close, readers looked before each\n";
+    }
+}
+
+} // namespace

@@ -1026,6 +1026,66 @@ TEST(MemoReaders, ReadersBesideAWriterThatClosesAreNeverRefusedAndReadNothingWro
 
 namespace {
 
+// A file system with whole-second times gives a store changed twice in one
+// second the same time, and a memo replaced by one of its size leaves the
+// store's size as it was. With the store's time set back to one whole
+// second after every change, a reader open all along reads, under each of
+// its locks, the memos the writer's last change left.
+TEST_F(MemoStore, AReaderReadsEveryChangeWhateverTheGrainOfTheStoresTimes)
+{
+    const std::string store = *dir / "t.kqb";
+    struct stat status
+    {};
+    ASSERT_EQ(::stat(store.c_str(), &status), 0);
+    const timespec second = {status.st_mtim.tv_sec - 1, 0};
+    const timespec times[2] = {second, second};
+    auto wholeSecond = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, store.c_str(), times, 0), 0); };
+    wholeSecond();
+    std::vector<MemoRow> expected = Read();
+    TXDFile reader(path.c_str(), KQIO_READ);
+    std::unique_ptr<KqFileRecord> seen(reader.GetNewRecord());
+    auto look = [&](const std::string &when) {
+        std::vector<MemoRow> rows;
+        reader.Lock(KQLOCK_READ);
+        EXPECT_EQ(MessageOf([&] {
+                      for (int32_t n = 1; n <= reader.GetNumRecords(); ++n) {
+                          reader.GotoRecord(n, seen.get());
+                          rows.push_back(indextest::MemoRowOf(*seen, false, true));
+                      }
+                  }),
+                  "(nothing raised)")
+            << when;
+        reader.Unlock(KQLOCK_READ);
+        EXPECT_EQ(rows, expected) << when;
+    };
+    look("before any change");
+    TXDFile writer(path.c_str(), kOpenReadWrite);
+    std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+    int sameSize = 0;
+    for (int change = 0; change < 12; ++change) {
+        const int id = change % 3 + 1;
+        // Most memos keep the size of the one they replace; every fourth
+        // is longer.
+        const std::string memo = Memo(static_cast<char>('A' + change), change % 4 == 3 ? 700 : 300);
+        const auto before = std::filesystem::file_size(store);
+        writer.Lock(KQLOCK_WRITE);
+        writer.GotoRecord(id, record.get());
+        Put(*record, id, "new", memo);
+        writer.DataModify(id, *record, nullptr);
+        writer.Unlock(KQLOCK_WRITE);
+        wholeSecond();
+        sameSize += std::filesystem::file_size(store) == before;
+        expected[static_cast<size_t>(id - 1)] = {Key(id), "new", memo};
+        look("after change " + std::to_string(change + 1));
+    }
+    // The changes the store's size and time cannot tell apart.
+    EXPECT_GE(sameSize, 1);
+    record.reset();
+    writer.Close();
+    seen.reset();
+    reader.Close();
+}
+
 // After Empty, with or without a lock around it, records given their
 // memos before or after the write lock are appended or inserted: the
 // writer's next first lock does not take its own emptying for another
@@ -1132,9 +1192,9 @@ TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWho
         int steps = 0;
         bool reached = true;
         for (int64_t n = 1; reached && n < 100; ++n) {
-            const std::string label = std::string(itself ? "the writer's own read lock"
-                                                         : "another object's read lock") +
-                                      ", before write " + std::to_string(n);
+            const std::string label =
+                std::string(itself ? "the writer's own read lock" : "another object's read lock") +
+                ", before write " + std::to_string(n);
             lay();
             // The reader open all along looks whenever it is sent a byte,
             // and answers with what went wrong, "-" when nothing did.
@@ -1182,7 +1242,8 @@ TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWho
                     (void)!::write(ask[1], &c, 1);
                     char buffer[512];
                     const ssize_t got = ::read(answer[0], buffer, sizeof buffer);
-                    const std::string keptSaw(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+                    const std::string keptSaw(buffer,
+                                              static_cast<size_t>(std::max<ssize_t>(got, 0)));
                     if (keptSaw != "-")
                         problems.push_back("the reader open all along: " + keptSaw);
                     int report[2];
@@ -1213,8 +1274,8 @@ TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWho
         for (size_t i = 0; i < stores.size(); ++i) {
             const auto [table, size] = namedTable(stores[i]);
             ASSERT_GE(size, 12) << "before write " << i + 1 << ": no table named";
-            const std::string named = stores[i].substr(static_cast<size_t>(table),
-                                                       static_cast<size_t>(size));
+            const std::string named =
+                stores[i].substr(static_cast<size_t>(table), static_cast<size_t>(size));
             for (size_t j = i + 1; j < stores.size(); ++j) {
                 const std::string later =
                     static_cast<size_t>(table) < stores[j].size()
@@ -1224,8 +1285,9 @@ TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWho
                     << (itself ? "its own read lock" : "another object's read lock")
                     << ": the table named before write " << i + 1 << " is "
                     << (later.size() < named.size() ? "cut short" : "overwritten")
-                    << (j + 1 == stores.size() && !reached ? " after the close"
-                                                           : " before write " + std::to_string(j + 1));
+                    << (j + 1 == stores.size() && !reached
+                            ? " after the close"
+                            : " before write " + std::to_string(j + 1));
             }
         }
         EXPECT_FALSE(reached) << "more writes than the test covers";

@@ -19,7 +19,9 @@ constexpr int kCreateFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 constexpr int32_t kTableHeaderSize = 12;
 constexpr int32_t kDescriptorSize = 16;
 // The change mark after the table: a word that tells it from descriptors,
-// then the mark's low and high words.
+// then the mark's low and high words. The mark is a 64-bit FNV-1a hash of
+// the table, its place and its free head: a table written again as it was
+// is marked as it was, any other is marked otherwise.
 constexpr int32_t kMarkWord = 0x4B4D424B;
 constexpr int32_t kMarkSize = 12;
 // The byte the writer's lock holds: far past any data, since the store's
@@ -121,12 +123,9 @@ void KqBlobFile::ReadTable()
         // moves the file from what was noted, and the next first lock reads
         // it again.
         NoteStamp();
-        int64_t mark = 0;
+        m_mark = 0;
         if (m_file.GetFileSize64() != 0)
-            mark = ReadDescriptors();
-        // A writer's marks only rise, over what it wrote itself too (an
-        // emptied store holds none).
-        m_mark = m_writer ? std::max(m_mark, mark) : mark;
+            m_mark = ReadDescriptors();
     } catch (...) {
         m_descriptors.Erase();
         m_tableRead = false;
@@ -203,10 +202,11 @@ void KqBlobFile::TakeChangesOfWriter()
         }
         if (m_writer)
             return;
-        // The writer marks every table it writes with a mark it never gave
-        // before: a reader reads again when the mark moved, whatever the
-        // grain of the file system's times. A store that holds no mark (of
-        // an earlier version, or empty) is told by its size and time.
+        // The writer marks every table it writes with a hash of it: a
+        // reader reads again when the mark moved, whatever the grain of the
+        // file system's times (a table that is as the reader has it needs
+        // no new read). A store that holds no mark (of an earlier version,
+        // or empty) is told by its size and time.
         const int64_t mark = MarkOnDisk(now.size);
         const bool moved = mark != 0 || m_mark != 0 ? mark != m_mark || now.size != m_seenStamp.size
                                                     : m_seenStampUnsure || !(now == m_seenStamp);
@@ -396,9 +396,6 @@ void KqBlobFile::Empty()
         // lock must not take the emptying for another writer's change and
         // read the store again, which would drop the memos given since.
         NoteStamp();
-        // The emptied store gets a table with the next mark at the close,
-        // so that its marks go on rising and none a reader saw comes again.
-        m_dirty = true;
     });
 }
 
@@ -1007,8 +1004,7 @@ void KqBlobFile::WriteTable(Frees frees)
         m_file.Flush();
         m_file.Seek64Absolute(m_tableOffset);
         m_file.WriteLong(m_freeHead);
-        const int64_t mark = m_mark + 1;
-        WriteStoredDescriptors(inMemory, mark);
+        const int64_t mark = WriteStoredDescriptors(inMemory);
         m_file.Flush();
         m_file.Seek64Absolute(0);
         m_file.WriteLong(m_tableOffset);
@@ -1054,7 +1050,7 @@ int32_t KqBlobFile::StoredCount(bool inMemory) const
     return count;
 }
 
-void KqBlobFile::WriteStoredDescriptors(bool inMemory, int64_t mark)
+int64_t KqBlobFile::WriteStoredDescriptors(bool inMemory)
 {
     // The table is put together in memory and written at once: a store
     // whose owner writes it before every change's lines writes it often.
@@ -1099,10 +1095,26 @@ void KqBlobFile::WriteStoredDescriptors(bool inMemory, int64_t mark)
     }
     // After the descriptors, in the same write: readers of an earlier
     // version read the table's count of descriptors and nothing past them.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&](const unsigned char *from, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            hash = (hash ^ from[i]) * 1099511628211ull;
+    };
+    for (int32_t word : {m_tableOffset, m_freeHead}) {
+        const auto value = static_cast<uint32_t>(word);
+        const unsigned char le[4] = {
+            static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+        mix(le, 4);
+    }
+    mix(bytes.data(), at);
+    // 0 stands for no mark.
+    const int64_t mark = hash == 0 ? 1 : static_cast<int64_t>(hash);
     put(kMarkWord);
     put(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mark))));
     put(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mark) >> 32)));
     m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return mark;
 }
 
 void KqBlobFile::RecordsWritten()

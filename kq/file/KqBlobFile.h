@@ -10,8 +10,9 @@
 //   T + 8    descriptor count N
 //   T + 12   N descriptors of 16 bytes (KqBlobDescriptor)
 //   T + 12 + 16N   the change mark: the word 0x4B4D424B, then a 64-bit
-//            number (low word first) that the writer raises with every
-//            table it writes. The writer leaves the file ending with it.
+//            hash (low word first) of the table, its place and free head,
+//            which any other table changes. The writer leaves the file
+//            ending with it.
 //            Stores of earlier versions end before it, and their readers
 //            read nothing past the descriptors.
 //
@@ -181,7 +182,9 @@ private:
     bool StoredAsUnused(int32_t blobNumber) const;
     bool HoldsBlobsInMemory() const;
     int32_t StoredCount(bool inMemory) const;
-    void WriteStoredDescriptors(bool inMemory, int64_t mark);
+    // Writes the table from its unused head on, and the mark after it;
+    // the mark written.
+    int64_t WriteStoredDescriptors(bool inMemory);
     // Reads the table the header names; the mark after it, 0 when none.
     int64_t ReadDescriptors();
     // The mark that ends the file of that size, 0 when it ends with none.
@@ -233,7 +236,7 @@ private:
     os::FileStamp m_seenStamp;
     bool m_seenStampUnsure = false;
     // The change mark of the table this object last read or wrote, 0 when
-    // the store held none. A writer writes the next one with every table.
+    // the store held none.
     int64_t m_mark = 0;
     // Numbers of blobs held only in memory when the store was read again,
     // and of blobs freed whatever their count: a record naming one is

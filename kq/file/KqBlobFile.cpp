@@ -359,6 +359,7 @@ void KqBlobFile::Close()
             return;
         ClearDelayedFree();
         WriteTable(Frees::kClose);
+        m_readersMayLook = false;
         m_descriptors.Erase();
         m_era.reset();
         m_file.Close();
@@ -377,6 +378,7 @@ void KqBlobFile::CloseKeepingAbandoned()
             failure = std::current_exception();
             m_file.DropChanges();
         }
+        m_readersMayLook = false;
         m_descriptors.Erase();
         m_era.reset();
         m_file.Close();

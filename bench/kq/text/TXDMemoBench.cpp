@@ -30,6 +30,18 @@ constexpr const char *kStructure =
 // A memo of a few lines of text.
 constexpr size_t kMemoBytes = 300;
 
+// Appends records 0, 1, ... each with the memo, to the open file.
+void AppendRecordsWithMemo(TXDFile &file, int32_t count, const std::string &memo)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int32_t n = 0; n < count; ++n) {
+        record->PutAlpha(0, std::to_string(n).c_str());
+        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+        record->PutBLOB(1, blob);
+        file.DataAppend(*record);
+    }
+}
+
 void BM_TXDFileAppendWithMemos(benchmark::State &state)
 {
     const auto count = static_cast<int32_t>(state.range(0));
@@ -43,14 +55,7 @@ void BM_TXDFileAppendWithMemos(benchmark::State &state)
         dir.Write("m.txd", "");
         state.ResumeTiming();
         TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
-        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-        for (int32_t n = 0; n < count; ++n) {
-            record->PutAlpha(0, std::to_string(n).c_str());
-            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
-            record->PutBLOB(1, blob);
-            file.DataAppend(*record);
-        }
-        record.reset();
+        AppendRecordsWithMemo(file, count, memo);
         file.Close();
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -200,15 +205,7 @@ void BM_TXDMemoReplacementsInOneOpen(benchmark::State &state)
         dir.Write("r.txd", "");
         {
             TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
-            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-            const std::string memo(kReplacedMemo, 'm');
-            for (int32_t n = 0; n < kReplacedRecords; ++n) {
-                record->PutAlpha(0, std::to_string(n).c_str());
-                KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
-                record->PutBLOB(1, blob);
-                file.DataAppend(*record);
-            }
-            record.reset();
+            AppendRecordsWithMemo(file, kReplacedRecords, std::string(kReplacedMemo, 'm'));
             file.Close();
         }
         const double heapBefore = HeapInUse();

@@ -850,6 +850,21 @@ void PutVersion(KqFileRecord &record, int id, int version)
     record.PutBLOB(2, blob);
 }
 
+// A fresh file of kRecords records, each at the version of its number.
+void LayVersions(ScratchDir &dir, const std::string &path)
+{
+    std::remove((dir / "t.kqb").c_str());
+    dir.Write("t.txd", "");
+    TXDFile file(path.c_str(), kOpenReadWrite);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int id = 1; id <= kRecords; ++id) {
+        PutVersion(*record, id, id);
+        file.DataAppend(*record);
+    }
+    record.reset();
+    file.Close();
+}
+
 struct Tally
 {
     int looks = 0;
@@ -952,17 +967,8 @@ TEST(MemoReaders, ReadersBesideAWriterThatClosesAreNeverRefusedAndReadNothingWro
     using namespace memoreaders;
     auto dir = SweepScratchDir();
     dir->Write("t.kqs", indextest::Structure(kStoreFields));
-    const std::string path = dir->Write("t.txd", "");
-    {
-        TXDFile file(path.c_str(), kOpenReadWrite);
-        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-        for (int id = 1; id <= kRecords; ++id) {
-            PutVersion(*record, id, id);
-            file.DataAppend(*record);
-        }
-        record.reset();
-        file.Close();
-    }
+    const std::string path = *dir / "t.txd";
+    LayVersions(*dir, path);
     const auto deadline = std::chrono::steady_clock::now() + kRunTime;
     auto running = [&] { return std::chrono::steady_clock::now() < deadline; };
     int writerReport[2], keptReport[2], freshReport[2];
@@ -1175,18 +1181,6 @@ TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWho
     auto dir = SweepScratchDir();
     dir->Write("t.kqs", indextest::Structure(kStoreFields));
     const std::string path = *dir / "t.txd";
-    auto lay = [&] {
-        std::remove((*dir / "t.kqb").c_str());
-        dir->Write("t.txd", "");
-        TXDFile file(path.c_str(), kOpenReadWrite);
-        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-        for (int id = 1; id <= kRecords; ++id) {
-            PutVersion(*record, id, id);
-            file.DataAppend(*record);
-        }
-        record.reset();
-        file.Close();
-    };
     for (bool itself : {true, false}) {
         std::vector<std::string> stores;
         int steps = 0;
@@ -1195,7 +1189,7 @@ TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWho
             const std::string label =
                 std::string(itself ? "the writer's own read lock" : "another object's read lock") +
                 ", before write " + std::to_string(n);
-            lay();
+            LayVersions(*dir, path);
             // The reader open all along looks whenever it is sent a byte,
             // and answers with what went wrong, "-" when nothing did.
             int ask[2], answer[2];

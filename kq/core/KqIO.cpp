@@ -506,6 +506,19 @@ void KqIO::Truncate64(nativeint count)
     });
 }
 
+uint32_t KqIO::ReadFromFile(nativeint offset, void *buffer, uint32_t length)
+{
+    return KqWithCallpath("ReadFromFile()", kClass, [&]() -> uint32_t {
+        const int64_t got = m_handle == -1 || offset < 0
+                                ? (errno = EBADF, -1)
+                                : os::ReadAt(m_handle, buffer, length, offset);
+        if (got < 0)
+            KqThrowSystemException("Could not read %lld bytes at %lld in file \"%s\"", false,
+                                   kClass, L(length), L(offset), m_name.c_str());
+        return static_cast<uint32_t>(got);
+    });
+}
+
 uint32_t KqIO::ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mustRead)
 {
     return KqWithCallpath("ReadFrom()", kClass, [&]() -> uint32_t {

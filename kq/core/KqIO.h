@@ -75,6 +75,10 @@ public:
     // The same, but false, taking nothing, where it would be refused.
     bool LockIfNotHeldHere(int mode);
     uint32_t ReadFrom(nativeint offset, void *buffer, uint32_t length, bool mustRead) override;
+    // Reads from the file itself, whatever the buffer holds: what another
+    // process wrote since the buffer was filled. The bytes read; fewer at
+    // the file's end.
+    uint32_t ReadFromFile(nativeint offset, void *buffer, uint32_t length);
     void Seek64Absolute(nativeint position) override;
     nativeint Seek64FromCurrent(nativeint distance) override;
     nativeint Seek64FromEnd(nativeint distance) override;

@@ -18,6 +18,12 @@ constexpr const char *kDescriptorClass = "KqBlobDescriptor";
 constexpr int kCreateFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 constexpr int32_t kTableHeaderSize = 12;
 constexpr int32_t kDescriptorSize = 16;
+// The change mark after the table: a word that tells it from descriptors,
+// then the mark's low and high words. The mark is a 64-bit FNV-1a hash of
+// the table, its place and its free head: a table written again as it was
+// is marked as it was, any other is marked otherwise.
+constexpr int32_t kMarkWord = 0x4B4D424B;
+constexpr int32_t kMarkSize = 12;
 // The byte the writer's lock holds: far past any data, since the store's
 // offsets are 32-bit, so that no lock on the data ever meets it.
 constexpr nativeint kWriterByte = nativeint{1} << 40;
@@ -67,6 +73,7 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
         m_descriptors.Erase();
         Init();
         m_dropped.clear();
+        m_mark = 0;
         m_writer = (openFlags & KQIO_WRITE) != 0;
         m_dataFileName = dataFileName;
         KqString path(name.GetFullPath());
@@ -116,8 +123,9 @@ void KqBlobFile::ReadTable()
         // moves the file from what was noted, and the next first lock reads
         // it again.
         NoteStamp();
+        m_mark = 0;
         if (m_file.GetFileSize64() != 0)
-            ReadDescriptors();
+            m_mark = ReadDescriptors();
     } catch (...) {
         m_descriptors.Erase();
         m_tableRead = false;
@@ -188,16 +196,33 @@ void KqBlobFile::TakeChangesOfWriter()
         if (now.size < 0)
             return;
         const bool replaced = now.device != m_seenStamp.device || now.inode != m_seenStamp.inode;
-        if (replaced || (!m_writer && (m_seenStampUnsure || !(now == m_seenStamp))))
+        if (replaced) {
+            Reload();
+            return;
+        }
+        if (m_writer)
+            return;
+        // The writer marks every table it writes with a hash of it: a
+        // reader reads again when the mark moved, whatever the grain of the
+        // file system's times (a table that is as the reader has it needs
+        // no new read). A store that holds no mark (of an earlier version,
+        // or empty) is told by its size and time.
+        const int64_t mark = MarkOnDisk(now.size);
+        const bool moved = mark != 0 || m_mark != 0 ? mark != m_mark || now.size != m_seenStamp.size
+                                                    : m_seenStampUnsure || !(now == m_seenStamp);
+        if (moved)
             Reload();
     });
 }
 
-void KqBlobFile::ReadDescriptors()
+int64_t KqBlobFile::ReadDescriptors()
 {
-    nativeint size = m_file.GetFileSize64();
     m_file.Seek64Absolute(0);
     m_tableOffset = m_file.ReadLong();
+    // Taken after the header: a table the header names was whole before
+    // the header named it, and a writer that may have readers beside it
+    // never shortens the file.
+    nativeint size = m_file.GetFileSize64();
     if (m_tableOffset < kHeaderSize || m_tableOffset > size - kTableHeaderSize)
         ThrowDamaged();
     m_file.Seek64Absolute(m_tableOffset);
@@ -216,6 +241,33 @@ void KqBlobFile::ReadDescriptors()
     m_diskTableEnd = m_tableOffset + kTableHeaderSize + kDescriptorSize * count;
     for (KqBlobDescriptor *descriptor : m_descriptors)
         descriptor->m_diskCount = descriptor->GetIsInUse() ? descriptor->m_countOrNext : 0;
+    // A store of an earlier version ends with its table, and has no mark.
+    if (size - m_diskTableEnd < kMarkSize || m_file.ReadLong() != kMarkWord)
+        return 0;
+    const auto low = static_cast<uint32_t>(m_file.ReadLong());
+    const auto high = static_cast<uint32_t>(m_file.ReadLong());
+    m_diskTableEnd += kMarkSize;
+    return static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low);
+}
+
+int64_t KqBlobFile::MarkOnDisk(nativeint size)
+{
+    // The writer leaves the file ending with the mark of the table its
+    // header names: read from the file itself, past what the buffer holds.
+    if (size < kHeaderSize + kTableHeaderSize + kMarkSize)
+        return 0;
+    unsigned char bytes[kMarkSize];
+    if (m_file.ReadFromFile(size - kMarkSize, bytes, kMarkSize) != kMarkSize)
+        return 0;
+    uint32_t words[3];
+    for (int w = 0; w < 3; ++w)
+        words[w] = static_cast<uint32_t>(bytes[4 * w]) |
+                   static_cast<uint32_t>(bytes[4 * w + 1]) << 8 |
+                   static_cast<uint32_t>(bytes[4 * w + 2]) << 16 |
+                   static_cast<uint32_t>(bytes[4 * w + 3]) << 24;
+    if (static_cast<int32_t>(words[0]) != kMarkWord)
+        return 0;
+    return static_cast<int64_t>(static_cast<uint64_t>(words[2]) << 32 | words[1]);
 }
 
 void KqBlobFile::NoteStamp()
@@ -307,6 +359,7 @@ void KqBlobFile::Close()
             return;
         ClearDelayedFree();
         WriteTable(Frees::kClose);
+        m_readersMayLook = false;
         m_descriptors.Erase();
         m_era.reset();
         m_file.Close();
@@ -325,6 +378,7 @@ void KqBlobFile::CloseKeepingAbandoned()
             failure = std::current_exception();
             m_file.DropChanges();
         }
+        m_readersMayLook = false;
         m_descriptors.Erase();
         m_era.reset();
         m_file.Close();
@@ -340,6 +394,10 @@ void KqBlobFile::Empty()
         Init();
         m_tableRead = true;
         m_file.Truncate64(0);
+        // The store is still the file this object holds: the next first
+        // lock must not take the emptying for another writer's change and
+        // read the store again, which would drop the memos given since.
+        NoteStamp();
     });
 }
 
@@ -920,14 +978,27 @@ void KqBlobFile::WriteTable(Frees frees)
         // header names it only once it is written, so that a write refused
         // or a process killed on the way leaves the old table whole.
         auto tableSize = [&] {
-            return kTableHeaderSize + static_cast<int64_t>(kDescriptorSize) * StoredCount(inMemory);
+            return kTableHeaderSize +
+                   static_cast<int64_t>(kDescriptorSize) * StoredCount(inMemory) + kMarkSize;
         };
         // A table where the old one starts and no larger than the buffer
         // replaces it in one write, which the device makes whole or not at
         // all.
-        bool inPlace = m_tableOffset == m_diskTableStart &&
+        bool inPlace = !m_readersMayLook && m_tableOffset == m_diskTableStart &&
                        tableSize() <= static_cast<int64_t>(m_file.GetBufferSize());
-        if (!inPlace && OverlapsDiskTable(m_tableOffset, tableSize())) {
+        if (m_readersMayLook) {
+            // Readers may be reading the table on disk, or one written
+            // earlier in this close, as the header named it when they
+            // looked: the new one goes past all the file holds, nothing is
+            // cut off, and only the header's one word changes in place.
+            m_file.Flush();
+            const nativeint fileEnd = m_file.GetFileSize64();
+            if (fileEnd > m_tableOffset) {
+                const int32_t end = m_tableOffset;
+                m_tableOffset = static_cast<int32_t>(fileEnd);
+                AddFreeArea(end, m_tableOffset - end);
+            }
+        } else if (!inPlace && OverlapsDiskTable(m_tableOffset, tableSize())) {
             int32_t end = m_tableOffset;
             m_tableOffset = m_diskTableEnd;
             AddFreeArea(end, m_diskTableEnd - end);
@@ -935,7 +1006,7 @@ void KqBlobFile::WriteTable(Frees frees)
         m_file.Flush();
         m_file.Seek64Absolute(m_tableOffset);
         m_file.WriteLong(m_freeHead);
-        WriteStoredDescriptors(inMemory);
+        const int64_t mark = WriteStoredDescriptors(inMemory);
         m_file.Flush();
         m_file.Seek64Absolute(0);
         m_file.WriteLong(m_tableOffset);
@@ -944,6 +1015,7 @@ void KqBlobFile::WriteTable(Frees frees)
         m_diskTableStart = m_tableOffset;
         m_diskTableEnd = static_cast<int32_t>(end);
         m_dirty = false;
+        m_mark = mark;
         for (KqBlobDescriptor *descriptor : m_descriptors)
             descriptor->m_diskCount = descriptor->GetIsInUse() && !descriptor->GetIsInMemory()
                                           ? descriptor->StoredCount()
@@ -951,7 +1023,7 @@ void KqBlobFile::WriteTable(Frees frees)
         m_countsAboveDisk = 0;
         nativeint size = m_file.GetFileSize64();
         // Another reader of the store (a blob index) sees it whole.
-        if (size > end) {
+        if (size > end && !m_readersMayLook) {
             m_file.Truncate64(size - end);
             m_file.Flush();
         }
@@ -980,13 +1052,13 @@ int32_t KqBlobFile::StoredCount(bool inMemory) const
     return count;
 }
 
-void KqBlobFile::WriteStoredDescriptors(bool inMemory)
+int64_t KqBlobFile::WriteStoredDescriptors(bool inMemory)
 {
     // The table is put together in memory and written at once: a store
     // whose owner writes it before every change's lines writes it often.
     const int32_t count = StoredCount(inMemory);
-    std::vector<unsigned char> bytes(8 + static_cast<size_t>(kDescriptorSize) *
-                                             static_cast<size_t>(count));
+    std::vector<unsigned char> bytes(
+        8 + static_cast<size_t>(kDescriptorSize) * static_cast<size_t>(count) + kMarkSize);
     size_t at = 0;
     auto put = [&](int32_t value) {
         auto word = static_cast<uint32_t>(value);
@@ -1023,7 +1095,28 @@ void KqBlobFile::WriteStoredDescriptors(bool inMemory)
                 put(-1);
         }
     }
+    // After the descriptors, in the same write: readers of an earlier
+    // version read the table's count of descriptors and nothing past them.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&](const unsigned char *from, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            hash = (hash ^ from[i]) * 1099511628211ull;
+    };
+    for (int32_t word : {m_tableOffset, m_freeHead}) {
+        const auto value = static_cast<uint32_t>(word);
+        const unsigned char le[4] = {
+            static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+        mix(le, 4);
+    }
+    mix(bytes.data(), at);
+    // 0 stands for no mark.
+    const int64_t mark = hash == 0 ? 1 : static_cast<int64_t>(hash);
+    put(kMarkWord);
+    put(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mark))));
+    put(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mark) >> 32)));
     m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return mark;
 }
 
 void KqBlobFile::RecordsWritten()

@@ -9,6 +9,12 @@
 //   T + 4    unused head (blob number, -1 when none)
 //   T + 8    descriptor count N
 //   T + 12   N descriptors of 16 bytes (KqBlobDescriptor)
+//   T + 12 + 16N   the change mark: the word 0x4B4D424B, then a 64-bit
+//            hash (low word first) of the table, its place and free head,
+//            which any other table changes. The writer leaves the file
+//            ending with it.
+//            Stores of earlier versions end before it, and their readers
+//            read nothing past the descriptors.
 //
 // One writer at a time: a store opened for writing holds a lock on a byte
 // far past its data until it is closed, and a second open for writing, by
@@ -17,9 +23,10 @@
 // the table again. A reader reads the table when it opens, with no lock,
 // and again at its owner's first lock, under the data file's read lock,
 // which the writer's table writes exclude, only when the store's file
-// moved since (TakeChangesOfWriter): one look at its name. A table the
-// open could not read (a writer was writing it) is read at that lock, or,
-// read without a lock, when first needed.
+// was replaced or the change mark after its table moved since
+// (TakeChangesOfWriter): one look at its name and one small read. A
+// table the open could not read (a writer was writing it) is read at that
+// lock, or, read without a lock, when first needed.
 //
 // A memo's number names that memo for the whole of one open of a data
 // file's store: a memo no record counts any more gives its area back once
@@ -103,6 +110,12 @@ public:
     // the blobs no record counts any more keep their areas, for a caller
     // whose records that dropped them are not yet on disk.
     void WriteDescriptors(bool freeAbandoned = true);
+    // For a writer whose close does not hold the data file's write lock
+    // (its process holds a read lock it cannot wait past): readers of other
+    // processes may be reading the store meanwhile, so a table is written
+    // past all the file holds and nothing is cut off, the header's one word
+    // switching to it. A reader then finds the old table whole or the new.
+    void SetReadersMayLook(bool readersMayLook) { m_readersMayLook = readersMayLook; }
     // For the owner of records about to go to disk: writes the table when
     // a blob was counted that the table on disk may not hold with a count,
     // so that no record on disk names a blob the table lacks or would free.
@@ -169,8 +182,13 @@ private:
     bool StoredAsUnused(int32_t blobNumber) const;
     bool HoldsBlobsInMemory() const;
     int32_t StoredCount(bool inMemory) const;
-    void WriteStoredDescriptors(bool inMemory);
-    void ReadDescriptors();
+    // Writes the table from its unused head on, and the mark after it;
+    // the mark written.
+    int64_t WriteStoredDescriptors(bool inMemory);
+    // Reads the table the header names; the mark after it, 0 when none.
+    int64_t ReadDescriptors();
+    // The mark that ends the file of that size, 0 when it ends with none.
+    int64_t MarkOnDisk(nativeint size);
     // Reads the table as the file holds it now, when there is one.
     void ReadTable();
     // A reader's table, read when first needed.
@@ -191,6 +209,7 @@ private:
     bool m_delayedFree = false;
     bool m_holdFrees = false;
     bool m_dirty = false;
+    bool m_readersMayLook = false;
     // Opened for writing: this object holds the writer's lock.
     bool m_writer = false;
     // The table was read from the file (a reader's open may leave it to
@@ -216,6 +235,9 @@ private:
     // close to the look may yet be given to a later write.
     os::FileStamp m_seenStamp;
     bool m_seenStampUnsure = false;
+    // The change mark of the table this object last read or wrote, 0 when
+    // the store held none.
+    int64_t m_mark = 0;
     // Numbers of blobs held only in memory when the store was read again,
     // and of blobs freed whatever their count: a record naming one is
     // refused, and none is given out again while the store is open.

@@ -279,6 +279,7 @@ void TXDFile::Close()
                 Flush();
                 GetBlobFile()->Close();
             } catch (...) {
+                GetBlobFile()->SetReadersMayLook(false);
                 if (locked)
                     m_io.UnLock(KQLOCK_WRITE, 0, 0);
                 throw;
@@ -300,12 +301,16 @@ bool TXDFile::TakeCloseLock()
     // Only a writer of a file with memos writes a table; one that holds the
     // write lock already writes under it, and one that holds its own read
     // lock keeps it. A lock another object of this process holds in the way
-    // is not waited for, which would be without end: the writes then go as
-    // they stand.
+    // is not waited for, which would be without end: the writes then go
+    // under that read lock, and readers of other processes may read the
+    // store meanwhile, so the store writes its tables where they read none.
     if (GetBlobFile() == nullptr || (m_io.GetOpenFlags() & KQIO_WRITE) == 0 ||
-        GetWriteLockCount() > 0 || GetSharedLockCount() > 0)
+        GetWriteLockCount() > 0)
         return false;
-    return m_io.LockIfNotHeldHere(KQLOCK_WRITE);
+    GetBlobFile()->SetReadersMayLook(true);
+    const bool locked = GetSharedLockCount() == 0 && m_io.LockIfNotHeldHere(KQLOCK_WRITE);
+    GetBlobFile()->SetReadersMayLook(!locked);
+    return locked;
 }
 
 void TXDFile::Flush()

@@ -5,6 +5,7 @@
 // table at the end, with no order between them: what the ordering costs.
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/index/KqTransactionOld.h"
 #include "kq/text/TXDFile.h"
 #include "tests/support/ScratchDir.h"
 
@@ -12,7 +13,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,18 @@ constexpr const char *kStructure =
 // A memo of a few lines of text.
 constexpr size_t kMemoBytes = 300;
 
+// Appends records 0, 1, ... each with the memo, to the open file.
+void AppendRecordsWithMemo(TXDFile &file, int32_t count, const std::string &memo)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int32_t n = 0; n < count; ++n) {
+        record->PutAlpha(0, std::to_string(n).c_str());
+        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+        record->PutBLOB(1, blob);
+        file.DataAppend(*record);
+    }
+}
+
 void BM_TXDFileAppendWithMemos(benchmark::State &state)
 {
     const auto count = static_cast<int32_t>(state.range(0));
@@ -40,14 +55,7 @@ void BM_TXDFileAppendWithMemos(benchmark::State &state)
         dir.Write("m.txd", "");
         state.ResumeTiming();
         TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
-        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-        for (int32_t n = 0; n < count; ++n) {
-            record->PutAlpha(0, std::to_string(n).c_str());
-            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
-            record->PutBLOB(1, blob);
-            file.DataAppend(*record);
-        }
-        record.reset();
+        AppendRecordsWithMemo(file, count, memo);
         file.Close();
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -160,5 +168,87 @@ BENCHMARK(BM_TXDWriteLockWithMemos)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TXDWriteLockWithoutMemos(benchmark::State &state) { LockPairs(state, false, KQLOCK_WRITE); }
 BENCHMARK(BM_TXDWriteLockWithoutMemos)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// One writer open all along on 100 records with a 1 KB memo each gives a
+// random record a new 1 KB memo, an old-style transaction each change:
+// 20,000 changes. Counters: the CPU cost of a change over the first and
+// the last 1,000 changes, the heap in use after the changes and after the
+// close beside the heap before the open, and the store's size after the
+// close beside the live memos' bytes.
+constexpr int32_t kReplacedRecords = 100;
+constexpr size_t kReplacedMemo = 1024;
+
+double HeapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_TXDMemoReplacementsInOneOpen(benchmark::State &state)
+{
+    const auto changes = static_cast<int32_t>(state.range(0));
+    constexpr int32_t kWindow = 1000;
+    ScratchDir dir("bench-memo-replace");
+    const std::string path = dir / "r.txd";
+    double first = 0, last = 0, heapGrowth = 0, heapKept = 0, storeRatio = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(dir / "r.kqb");
+        dir.Write("r.kqs", kStructure);
+        dir.Write("r.txd", "");
+        {
+            TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+            AppendRecordsWithMemo(file, kReplacedRecords, std::string(kReplacedMemo, 'm'));
+            file.Close();
+        }
+        const double heapBefore = HeapInUse();
+        state.ResumeTiming();
+        TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        std::string memo(kReplacedMemo, ' ');
+        uint32_t random = 12345;
+        double windowStart = CpuSeconds();
+        for (int32_t change = 0; change < changes; ++change) {
+            random = random * 1103515245u + 12345u;
+            const int32_t number = static_cast<int32_t>(random >> 16) % kReplacedRecords + 1;
+            for (size_t i = 0; i < memo.size(); ++i)
+                memo[i] = static_cast<char>('a' + (change + static_cast<int32_t>(i)) % 26);
+            KqTransactionOld *transaction = file.BeginTransaction(true);
+            file.GotoRecord(number, record.get());
+            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+            record->PutBLOB(1, blob);
+            file.SaveRecord(transaction, number, *record);
+            file.EndTransaction(transaction);
+            if (change + 1 == kWindow || change + 1 == changes) {
+                const double spent = (CpuSeconds() - windowStart) / kWindow;
+                (change + 1 == kWindow ? first : last) = spent;
+            }
+            if (change + 1 == changes - kWindow)
+                windowStart = CpuSeconds();
+        }
+        heapGrowth = HeapInUse() - heapBefore;
+        record.reset();
+        file.Close();
+        heapKept = HeapInUse() - heapBefore;
+        storeRatio = static_cast<double>(std::filesystem::file_size(dir / "r.kqb")) /
+                     static_cast<double>(kReplacedRecords * kReplacedMemo);
+    }
+    state.counters["first_change_ms"] = first * 1e3;
+    state.counters["last_change_ms"] = last * 1e3;
+    state.counters["heap_growth_MB"] = heapGrowth / 1e6;
+    state.counters["heap_after_close_MB"] = heapKept / 1e6;
+    state.counters["store_to_live"] = storeRatio;
+}
+BENCHMARK(BM_TXDMemoReplacementsInOneOpen)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

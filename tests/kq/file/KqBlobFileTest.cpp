@@ -77,18 +77,43 @@ TEST_F(KqBlobFileTest, TwoBlobsLieOneAfterTheOther)
         EXPECT_EQ(store->GetDescriptor(2).m_offset, 68);
         EXPECT_EQ(store->GetTableOffset(), 132);
     }
-    EXPECT_EQ(std::filesystem::file_size(storeName), 176u);
+    EXPECT_EQ(std::filesystem::file_size(storeName), 188u);
     std::vector<int32_t> words = StoredWords();
-    ASSERT_EQ(words.size(), 44u);
+    ASSERT_EQ(words.size(), 47u);
     EXPECT_EQ(words[0], 132);
     // Free head, unused head, count, then each descriptor's four words.
-    std::vector<int32_t> table(words.begin() + 33, words.end());
+    std::vector<int32_t> table(words.begin() + 33, words.begin() + 44);
     EXPECT_EQ(table, (std::vector<int32_t>{-1, -1, 2, 1, 4, 10, 64, 1, 68, 10, 64}));
+    // Then the table's change mark.
+    EXPECT_EQ(words[44], 0x4B4D424B);
 
     auto store = OpenStore();
     EXPECT_EQ(store->GetNumDescriptors(), 2);
     EXPECT_EQ(Read(*store, 1), std::string(10, 'a'));
     EXPECT_EQ(Read(*store, 2), std::string(10, 'b'));
+}
+
+// A store of an earlier version ends with its table and has no change
+// mark: it is read as it is, and the next table written adds the mark.
+TEST_F(KqBlobFileTest, AStoreWithoutAChangeMarkIsReadAndMarkedWhenWritten)
+{
+    {
+        auto store = OpenStore();
+        Reference(*store, 10, 'a');
+        Reference(*store, 10, 'b');
+    }
+    std::filesystem::resize_file(storeName, 176);
+    {
+        auto store = OpenStore();
+        EXPECT_EQ(Read(*store, 1), std::string(10, 'a'));
+        EXPECT_EQ(Read(*store, 2), std::string(10, 'b'));
+        Reference(*store, 10, 'c');
+    }
+    std::vector<int32_t> words = StoredWords();
+    ASSERT_GE(words.size(), 3u);
+    EXPECT_EQ(words[words.size() - 3], 0x4B4D424B);
+    auto store = OpenStore();
+    EXPECT_EQ(Read(*store, 3), std::string(10, 'c'));
 }
 
 TEST_F(KqBlobFileTest, FreedSpaceIsReused)

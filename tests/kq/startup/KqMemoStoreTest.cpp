@@ -850,6 +850,21 @@ void PutVersion(KqFileRecord &record, int id, int version)
     record.PutBLOB(2, blob);
 }
 
+// A fresh file of kRecords records, each at the version of its number.
+void LayVersions(ScratchDir &dir, const std::string &path)
+{
+    std::remove((dir / "t.kqb").c_str());
+    dir.Write("t.txd", "");
+    TXDFile file(path.c_str(), kOpenReadWrite);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int id = 1; id <= kRecords; ++id) {
+        PutVersion(*record, id, id);
+        file.DataAppend(*record);
+    }
+    record.reset();
+    file.Close();
+}
+
 struct Tally
 {
     int looks = 0;
@@ -952,17 +967,8 @@ TEST(MemoReaders, ReadersBesideAWriterThatClosesAreNeverRefusedAndReadNothingWro
     using namespace memoreaders;
     auto dir = SweepScratchDir();
     dir->Write("t.kqs", indextest::Structure(kStoreFields));
-    const std::string path = dir->Write("t.txd", "");
-    {
-        TXDFile file(path.c_str(), kOpenReadWrite);
-        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-        for (int id = 1; id <= kRecords; ++id) {
-            PutVersion(*record, id, id);
-            file.DataAppend(*record);
-        }
-        record.reset();
-        file.Close();
-    }
+    const std::string path = *dir / "t.txd";
+    LayVersions(*dir, path);
     const auto deadline = std::chrono::steady_clock::now() + kRunTime;
     auto running = [&] { return std::chrono::steady_clock::now() < deadline; };
     int writerReport[2], keptReport[2], freshReport[2];
@@ -1020,6 +1026,268 @@ TEST(MemoReaders, ReadersBesideAWriterThatClosesAreNeverRefusedAndReadNothingWro
     EXPECT_GT(freshLooks.looks, 0);
     EXPECT_EQ(keptLooks.refused + keptLooks.wrong, 0) << keptLooks.first;
     EXPECT_EQ(freshLooks.refused + freshLooks.wrong, 0) << freshLooks.first;
+}
+
+} // namespace
+
+namespace {
+
+// A file system with whole-second times gives a store changed twice in one
+// second the same time, and a memo replaced by one of its size leaves the
+// store's size as it was. With the store's time set back to one whole
+// second after every change, a reader open all along reads, under each of
+// its locks, the memos the writer's last change left.
+TEST_F(MemoStore, AReaderReadsEveryChangeWhateverTheGrainOfTheStoresTimes)
+{
+    const std::string store = *dir / "t.kqb";
+    struct stat status
+    {};
+    ASSERT_EQ(::stat(store.c_str(), &status), 0);
+    const timespec second = {status.st_mtim.tv_sec - 1, 0};
+    const timespec times[2] = {second, second};
+    auto wholeSecond = [&] { ASSERT_EQ(::utimensat(AT_FDCWD, store.c_str(), times, 0), 0); };
+    wholeSecond();
+    std::vector<MemoRow> expected = Read();
+    TXDFile reader(path.c_str(), KQIO_READ);
+    std::unique_ptr<KqFileRecord> seen(reader.GetNewRecord());
+    auto look = [&](const std::string &when) {
+        std::vector<MemoRow> rows;
+        reader.Lock(KQLOCK_READ);
+        EXPECT_EQ(MessageOf([&] {
+                      for (int32_t n = 1; n <= reader.GetNumRecords(); ++n) {
+                          reader.GotoRecord(n, seen.get());
+                          rows.push_back(indextest::MemoRowOf(*seen, false, true));
+                      }
+                  }),
+                  "(nothing raised)")
+            << when;
+        reader.Unlock(KQLOCK_READ);
+        EXPECT_EQ(rows, expected) << when;
+    };
+    look("before any change");
+    TXDFile writer(path.c_str(), kOpenReadWrite);
+    std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+    int sameSize = 0;
+    for (int change = 0; change < 12; ++change) {
+        const int id = change % 3 + 1;
+        // Most memos keep the size of the one they replace; every fourth
+        // is longer.
+        const std::string memo = Memo(static_cast<char>('A' + change), change % 4 == 3 ? 700 : 300);
+        const auto before = std::filesystem::file_size(store);
+        writer.Lock(KQLOCK_WRITE);
+        writer.GotoRecord(id, record.get());
+        Put(*record, id, "new", memo);
+        writer.DataModify(id, *record, nullptr);
+        writer.Unlock(KQLOCK_WRITE);
+        wholeSecond();
+        sameSize += std::filesystem::file_size(store) == before;
+        expected[static_cast<size_t>(id - 1)] = {Key(id), "new", memo};
+        look("after change " + std::to_string(change + 1));
+    }
+    // The changes the store's size and time cannot tell apart.
+    EXPECT_GE(sameSize, 1);
+    record.reset();
+    writer.Close();
+    seen.reset();
+    reader.Close();
+}
+
+// After Empty, with or without a lock around it, records given their
+// memos before or after the write lock are appended or inserted: the
+// writer's next first lock does not take its own emptying for another
+// writer's change. Both records read back after a fresh open, and the
+// store holds no memo that no record names.
+TEST_F(MemoStore, RecordsWithMemosAreWrittenAfterEmpty)
+{
+    enum class Given { kBeforeLock, kAfterLock };
+    enum class Emptied { kLocked, kUnlocked };
+    enum class Second { kAppend, kInsert };
+    for (Given given : {Given::kBeforeLock, Given::kAfterLock})
+        for (Emptied emptied : {Emptied::kLocked, Emptied::kUnlocked})
+            for (Second second : {Second::kAppend, Second::kInsert}) {
+                const std::string label =
+                    std::string(given == Given::kBeforeLock ? "memo before the lock"
+                                                            : "memo after the lock") +
+                    (emptied == Emptied::kLocked ? ", Empty locked" : ", Empty unlocked") +
+                    (second == Second::kAppend ? ", append" : ", insert");
+                SCOPED_TRACE(label);
+                Lay();
+                std::vector<MemoRow> expected;
+                const std::string problem = MessageOf([&] {
+                    TXDFile file(path.c_str(), kOpenReadWrite);
+                    if (emptied == Emptied::kLocked)
+                        file.Lock(KQLOCK_WRITE);
+                    file.Empty();
+                    if (emptied == Emptied::kLocked)
+                        file.Unlock(KQLOCK_WRITE);
+                    for (int id : {1, 2}) {
+                        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                        const std::string memo = Memo(static_cast<char>('p' + id), 300 + id);
+                        if (given == Given::kBeforeLock)
+                            Put(*record, id, "new", memo);
+                        file.Lock(KQLOCK_WRITE);
+                        if (given == Given::kAfterLock)
+                            Put(*record, id, "new", memo);
+                        if (id == 2 && second == Second::kInsert) {
+                            file.DataInsert(1, *record);
+                            expected.insert(expected.begin(), {Key(id), "new", memo});
+                        } else {
+                            file.DataAppend(*record);
+                            expected.push_back({Key(id), "new", memo});
+                        }
+                        file.Unlock(KQLOCK_WRITE);
+                    }
+                    file.Close();
+                });
+                EXPECT_EQ(problem, "(nothing raised)");
+                EXPECT_EQ(Read(), expected);
+                TXDFile fresh(path.c_str(), KQIO_READ);
+                EXPECT_EQ(keptmemo::KeptObject::StoreHoldsOnlyNamedMemos(fresh), "");
+                fresh.Close();
+            }
+}
+
+} // namespace
+
+namespace {
+
+// A writer closes while its own process holds a read lock on the file:
+// the writer itself, or another object of the process. Before each write
+// of the close, one reader of another process that had the file open all
+// along, and one that opens it then, each take the read lock and read
+// every record and its memo. None is refused and none reads a memo other
+// than the one its line names, at any write of the close. And since a
+// reader's own reads may straddle writes of the close: the table the
+// store's header names before any write stays whole, byte for byte, at
+// every later write and after the close.
+TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWhole)
+{
+    using namespace memoreaders;
+    auto word = [](const std::string &bytes, size_t at) -> int64_t {
+        if (at + 4 > bytes.size())
+            return -1;
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return static_cast<int32_t>(value);
+    };
+    // The bytes of the table the header names: its own header and its
+    // descriptors.
+    auto namedTable = [&](const std::string &bytes) -> std::pair<int64_t, int64_t> {
+        const int64_t table = word(bytes, 0);
+        const int64_t count = table < 0 ? -1 : word(bytes, static_cast<size_t>(table) + 8);
+        return {table, count < 0 ? -1 : 12 + 16 * count};
+    };
+    auto dir = SweepScratchDir();
+    dir->Write("t.kqs", indextest::Structure(kStoreFields));
+    const std::string path = *dir / "t.txd";
+    for (bool itself : {true, false}) {
+        std::vector<std::string> stores;
+        int steps = 0;
+        bool reached = true;
+        for (int64_t n = 1; reached && n < 100; ++n) {
+            const std::string label =
+                std::string(itself ? "the writer's own read lock" : "another object's read lock") +
+                ", before write " + std::to_string(n);
+            LayVersions(*dir, path);
+            // The reader open all along looks whenever it is sent a byte,
+            // and answers with what went wrong, "-" when nothing did.
+            int ask[2], answer[2];
+            ASSERT_EQ(::pipe(ask), 0);
+            ASSERT_EQ(::pipe(answer), 0);
+            std::cout.flush();
+            const pid_t kept = ::fork();
+            if (kept == 0) {
+                ::close(ask[1]);
+                ::close(answer[0]);
+                ::alarm(kAlarmSeconds);
+                TXDFile file(path.c_str(), KQIO_READ);
+                Tally tally;
+                Look(file, tally);
+                for (char c; ::read(ask[0], &c, 1) == 1;) {
+                    Look(file, tally);
+                    const std::string text = tally.first.empty() ? "-" : tally.first;
+                    (void)!::write(answer[1], text.data(), text.size());
+                }
+                ::_exit(0);
+            }
+            ::close(ask[0]);
+            ::close(answer[1]);
+            std::vector<std::string> problems;
+            bool called = false;
+            {
+                TXDFile writer(path.c_str(), kOpenReadWrite);
+                std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+                for (int version = kRecords + 1; version <= kRecords + 4; ++version) {
+                    const int id = version % 3 + 1;
+                    writer.Lock(KQLOCK_WRITE);
+                    writer.GotoRecord(id, record.get());
+                    PutVersion(*record, id, version);
+                    writer.DataModify(id, *record, nullptr);
+                    writer.Unlock(KQLOCK_WRITE);
+                }
+                record.reset();
+                TXDFile other(path.c_str(), KQIO_READ);
+                (itself ? static_cast<KqFile &>(writer) : other).Lock(KQLOCK_READ);
+                os::ArmCall(os::kFaultAny, n, [&] {
+                    called = true;
+                    stores.push_back(ReadWholeFile(*dir / "t.kqb"));
+                    char c = 'l';
+                    (void)!::write(ask[1], &c, 1);
+                    char buffer[512];
+                    const ssize_t got = ::read(answer[0], buffer, sizeof buffer);
+                    const std::string keptSaw(buffer,
+                                              static_cast<size_t>(std::max<ssize_t>(got, 0)));
+                    if (keptSaw != "-")
+                        problems.push_back("the reader open all along: " + keptSaw);
+                    int report[2];
+                    const pid_t fresh = Start(report, [&](Tally &tally) {
+                        os::DisarmFault();
+                        TXDFile file(path.c_str(), KQIO_READ);
+                        Look(file, tally);
+                    });
+                    const Tally seen = Finish(fresh, report);
+                    if (seen.refused + seen.wrong != 0)
+                        problems.push_back("a reader opening now: " + seen.first);
+                });
+                const std::string closed = MessageOf([&] { writer.Close(); });
+                os::DisarmFault();
+                EXPECT_EQ(closed, "(nothing raised)") << label;
+            }
+            ::close(ask[1]);
+            ::close(answer[0]);
+            int status = 0;
+            ::waitpid(kept, &status, 0);
+            reached = called;
+            steps += called;
+            if (!called)
+                stores.push_back(ReadWholeFile(*dir / "t.kqb"));
+            for (const std::string &problem : problems)
+                ADD_FAILURE() << label << ": " << problem;
+        }
+        for (size_t i = 0; i < stores.size(); ++i) {
+            const auto [table, size] = namedTable(stores[i]);
+            ASSERT_GE(size, 12) << "before write " << i + 1 << ": no table named";
+            const std::string named =
+                stores[i].substr(static_cast<size_t>(table), static_cast<size_t>(size));
+            for (size_t j = i + 1; j < stores.size(); ++j) {
+                const std::string later =
+                    static_cast<size_t>(table) < stores[j].size()
+                        ? stores[j].substr(static_cast<size_t>(table), static_cast<size_t>(size))
+                        : std::string();
+                EXPECT_EQ(later, named)
+                    << (itself ? "its own read lock" : "another object's read lock")
+                    << ": the table named before write " << i + 1 << " is "
+                    << (later.size() < named.size() ? "cut short" : "overwritten")
+                    << (j + 1 == stores.size() && !reached
+                            ? " after the close"
+                            : " before write " + std::to_string(j + 1));
+            }
+        }
+        EXPECT_FALSE(reached) << "more writes than the test covers";
+        std::cout << (itself ? "its own read lock: " : "another object's read lock: ") << steps
+                  << " writes of the close, readers looked before each\n";
+    }
 }
 
 } // namespace

@@ -235,6 +235,11 @@ void TInplaceEdit::WMGetDlgCode(TWMGetDlgCode &Message)
         Message.Result |= DLGC_WANTTAB;
 }
 
+void TInplaceEdit::CMWantSpecialKey(TCMWantSpecialKey &Message)
+{
+    Message.Result = FGrid && Message.CharCode == VK_TAB ? 1 : 0;
+}
+
 void TInplaceEdit::WMPaste(TWMPaste &Message)
 {
     if (EditCanModify())

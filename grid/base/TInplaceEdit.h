@@ -46,6 +46,8 @@ protected:
     void KeyUp(uint16_t &Key, TShiftState Shift) override;
     void KeyPress(char &Key) override;
     void WMGetDlgCode(TWMGetDlgCode &Message) override;
+    // Tab, with or without Shift, is the grid's: it moves to the next cell.
+    void CMWantSpecialKey(TCMWantSpecialKey &Message) override;
     void WMPaste(TWMPaste &Message) override;
     void WMCut(TWMCut &Message) override;
     void WMClear(TWMNoParams &Message) override;

@@ -154,6 +154,12 @@ protected:
                 return false;
         auto *K = static_cast<QKeyEvent *>(Event);
         const uint16_t Vk = VirtualKeyOfQtKey(K->key());
+        // A control that asks for Enter or Escape (a memo's new line) has
+        // it before the window's buttons.
+        if (Vk == VK_RETURN || Vk == VK_ESCAPE)
+            if (TWinControl *Control = ControlOf(Widget);
+                Control && Control != It->second && Control->WantsDialogKey(Vk))
+                return false;
         return Vk != 0 && It->second->DialogKey(Vk, ShiftOfQtModifiers(K->modifiers()));
     }
 };

@@ -1,5 +1,7 @@
 #include "platform/vcl/TMemo.h"
 
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QPlainTextEdit>
@@ -14,6 +16,11 @@ TMemo::TMemo(TComponent *AOwner) : TStdControl(AOwner)
             OnChange(this);
     });
     SetBounds(0, 0, 185, 89);
+}
+
+void TMemo::CMWantSpecialKey(TCMWantSpecialKey &Message)
+{
+    Message.Result = Message.CharCode == VK_RETURN && !ReadOnly() ? 1 : 0;
 }
 
 AnsiString TMemo::GetText() const

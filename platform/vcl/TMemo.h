@@ -1,5 +1,5 @@
 #pragma once
-// A text box of several lines.
+// A text box of several lines. Tab moves the focus on, as in every box.
 #include "platform/vcl/TStdControl.h"
 
 class TMemo : public TStdControl
@@ -16,6 +16,9 @@ public:
     TNotifyEvent OnChange;
 
 protected:
+    // Enter starts a new line in a memo the user can write in, rather than
+    // pressing the window's default button.
+    void CMWantSpecialKey(TCMWantSpecialKey &Message) override;
     AnsiString GetText() const override;
     void TextChanged() override;
 };

@@ -1,8 +1,24 @@
 #include "platform/vcl/TRadioButton.h"
 
+#include "platform/vcl/private/RadioGroupKeys.h"
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QRadioButton>
+
+namespace {
+
+// The faces of the group's buttons, in their parent's order.
+RadioButtons Group(const TWinControl *Parent)
+{
+    std::vector<QAbstractButton *> Faces;
+    if (Parent)
+        for (int I = 0; I < Parent->ControlCount(); ++I)
+            if (auto *R = dynamic_cast<TRadioButton *>(Parent->Controls(I)))
+                Faces.push_back(R->Inner()->As<QAbstractButton>());
+    return Faces;
+}
+
+} // namespace
 
 TRadioButton::TRadioButton(TComponent *AOwner) : TStdControl(AOwner)
 {
@@ -11,6 +27,8 @@ TRadioButton::TRadioButton(TComponent *AOwner) : TStdControl(AOwner)
     // widget would never see its siblings: the group is kept here.
     B->setAutoExclusive(false);
     TStdControlInner::Embed(this, B);
+    B->installEventFilter(
+        new RadioArrowKeys(B, [this](QAbstractButton *) { return Group(Parent()); }));
     QObject::connect(B, &QRadioButton::clicked, [this](bool) {
         if (FChecked)
             ShowChecked(); // a click on the checked button leaves it checked
@@ -28,6 +46,16 @@ void TRadioButton::ShowChecked()
     B->blockSignals(Blocked);
 }
 
+void TRadioButton::SetParent(TWinControl *AParent)
+{
+    TWinControl *Old = Parent();
+    TStdControl::SetParent(AParent);
+    if (Old && Old != AParent)
+        SetRadioTabStop(Group(Old));
+    if (Parent())
+        SetRadioTabStop(Group(Parent()));
+}
+
 void TRadioButton::SetChecked(bool Value)
 {
     if (Value == FChecked) {
@@ -36,13 +64,15 @@ void TRadioButton::SetChecked(bool Value)
     }
     FChecked = Value;
     ShowChecked();
-    if (!Value)
-        return;
-    if (TWinControl *P = Parent())
-        for (int I = 0; I < P->ControlCount(); ++I)
-            if (auto *Other = dynamic_cast<TRadioButton *>(P->Controls(I)); Other && Other != this)
-                Other->SetChecked(false);
-    Click();
+    if (Value)
+        if (TWinControl *P = Parent())
+            for (int I = 0; I < P->ControlCount(); ++I)
+                if (auto *Other = dynamic_cast<TRadioButton *>(P->Controls(I));
+                    Other && Other != this)
+                    Other->SetChecked(false);
+    SetRadioTabStop(Group(Parent()));
+    if (Value)
+        Click();
 }
 
 void TRadioButton::ClickButton()

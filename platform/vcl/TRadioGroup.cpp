@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/private/FocusTrack.h"
+#include "platform/vcl/private/RadioGroupKeys.h"
 #include "platform/vcl/private/StdControlInner.h"
 
 #include <QApplication>
@@ -10,6 +11,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The items' buttons, in the items' order.
+RadioButtons ItemButtons(const QButtonGroup *Buttons)
+{
+    const QList<QAbstractButton *> All = Buttons->buttons();
+    return RadioButtons(All.begin(), All.end());
+}
+
+} // namespace
+
 TRadioGroup::TRadioGroup(TComponent *AOwner) : TStdControl(AOwner)
 {
     auto *G = new QGroupBox;
@@ -17,10 +29,11 @@ TRadioGroup::TRadioGroup(TComponent *AOwner) : TStdControl(AOwner)
     L->setContentsMargins(8, 4, 8, 4);
     auto *Buttons = new QButtonGroup(G);
     Buttons->setObjectName("buttons");
-    QObject::connect(Buttons, &QButtonGroup::idToggled, [this](int Id, bool On) {
+    QObject::connect(Buttons, &QButtonGroup::idToggled, [this, Buttons](int Id, bool On) {
         if (!On)
             return;
         FItemIndex = Id;
+        SetRadioTabStop(ItemButtons(Buttons));
         Click();
     });
     TStdControlInner::Embed(this, G);
@@ -37,8 +50,12 @@ void TRadioGroup::AddItem(const AnsiString &Caption)
     auto *G = Inner()->As<QGroupBox>();
     auto *B = new QRadioButton(QString::fromStdString(Caption));
     G->layout()->addWidget(B);
-    G->findChild<QButtonGroup *>("buttons")->addButton(B, static_cast<int>(FItems.size()));
+    auto *Buttons = G->findChild<QButtonGroup *>("buttons");
+    Buttons->addButton(B, static_cast<int>(FItems.size()));
+    B->installEventFilter(
+        new RadioArrowKeys(B, [Buttons](QAbstractButton *) { return ItemButtons(Buttons); }));
     FItems.push_back(Caption);
+    SetRadioTabStop(ItemButtons(Buttons));
 }
 
 void TRadioGroup::SetItemIndex(int32_t Value)
@@ -53,6 +70,7 @@ void TRadioGroup::SetItemIndex(int32_t Value)
             B->setChecked(false);
         Buttons->setExclusive(true);
         FItemIndex = -1;
+        SetRadioTabStop(ItemButtons(Buttons));
         return;
     }
     Buttons->button(Value)->setChecked(true);

@@ -1,6 +1,8 @@
 #pragma once
-// A group of radio buttons, one per item; OnClick runs whenever the chosen
-// item changes, whether the user or the program chose it.
+// A group of radio buttons, one per item: one Tab stop (the chosen item's
+// button), the arrow keys moving within it and choosing the button they
+// reach. OnClick runs whenever the chosen item changes, whether the user or
+// the program chose it.
 #include "platform/vcl/TStdControl.h"
 
 #include <vector>

@@ -183,6 +183,10 @@ void TStdControl::CMColorChanged(TMessage &Message)
 
 bool TStdControl::InnerKeyDown(uint16_t Key, TShiftState Shift, char Char)
 {
+    // The face moves the focus on with Tab, Qt's way. (The window's buttons
+    // had Enter and Escape before the face.)
+    if (Key == VK_TAB && !WantsDialogKey(Key))
+        return false;
     if (Key != 0) {
         KeyDown(Key, Shift);
         if (Key == 0)

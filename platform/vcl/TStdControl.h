@@ -3,8 +3,13 @@
 // lists...): a windowed control whose face is a ready-made widget of the
 // platform filling it. Keys typed into that widget reach KeyDown and
 // KeyPress first, and through them OnKeyDown and OnKeyPress (a handler that
-// clears the key drops it), and its focus changes arrive as OnEnter and
-// OnExit.
+// clears the key drops it), once each; and its focus changes arrive as
+// OnEnter and OnExit. The keys a dialog uses for itself are the window's
+// unless the control wants them (WantsDialogKey), so that a handler that
+// lets only some characters through never keeps the focus in the control
+// nor the window's buttons from their keys: its handlers never hear Tab and
+// Shift+Tab, which move the focus, and hear Enter and Escape only when the
+// window has no default or cancel button to press with them.
 #include "platform/vcl/AnsiString.h"
 #include "platform/vcl/TWinControl.h"
 
@@ -40,6 +45,7 @@ public:
     virtual bool InnerButtonDown(bool Double, int32_t X, int32_t Y, uint32_t Keys);
 
 protected:
+    bool KeysHeardFromFace() const override { return FInner != nullptr; }
     virtual AnsiString GetText() const;
     virtual void TextChanged();
     void CMColorChanged(TMessage &Message) override;

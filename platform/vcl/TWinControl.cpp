@@ -695,6 +695,20 @@ void TWinControl::CMParentCtl3DChanged(TMessage &)
     FParentCtl3D = true;
 }
 
+bool TWinControl::WantsDialogKey(uint16_t Key, int32_t KeyData)
+{
+    if (Perform(CM_WANTSPECIALKEY, Key, KeyData) != 0)
+        return true;
+    const intptr_t Code = Perform(WM_GETDLGCODE);
+    if (Code & DLGC_WANTALLKEYS)
+        return true;
+    if (Key == VK_TAB)
+        return (Code & DLGC_WANTTAB) != 0;
+    if (Key >= VK_LEFT && Key <= VK_DOWN)
+        return (Code & DLGC_WANTARROWS) != 0;
+    return false;
+}
+
 void TWinControl::KeyDown(uint16_t &Key, TShiftState Shift)
 {
     if (OnKeyDown)
@@ -820,13 +834,8 @@ void TWinControl::WidgetKeyPress(TWidgetEvent &Handed)
     // Keys a dialog uses for itself reach the control only when it asks.
     bool Special =
         Vk == VK_TAB || Vk == VK_RETURN || Vk == VK_ESCAPE || (Vk >= VK_LEFT && Vk <= VK_DOWN);
-    if (Special && Perform(CM_WANTSPECIALKEY, Vk, Data) == 0) {
-        intptr_t Code = Perform(WM_GETDLGCODE);
-        bool Wanted = (Code & DLGC_WANTALLKEYS) != 0;
-        if (Vk == VK_TAB)
-            Wanted = Wanted || (Code & DLGC_WANTTAB) != 0;
-        else if (Vk >= VK_LEFT && Vk <= VK_DOWN)
-            Wanted = Wanted || (Code & DLGC_WANTARROWS) != 0;
+    if (Special) {
+        const bool Wanted = WantsDialogKey(Vk, Data);
         if (Vk == VK_RETURN || Vk == VK_ESCAPE) {
             // Enter and Escape belong to the form only when it uses them;
             // otherwise they go on to the control like any other key.
@@ -846,7 +855,8 @@ void TWinControl::WidgetKeyPress(TWidgetEvent &Handed)
     // The window's menu and action shortcuts (F9, F1, Ctrl+D...) come
     // before the control, as they do for the standard controls: a control
     // that draws itself would otherwise swallow them.
-    if (!Special && Vk) {
+    // (A face's keys were offered to the form before the face had them.)
+    if (!Special && Vk && !KeysHeardFromFace()) {
         TForm *Form = GetParentForm(this);
         if (Form && Form != this && Form->DialogKey(Vk, KeyStates::ShiftState())) {
             Event->accept();
@@ -865,6 +875,11 @@ void TWinControl::WidgetKeyPress(TWidgetEvent &Handed)
             Event->accept();
             return;
         }
+    }
+
+    if (KeysHeardFromFace()) {
+        Event->accept();
+        return;
     }
 
     // A handler that takes the key-down does not stop its characters: they
@@ -902,7 +917,7 @@ void TWinControl::WidgetKeyRelease(TWidgetEvent &Handed)
     uint16_t Vk = VirtualKey(Event->key());
     if (Vk)
         KeyStates::SetDown(Vk, false);
-    if (FHandleAllocated && Vk)
+    if (FHandleAllocated && Vk && !KeysHeardFromFace())
         Perform(WM_KEYUP, Vk, KeyData(Event));
 }
 

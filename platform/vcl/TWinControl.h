@@ -76,6 +76,15 @@ public:
     // reaches no control.
     void SpendPress();
 
+    // Whether the control takes a key that a dialog uses for itself (Tab,
+    // Enter, Escape, an arrow) when it has the focus: it says so by
+    // CM_WANTSPECIALKEY or by its dialog code (WM_GETDLGCODE). A dialog key
+    // the control does not take is the window's: Tab moves the focus and
+    // the control's key handlers (OnKeyDown, OnKeyPress) do not hear it;
+    // Enter and Escape press the default and cancel buttons, and reach the
+    // handlers only in a window without them.
+    bool WantsDialogKey(uint16_t Key, int32_t KeyData = 0);
+
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
@@ -161,6 +170,11 @@ protected:
     virtual void QtShowingChanged();
     virtual void WidgetKeyPress(TWidgetEvent &Event);
     virtual void WidgetKeyRelease(TWidgetEvent &Event);
+    // Whether the control's key handlers heard its keys already, from a
+    // face of its own inside its widget (a standard control's): a key the
+    // face leaves reaches the control's widget then only for what the
+    // window does with it (its accelerators), and is not heard twice.
+    virtual bool KeysHeardFromFace() const { return false; }
     virtual void WidgetMouse(TWidgetEvent &Event);
     virtual void WidgetWheel(TWidgetEvent &Event);
 

@@ -91,8 +91,8 @@ placed() {
 # a message box.
 # One of each kind the program shows: a dialog of a fixed size, a data
 # window the user may size, the help window, Qt's file dialog, a window
-# nearly as tall as the screen and a message box over it, and Qt's page
-# dialog.
+# nearly as tall as the screen and a message box over it, and the page
+# set-up window.
 windows=(
   "alt+s o|Options|Escape|"
   "alt+d v|View Data - |Escape|"
@@ -101,7 +101,7 @@ windows=(
   "counts.csv Return|Define Database: counts.csv|-|"
   "alt+o|Cannot Define Database|Return|Define Database: counts.csv"
   "-|Define Database: counts.csv|Escape|"
-  "alt+f u|Page Setup|Escape|"
+  "alt+f u|Print Setup|Escape|"
 )
 # open <keys>: keys, or a text and a key.
 press() {

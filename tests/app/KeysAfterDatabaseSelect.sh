@@ -50,15 +50,6 @@ menu_open() {
   return 1
 }
 
-# focused <id>: waits a while until the window has the keys.
-focused() {
-  for _ in $(seq 50); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 lost=0
 for round in $(seq "$rounds"); do
   xdotool key ctrl+d

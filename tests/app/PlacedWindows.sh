@@ -57,13 +57,13 @@ window_titled() {
   return 1
 }
 
-# focused <id> <what>: waits until the window has the keys. Which window
+# keys_with <id> <what>: waits until the window has the keys. Which window
 # the window manager gives the keys to, and when, is its own policy: on a
 # busy machine it may keep them from a window that opened, or leave them
 # with none once one has closed. That is not what this test looks at: after
 # two seconds it gives the window the keys, as a user's click on it would,
 # and says so.
-focused() {
+keys_with() {
   local round
   for round in 1 2; do
     for _ in $(seq 20); do
@@ -150,7 +150,7 @@ barrier() {
     return
   }
   placed "$1, the help window" "$help" "$main_frame"
-  focused "$help" "$1, the help window" || return
+  keys_with "$help" "$1, the help window" || return
   xdotool key Escape
   for _ in $(seq 50); do
     xdotool search --onlyvisible --name "^Perlix Help" >/dev/null 2>&1 || break
@@ -162,7 +162,7 @@ barrier() {
 # centred as the rest; "Widths" chosen in it is loaded.
 load_database() {
   local id
-  focused "$main" "the database selection"
+  keys_with "$main" "the database selection"
   press ctrl+d
   id=$(window_starting "Select Database" 50) || {
     fail "the database selection did not open"
@@ -170,7 +170,7 @@ load_database() {
   }
   placed "Select Database" "$id" "$main_frame"
   [ -n "$shots" ] && screen_shot "$shots/placed_Select_Database.png"
-  focused "$id" "Select Database"
+  keys_with "$id" "Select Database"
   press "Down Return"
   for _ in $(seq 50); do
     [[ "$(xdotool getwindowname "$main" 2>/dev/null)" == *'"Widths"' ]] && break
@@ -180,7 +180,7 @@ load_database() {
   # While the database loads, the selection shows a message, which the
   # window manager activates and which goes again at once; the window
   # manager may then leave the keys with none of the program's windows.
-  focused "$main" "after the database loaded"
+  keys_with "$main" "after the database loaded"
 }
 
 # Edit Data on "Widths", shown on Male, and Female picked in it with the
@@ -188,7 +188,7 @@ load_database() {
 # widens, and stays centred on the main window.
 edit_data() {
   local edit width w
-  focused "$main" "Edit Data"
+  keys_with "$main" "Edit Data"
   press "alt+d e Return"
   edit=$(window_starting "Edit Data - Widths" 50) || {
     fail "Edit Data did not open"
@@ -204,7 +204,7 @@ edit_data() {
   read -r _ _ w _ <<<"$got"
   [ "$w" -ge "$width" ] || fail "Edit Data, Female: the frame narrowed from $width to $w"
   [ -n "$shots" ] && screen_shot "$shots/placed_Edit_Data.png"
-  focused "$edit" "Edit Data, closing"
+  keys_with "$edit" "Edit Data, closing"
   press Escape
   sleep 0.3
 }
@@ -213,7 +213,7 @@ edit_data() {
 # print options, then Qt's print dialog, both centred on the main window.
 print_run() {
   local id
-  focused "$main" "the run"
+  keys_with "$main" "the run"
   xdotool mousemove --window "$main" 24 90 click 1
   sleep 0.4
   xdotool mousemove --window "$main" 362 91 click 1
@@ -229,7 +229,7 @@ print_run() {
     return
   }
   placed "Print Report Options" "$id" "$main_frame"
-  focused "$id" "Print Report Options"
+  keys_with "$id" "Print Report Options"
   press Return
   id=$(window_titled "Print") || {
     fail "the print dialog did not open"
@@ -237,7 +237,7 @@ print_run() {
   }
   placed "Print" "$id" "$main_frame"
   [ -n "$shots" ] && screen_shot "$shots/placed_Print.png"
-  focused "$id" "Print"
+  keys_with "$id" "Print"
   press Escape
   sleep 0.3
 }
@@ -270,7 +270,7 @@ for start in 1 2 3; do
   for entry in "${rows[@]}"; do
     IFS='|' read -r keys title close owner <<<"$entry"
     # Keys for the main window once the window before has closed.
-    [ "$keys" != - ] && [ "$left" != - ] && focused "$main" "start $start, before $keys"
+    [ "$keys" != - ] && [ "$left" != - ] && keys_with "$main" "start $start, before $keys"
     press "$keys"
     id=$(window_starting "$title" 50)
     if [ -z "$id" ]; then
@@ -282,7 +282,7 @@ for start in 1 2 3; do
     placed "start $start, \"$title\"" "$id" "$around"
     [ -n "$shots" ] && [ "$start" = 1 ] && screen_shot "$shots/placed_${title//[^A-Za-z]/_}.png"
     # Keys meant for this window go nowhere else.
-    [ "$close" != - ] && ! focused "$id" "start $start, \"$title\"" && continue
+    [ "$close" != - ] && ! keys_with "$id" "start $start, \"$title\"" && continue
     press "$close"
     left=$close
     sleep 0.3

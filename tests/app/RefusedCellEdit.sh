@@ -51,15 +51,6 @@ gone() {
   return 1
 }
 
-# focused <id>: waits as long until the window has the keys.
-focused() {
-  for _ in $(seq 50); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 key alt+d
 key u
 window_starting "Select Data File" >/dev/null || fail "no file dialog"

@@ -230,6 +230,16 @@ settled_frame() {
   echo "$last"
 }
 
+# focused <id>: waits until the window has the keys; fails when after five
+# seconds it still has not.
+focused() {
+  for _ in $(seq 50); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # end_program: ends the program, if it still runs, and waits for it.
 end_program() {
   stop "$app"

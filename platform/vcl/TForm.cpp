@@ -11,7 +11,6 @@
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/private/StdControlInner.h"
-#include "platform/vcl/private/WindowActivation.h"
 #include "platform/vcl/private/WindowPlacement.h"
 #include "platform/os/OsMapping.h"
 
@@ -91,28 +90,6 @@ QWidget *WindowUserSees(const TForm *Form)
     return Back && !Back->isMinimized() ? Back : nullptr;
 }
 
-// Whether anything in the window can take the keys.
-bool TakesKeys(const QWidget *Window)
-{
-    const auto Children = Window->findChildren<QWidget *>();
-    return std::any_of(Children.begin(), Children.end(), [Window](const QWidget *C) {
-        return C->focusPolicy() != Qt::NoFocus && C->isEnabled() && C->isVisibleTo(Window);
-    });
-}
-
-// The windows of the forms that own the form of Window, innermost first.
-std::vector<QWidget *> OwnerWindows(const QWidget *Window)
-{
-    std::vector<QWidget *> Out;
-    auto It = Forms().find(const_cast<QWidget *>(Window));
-    if (It == Forms().end())
-        return Out;
-    for (TComponent *O = It->second->Owner(); O; O = O->Owner())
-        if (auto *Over = dynamic_cast<TForm *>(O))
-            Out.push_back(Over->Widget());
-    return Out;
-}
-
 // Gives the form of the window a key is typed in the first look at it.
 class DialogKeyFilter : public QObject
 {
@@ -126,14 +103,6 @@ protected:
         auto It = Forms().find(Widget->window());
         if (It == Forms().end())
             return false;
-        // Keys typed ahead that reach a modal window once its result is
-        // set (the window system hands on every key it holds at once)
-        // are not the window's: they wait until it has gone, and go where
-        // the keys go then.
-        if (It->second->ClosingByResult()) {
-            QCoreApplication::postEvent(Widget, Event->clone());
-            return true;
-        }
         // The window system may still send the keys to a window that has
         // gone (see GiveActivationBack): they go to the window the user sees.
         if (!Widget->window()->isVisible() && !It->second->Parent()) {
@@ -279,7 +248,6 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
     InstallQtDialogPlacer(
         [](const QWidget *W) { return Forms().count(const_cast<QWidget *>(W)) > 0; });
     InstallRefusedGestureFilter();
-    InstallKeysAfterClosing(&OwnerWindows);
     ApplyWindowFlags();
 }
 
@@ -357,16 +325,6 @@ void TForm::UpdateWidgetVisibility()
             if (Over && Over != Handle)
                 Handle->setTransientParent(Over);
         }
-    }
-    // A window shown over another of the program's while it works, with
-    // nothing in it that takes the keys (a message that something loads),
-    // takes no activation: a window manager that activated it would, once
-    // it goes, hand the keys on late or to none of the program's windows,
-    // and the keys typed meanwhile would go to a window that is gone.
-    if (FParent == nullptr && !FNoActivate && FVisible && FWidget->isHidden()) {
-        const bool Passive = !FModal && dynamic_cast<TForm *>(Owner()) && !TakesKeys(FWidget);
-        FWidget->setAttribute(Qt::WA_ShowWithoutActivating, Passive);
-        FWidget->setWindowFlag(Qt::WindowDoesNotAcceptFocus, Passive);
     }
     TWinControl::UpdateWidgetVisibility();
     if (FParent == nullptr && FWidget->isVisible())

@@ -95,8 +95,6 @@ public:
     int32_t ModalResult() const { return FModalResult; }
     void SetModalResult(int32_t Value);
     bool Modal() const { return FModal; }
-    // A modal window whose result is set, about to close.
-    bool ClosingByResult() const { return FModal && FModalResult != mrNone; }
     // Asks OnCloseQuery, then runs OnClose and hides the form.
     void Close();
 

@@ -186,6 +186,10 @@ void FillTsGrid(TtsGrid *Grid, int DependentColumn, KqVector<RawDataStruct> &Row
             const std::vector<AnsiString> Labels = AgeLabels(Rows, LastAgeEnd, OpenEnded);
             const int Count = static_cast<int>(Rows.size());
             Grid->SetRows(Count);
+            // The row bar's changed marks belonged to the rows shown so far,
+            // another cohort's or this one's before its edits were kept.
+            for (int Row = 1; Row <= Count; ++Row)
+                Grid->SetRowChanged(Row, false);
             for (int I = 0; I < Count; ++I) {
                 const RawDataStruct &R = Rows[I];
                 const int Row = I + 1;

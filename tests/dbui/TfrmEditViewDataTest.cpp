@@ -199,6 +199,24 @@ TEST_F(EditViewData, EditsOfTwoCohortsAreSavedIntoTheirRecords)
     }
 }
 
+// The row bar marks a row of the cohort shown that the user changed; another
+// cohort's rows, never edited, show no such mark in the same places.
+TEST_F(EditViewData, AnotherCohortShowsNoRowMarkedChanged)
+{
+    Open(false, true);
+    Run([&](TfrmEditViewData &W) {
+        Pick(0, 0);
+        Type(3, 1, "7");
+        Type(3, 2, "8");
+        EXPECT_TRUE(W.tsData->GetRowChanged(1)) << "the edited row is marked";
+        Pick(2, 1);
+        SimulatedInput::Settle();
+        for (int32_t R = 1; R <= W.tsData->Rows(); ++R)
+            EXPECT_FALSE(W.tsData->GetRowChanged(R)) << "row " << R << " of a cohort not edited";
+        W.btnCancel->Press();
+    });
+}
+
 // A save that is refused, or fails, writes nothing: the file keeps every
 // byte, the window stays open, and Cancel then closes it.
 TEST_F(EditViewData, ARefusedOrFailingSaveLeavesTheFileAsItWas)

@@ -205,6 +205,20 @@ void SettleUntil(const std::function<bool()> &Done)
     }
 }
 
+// The descriptor's section of database N, counts (1) or rates (2) named
+// "<Name> Counts" or "<Name> Rates", of Sex with Male and Female, its one
+// data file File.
+std::string DescriptorEntry(int N, const char *Name, const std::string &File)
+{
+    const bool Rates = N == 2;
+    return "[Database" + std::to_string(N) + "]\r\nName=" + Name + " " +
+           (Rates ? "Rates" : "Counts") +
+           "\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\nIncidenceFile=" + File +
+           ".txd\r\nMortalityFile=" + File + ".txd\r\nUsesRates=" + (Rates ? "true" : "false") +
+           "\r\nLastAgeOpen=true\r\n[Format=D" + std::to_string(N) +
+           "_Sex]\r\n1=Male\r\n2=Female\r\n";
+}
+
 // One way of saving, pressed in the window with the edits made.
 struct Way
 {
@@ -271,13 +285,7 @@ protected:
         for (int N : {1, 2}) {
             const bool Rates = N == 2;
             const std::string File = "ud00" + std::to_string(N - 1);
-            Descriptor += "[Database" + std::to_string(N) + "]\r\nName=Edit " +
-                          (Rates ? "Rates" : "Counts") +
-                          "\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\nIncidenceFile=" + File +
-                          ".txd\r\nMortalityFile=" + File +
-                          ".txd\r\nUsesRates=" + (Rates ? "true" : "false") +
-                          "\r\nLastAgeOpen=true\r\n[Format=D" + std::to_string(N) +
-                          "_Sex]\r\n1=Male\r\n2=Female\r\n";
+            Descriptor += DescriptorEntry(N, "Edit", File);
             const std::vector<const char *> Names =
                 Rates ? std::vector<const char *>{"Cancer Incidence Rate", "Cancer Mortality Rate",
                                                   "All Causes Mortality Rate"}
@@ -470,6 +478,7 @@ INSTANTIATE_TEST_SUITE_P(EachWayOfSaving, EditDataSaveChecks,
 
 namespace editdatawider {
 
+using editdatachecks::DescriptorEntry;
 using editdatachecks::SettleUntil;
 
 // A database of counts and one of rates laid out as the define window
@@ -569,13 +578,7 @@ protected:
         for (int N : {1, 2}) {
             const bool Rates = N == 2;
             const std::string File = "ud00" + std::to_string(N - 1);
-            Descriptor += "[Database" + std::to_string(N) + "]\r\nName=Narrow " +
-                          (Rates ? "Rates" : "Counts") +
-                          "\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\nIncidenceFile=" + File +
-                          ".txd\r\nMortalityFile=" + File +
-                          ".txd\r\nUsesRates=" + (Rates ? "true" : "false") +
-                          "\r\nLastAgeOpen=true\r\n[Format=D" + std::to_string(N) +
-                          "_Sex]\r\n1=Male\r\n2=Female\r\n";
+            Descriptor += DescriptorEntry(N, "Narrow", File);
             const std::vector<Column> &Columns = Rates ? kRateColumns : kCountColumns;
             std::vector<dbuitest::Field> Fields;
             int At = 0;

@@ -183,6 +183,12 @@ void PADFileClustered::Flush()
     KqWithCallpath("Flush()", kClassName, [&] {
         if (m_store != nullptr)
             m_store->Flush();
+        // Every line that let a memo go is on disk now: the next table may
+        // give those memos up and their areas serve new ones, so that a
+        // writer that flushes, or ends transactions, does not grow the
+        // store by every memo it replaces.
+        if (GetBlobFile() != nullptr)
+            GetBlobFile()->RecordsWritten();
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "kq/core/KqFileName.h"
 #include "kq/file/KqBlob.h"
+#include "kq/file/KqFileRecord.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,7 +79,7 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
         m_dataFileName = dataFileName;
         KqString path(name.GetFullPath());
         OpenFile(path, KqIOInterface::Exists(path) ? openFlags : kCreateFlags, false);
-        m_era = std::make_shared<const int>(0);
+        m_era = std::make_shared<KqBlobEra>();
     });
 }
 
@@ -819,7 +820,7 @@ void KqBlobFile::TrimUnusedDescriptors()
     }
 }
 
-void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk)
+void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk, const std::vector<int32_t> &kept)
 {
     // The abandoned blobs are freed together, in one pass over the table:
     // freed one by one, each would walk the free and the unused list, and a
@@ -837,6 +838,8 @@ void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk)
             descriptor.m_releasesAhead > 0)
             continue;
         if (descriptor.GetIsInMemory() ? !inMemory : !onDisk)
+            continue;
+        if (std::binary_search(kept.begin(), kept.end(), n))
             continue;
         freed = true;
         if (descriptor.GetIsInMemory()) {
@@ -859,33 +862,39 @@ void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk)
     std::sort(areas.begin(), areas.end(), [&](int32_t a, int32_t b) {
         return Descriptor(a).m_offset < Descriptor(b).m_offset;
     });
-    std::vector<int32_t> kept;
+    std::vector<int32_t> free;
     for (int32_t n : areas) {
         KqBlobDescriptor &area = Descriptor(n);
-        if (!kept.empty()) {
-            KqBlobDescriptor &before = Descriptor(kept.back());
+        if (!free.empty()) {
+            KqBlobDescriptor &before = Descriptor(free.back());
             if (before.m_offset + before.m_diskSpace == area.m_offset) {
                 before.m_diskSpace += area.m_diskSpace;
                 area.MakeUnused();
                 continue;
             }
         }
-        kept.push_back(n);
+        free.push_back(n);
     }
-    if (!kept.empty()) {
-        KqBlobDescriptor &last = Descriptor(kept.back());
+    if (!free.empty()) {
+        KqBlobDescriptor &last = Descriptor(free.back());
         if (last.m_offset + last.m_diskSpace >= m_tableOffset) {
             m_tableOffset = last.m_offset;
             last.MakeUnused();
-            kept.pop_back();
+            free.pop_back();
         }
     }
-    m_freeHead = kept.empty() ? -1 : kept.front();
-    for (size_t i = 0; i < kept.size(); ++i)
-        Descriptor(kept[i]).m_countOrNext = i + 1 < kept.size() ? kept[i + 1] : -1;
+    m_freeHead = free.empty() ? -1 : free.front();
+    for (size_t i = 0; i < free.size(); ++i)
+        Descriptor(free[i]).m_countOrNext = i + 1 < free.size() ? free[i + 1] : -1;
+    RelinkUnusedDescriptors();
+    m_dirty = true;
+}
+
+void KqBlobFile::RelinkUnusedDescriptors()
+{
     m_unusedHead = -1;
     int32_t previous = -1;
-    for (int32_t n = 1; n <= count; ++n) {
+    for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
         KqBlobDescriptor &descriptor = Descriptor(n);
         if (!descriptor.GetIsUnused())
             continue;
@@ -897,7 +906,6 @@ void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk)
         previous = n;
     }
     TrimUnusedDescriptors();
-    m_dirty = true;
 }
 
 void KqBlobFile::ClearDelayedFree()
@@ -928,10 +936,25 @@ void KqBlobFile::WriteTableBeforeRecords()
 void KqBlobFile::ParkAbandonedBlobs()
 {
     // The area serves the next memo, so that the store does not grow by the
-    // memos a writer replaces; the number and the bytes stay until the
-    // close, so that a record object read with the memo, or an undo, still
-    // finds it, and no new memo is given its number meanwhile. Stored, the
-    // table holds the number as unused, as it holds a memo not yet written.
+    // memos a writer replaces. A memo a record object of this open names
+    // (one its caller keeps, an undo's copy) keeps its number and its
+    // bytes, so that the object still finds it and no new memo is given
+    // its number meanwhile; stored, the table holds the number as unused,
+    // as it holds a memo not yet written. The others give their numbers
+    // back, so that neither the table nor the heap grows with the memos
+    // replaced in one long open.
+    const auto abandoned = [](const KqBlobDescriptor *d) {
+        return d->GetIsInUse() && d->m_countOrNext < 1 && d->m_releasesAhead <= 0;
+    };
+    if (std::none_of(m_descriptors.begin(), m_descriptors.end(), abandoned))
+        return;
+    std::vector<int32_t> named;
+    if (m_era != nullptr) {
+        for (KqFileRecord *record : m_era->records)
+            record->AddMemoNumbersTo(named);
+    }
+    std::sort(named.begin(), named.end());
+    FreeAbandonedBlobs(true, true, named);
     for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
         KqBlobDescriptor &descriptor = Descriptor(n);
         if (!descriptor.GetIsInUse() || descriptor.GetIsInMemory() ||

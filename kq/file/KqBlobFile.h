@@ -28,14 +28,18 @@
 // table the open could not read (a writer was writing it) is read at that
 // lock, or, read without a lock, when first needed.
 //
-// A memo's number names that memo for the whole of one open of a data
-// file's store: a memo no record counts any more gives its area back once
-// no line on disk names it, but keeps its bytes in memory and its number
-// until the store is closed, so that a record object read with it (an undo,
-// a copy) still finds it and no new memo is given its number. The close
-// gives such memos up; a record object of an earlier open, or of another
-// open file, is refused (KqFileRecord::CheckMemosBelongTo) rather than
-// given the memo that has its number now.
+// A memo's number names that memo for as long as a record object of the
+// open names it. A memo no record counts any more gives its area back once
+// no line on disk names it; while a record object made in this open (one
+// the caller keeps, an undo's copy) names it, it keeps its bytes in memory
+// and its number, so that the object still finds it and no new memo is
+// given its number. Once no record object names it, at the next table
+// written, its number is given back: a writer that replaces memos keeps a
+// table and a heap the size of the memos it holds, however long it stays
+// open. A record object of an earlier open, or of another open file, is
+// refused (KqFileRecord::CheckMemosBelongTo) rather than given the memo
+// that has its number now. A line's bytes copied out of every record
+// object (GetRecordData) keep no memo.
 #pragma once
 
 #include "kq/core/KqIO.h"
@@ -47,9 +51,19 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 class KqBlob;
 class KqBlobFieldMap;
+class KqFileRecord;
+
+// One open of a blob store, and the record objects made in it, which may
+// name its memos: a record enrolls itself for its lifetime.
+struct KqBlobEra
+{
+    std::unordered_set<KqFileRecord *> records;
+};
 
 class KqBlobFile
 {
@@ -60,7 +74,7 @@ public:
     static constexpr int32_t kMinimumArea = 64;
     // Stands for one open of the store: records keep a weak reference to
     // it, which expires when the store is closed.
-    using Era = std::shared_ptr<const int>;
+    using Era = std::shared_ptr<KqBlobEra>;
 
     KqBlobFile(const char *dataFileName, int openFlags);
     KqBlobFile(const KqBlobFile &) = delete;
@@ -93,8 +107,8 @@ public:
     void FreeDescriptor(int32_t blobNumber);
     int32_t GetNumDescriptors() const;
     // This open of the store, for the records made while it lasts.
-    std::weak_ptr<const void> GetEra() const { return m_era; }
-    bool IsOfThisOpen(const std::weak_ptr<const void> &era) const
+    std::weak_ptr<KqBlobEra> GetEra() const { return m_era; }
+    bool IsOfThisOpen(const std::weak_ptr<KqBlobEra> &era) const
     {
         return m_era != nullptr && !era.owner_before(m_era) && !m_era.owner_before(era);
     }
@@ -102,7 +116,8 @@ public:
     // For the store of a data file: a blob no record counts any more keeps
     // its area until the table is written once the records that let it go
     // are on disk; until then the old records on disk still find its
-    // bytes. Its number and bytes stay until the close.
+    // bytes. Its number and bytes stay while a record object of this open
+    // names it.
     void HoldFreesUntilWritten() { m_holdFrees = true; }
     void ClearDelayedFree();
     // Writes the table: a new table never overwrites the one on disk, and
@@ -159,18 +174,23 @@ private:
     void AdjustLastFreeSpaceDescriptor(int32_t blobNumber);
     void SetNextFree(int32_t previous, int32_t next);
     // Frees the blobs no record counts and no record on disk may still
-    // name: those held in memory, those on disk, or both.
-    void FreeAbandonedBlobs(bool inMemory, bool onDisk);
+    // name: those held in memory, those on disk, or both; but those whose
+    // numbers are among kept (in ascending order).
+    void FreeAbandonedBlobs(bool inMemory, bool onDisk, const std::vector<int32_t> &kept = {});
     bool OverlapsDiskTable(int64_t offset, int64_t size) const;
     // Makes the bytes [offset, offset + size) before the data area's end a
     // free area.
     void AddFreeArea(int32_t offset, int32_t size);
     // Gives a free area that ends the data area back.
     void TrimFreeTail();
-    // A data file's store, while open: the areas of the blobs no record on
-    // disk names any more are given back, their bytes kept in memory under
-    // their numbers.
+    // A data file's store, while open: the blobs no record on disk names
+    // any more give their areas back. Those a record object of this open
+    // names keep their bytes in memory under their numbers; the others,
+    // and those held so before, give their numbers back.
     void ParkAbandonedBlobs();
+    // Makes the unused list of the descriptors that hold nothing, in
+    // ascending numbers, and drops those that end the table.
+    void RelinkUnusedDescriptors();
     // kClose and kCloseUnwritten give up every blob no record counts (and
     // no record on disk may name); kClose and kRecordsWritten first let
     // the counts the written records dropped fall; kBeforeRecords keeps

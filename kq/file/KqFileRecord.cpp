@@ -88,6 +88,16 @@ KqFileRecord::KqFileRecord(KqPointerVector<KqField> &fields, KqBlobFile *blobFil
 {
     if (blobFile != nullptr)
         m_blobEra = blobFile->GetEra();
+    if (auto era = m_blobEra.lock())
+        era->records.insert(this);
+}
+
+KqFileRecord::KqFileRecord(const KqFileRecord &other)
+    : KqRecordVariable(other), m_fields(other.m_fields), m_blobFile(other.m_blobFile),
+      m_blobEra(other.m_blobEra)
+{
+    if (auto era = m_blobEra.lock())
+        era->records.insert(this);
 }
 
 KqBlobFile *KqFileRecord::GetBlobFile() const
@@ -130,7 +140,24 @@ void KqFileRecord::CheckMemosBelongTo(KqBlobFile *store)
     });
 }
 
-KqFileRecord::~KqFileRecord() = default;
+KqFileRecord::~KqFileRecord()
+{
+    if (auto era = m_blobEra.lock())
+        era->records.erase(this);
+}
+
+void KqFileRecord::AddMemoNumbersTo(std::vector<int32_t> &numbers)
+{
+    for (uint16_t i = 0; i < GetFieldCount(); ++i) {
+        if (GetFieldType(i) != 'B' || GetIsBlank(i))
+            continue;
+        try {
+            numbers.push_back(GetBLOBIndex(i));
+        } catch (KqException &) {
+            // A field that holds no number names no memo.
+        }
+    }
+}
 
 KqField &KqFileRecord::FieldAt(uint16_t fieldNumber) { return *m_fields[fieldNumber]; }
 

@@ -19,8 +19,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class KqBlobFile;
+struct KqBlobEra;
 class KqSet;
 class KqString;
 class KqInputStreamInterface;
@@ -38,7 +40,7 @@ public:
     static constexpr const char *kPasswordKey = "QuietLanterns";
 
     KqFileRecord(KqPointerVector<KqField> &fields, KqBlobFile *blobFile);
-    KqFileRecord(const KqFileRecord &other) = default;
+    KqFileRecord(const KqFileRecord &other);
     KqFileRecord &operator=(const KqFileRecord &) = delete;
     ~KqFileRecord() override;
 
@@ -73,6 +75,8 @@ public:
     // open of it, a record that names a memo is refused: the number may
     // name another record's memo there, or none.
     void CheckMemosBelongTo(KqBlobFile *store);
+    // Appends the numbers of the memos the record's blob fields name.
+    void AddMemoNumbersTo(std::vector<int32_t> &numbers);
 
     // The native form of field n (see above); the buffer must hold it.
     void GetField(uint16_t fieldNumber, void *buffer, uint32_t length);
@@ -140,7 +144,9 @@ private:
 
     KqPointerVector<KqField> &m_fields;
     KqBlobFile *m_blobFile;
-    std::weak_ptr<const void> m_blobEra;
+    // The open the record was made in, which lists the record while both
+    // last: a memo the record names keeps its number meanwhile.
+    std::weak_ptr<KqBlobEra> m_blobEra;
 };
 
 // Appends the record's text form: "(", then per field a blank, the value and

@@ -1291,3 +1291,164 @@ TEST(MemoReaders, AWriterClosingUnderItsProcesssReadLockLeavesReadersTheTableWho
 }
 
 } // namespace
+
+namespace {
+namespace longopen {
+
+enum class Kind { kFixedColumn, kClustered };
+// Who keeps record 1's first memo while the others are replaced: nobody,
+// the record object read before the changes, or only a copy of it.
+enum class Keeper { kNobody, kObject, kCopy };
+// A clustered file's lines reach the disk only at a flush (a transaction's
+// end flushes): until then the areas of the memos it replaced stay.
+enum class Change { kLocked, kLockedAndFlushed, kOldTransaction };
+
+constexpr int kRecords = 20;
+constexpr size_t kMemoBytes = 500;
+
+std::string MemoOf(int change) { return Memo(static_cast<char>('a' + change % 26), kMemoBytes); }
+
+void Fill(Kind kind, KqFileRecord &record, int id, const std::string &memo)
+{
+    if (kind == Kind::kClustered)
+        record.PutLong(0, id);
+    else
+        record.PutAlpha(0, Key(id).c_str());
+    record.PutAlpha(1, "v");
+    KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+    record.PutBLOB(2, blob);
+}
+
+std::unique_ptr<KqFile> OpenForWriting(Kind kind, const std::string &path)
+{
+    if (kind == Kind::kClustered)
+        return std::make_unique<PADFileClustered>(path.c_str(), kOpenReadWrite);
+    return std::make_unique<TXDFile>(path.c_str(), kOpenReadWrite);
+}
+
+// Key to memo, as a fresh record object reads them.
+std::map<std::string, std::string> ReadMemos(Kind kind, KqFile &file)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    std::map<std::string, std::string> memos;
+    for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+        file.GotoRecord(n, record.get());
+        MemoRow row = indextest::MemoRowOf(*record, kind == Kind::kClustered, true);
+        memos[row.key] = row.memo;
+    }
+    return memos;
+}
+
+} // namespace longopen
+
+// One writer open all along gives its records new memos, hundreds of times
+// over: the table keeps the size of the memos the records and the record
+// objects hold, not of every memo replaced, and after the close the store
+// holds little more than the live memos. A record object the caller kept
+// (or only a copy of it) still carries its first memo, which no new memo
+// took the number of, and writing it back puts that memo back.
+TEST(LongOpen, AWriterThatReplacesMemosKeepsItsTableTheSizeOfTheMemosHeld)
+{
+    using namespace longopen;
+    const int changes = kSanitizedBuild ? 150 : 600;
+    auto dir = SweepScratchDir();
+    std::vector<std::string> wrong;
+    for (Kind kind : {Kind::kFixedColumn, Kind::kClustered})
+        for (Keeper keeper : {Keeper::kNobody, Keeper::kObject, Keeper::kCopy})
+            for (Change how :
+                 {Change::kLocked, Change::kLockedAndFlushed, Change::kOldTransaction}) {
+                if (kind == Kind::kClustered && how == Change::kLocked)
+                    continue;
+                const std::string cell =
+                    std::string(kind == Kind::kClustered ? "clustered" : "fixed-column") +
+                    (keeper == Keeper::kNobody   ? ", nothing kept"
+                     : keeper == Keeper::kObject ? ", the object kept"
+                                                 : ", a copy kept") +
+                    (how == Change::kLocked             ? ", locked changes"
+                     : how == Change::kLockedAndFlushed ? ", locked changes and a flush each"
+                                                        : ", old-style transactions");
+                for (const auto &entry : std::filesystem::directory_iterator(dir->Path()))
+                    std::filesystem::remove(entry.path());
+                std::string path;
+                if (kind == Kind::kClustered) {
+                    path = *dir / "c.kqf";
+                    clusteredtest::CreateClustered(
+                        path, {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Memo", 'B', 5}}, 1)
+                        ->Close();
+                } else {
+                    path = *dir / "t.txd";
+                    dir->Write("t.kqs", indextest::Structure(kStoreFields));
+                    dir->Write("t.txd", "");
+                }
+                const std::string store = path.substr(0, path.size() - 4) + ".kqb";
+                std::map<std::string, std::string> expected;
+                std::unique_ptr<KqFile> file = OpenForWriting(kind, path);
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                for (int id = 1; id <= kRecords; ++id) {
+                    Fill(kind, *record, id, MemoOf(id));
+                    file->DataAppend(*record);
+                    expected[kind == Kind::kClustered ? std::to_string(id) : Key(id)] = MemoOf(id);
+                }
+                std::unique_ptr<KqFileRecord> kept;
+                if (keeper != Keeper::kNobody) {
+                    kept.reset(file->GetNewRecord());
+                    file->GotoRecord(1, kept.get());
+                    if (keeper == Keeper::kCopy)
+                        kept.reset(static_cast<KqFileRecord *>(kept->Clone()));
+                }
+                int32_t mostDescriptors = 0;
+                for (int change = 0; change < changes; ++change) {
+                    const int32_t number = change % kRecords + 1;
+                    file->GotoRecord(number, record.get());
+                    const std::string memo = MemoOf(change);
+                    KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+                    record->PutBLOB(2, blob);
+                    if (how != Change::kOldTransaction) {
+                        file->Lock(KQLOCK_WRITE);
+                        file->DataModify(number, *record, nullptr);
+                        file->Unlock(KQLOCK_WRITE);
+                        if (how == Change::kLockedAndFlushed)
+                            file->Flush();
+                    } else {
+                        KqTransactionOld *transaction = file->BeginTransaction(true);
+                        file->SaveRecord(transaction, number, *record);
+                        file->EndTransaction(transaction);
+                    }
+                    expected[indextest::MemoRowOf(*record, kind == Kind::kClustered, false).key] =
+                        memo;
+                    mostDescriptors =
+                        std::max(mostDescriptors, file->GetBlobFile()->GetNumDescriptors());
+                }
+                if (kept != nullptr) {
+                    file->DataModify(1, *kept, nullptr);
+                    expected[indextest::MemoRowOf(*kept, kind == Kind::kClustered, false).key] =
+                        MemoOf(1);
+                    kept.reset();
+                }
+                record.reset();
+                file->Close();
+                file.reset();
+                // The memos held, a copy being written, free areas and the
+                // numbers of the held memos still on disk: a bound that
+                // does not grow with the changes.
+                const int32_t bound = 3 * kRecords + 8;
+                if (mostDescriptors > bound)
+                    wrong.push_back(cell + ": the table reached " +
+                                    std::to_string(mostDescriptors) + " descriptors for " +
+                                    std::to_string(kRecords) + " memos");
+                const double live = static_cast<double>(kRecords * kMemoBytes);
+                const auto size = static_cast<double>(std::filesystem::file_size(store));
+                if (size > 1.5 * live)
+                    wrong.push_back(cell + ": the store holds " + std::to_string(size / live) +
+                                    " times the live memos after the close");
+                std::unique_ptr<KqFile> fresh = OpenForWriting(kind, path);
+                if (ReadMemos(kind, *fresh) != expected)
+                    wrong.push_back(cell + ": the memos read after a fresh open are not the "
+                                           "ones written");
+                fresh->Close();
+            }
+    for (const std::string &line : wrong)
+        ADD_FAILURE() << line;
+}
+
+} // namespace

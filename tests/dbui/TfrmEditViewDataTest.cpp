@@ -587,3 +587,22 @@ TEST_F(EditViewData, TheCurrentCellShowsItsNumberAndNothingBesideIt)
         });
     }
 }
+
+// The dependent-column buttons stand under the columns they name, in both
+// modes (their columns differ in width) and for another cohort, the grid's
+// border counted.
+TEST_F(EditViewData, TheDependentColumnButtonsStandUnderTheirColumns)
+{
+    for (bool Rates : {false, true}) {
+        SCOPED_TRACE(Rates ? "rates" : "counts");
+        Open(Rates, true);
+        Run([&](TfrmEditViewData &W) {
+            SimulatedInput::Settle();
+            EXPECT_EQ(ChoicesOffCentre(W), "Cancer 0, Other 0, All 0");
+            Pick(2, 1);
+            SimulatedInput::Settle();
+            EXPECT_EQ(ChoicesOffCentre(W), "Cancer 0, Other 0, All 0") << "another cohort";
+            W.btnCancel->Press();
+        });
+    }
+}

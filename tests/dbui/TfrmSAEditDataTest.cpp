@@ -585,3 +585,18 @@ TEST(WorkspaceCurrentCell, ShowsItsRateAndNothingBesideIt)
         });
     }
 }
+
+// The dependent-column buttons stand under the columns they name, the
+// grid's border counted, before and after an import sizes the columns anew.
+TEST_F(Workspace, TheDependentColumnButtonsStandUnderTheirColumns)
+{
+    Run(1, [&](TfrmSAEditData &W) {
+        SimulatedInput::Settle();
+        EXPECT_EQ(ChoicesOffCentre(W), "Cancer 0, Other 0, All 0");
+        QueueImport(0, 0);
+        W.btnDataImport->Press();
+        SimulatedInput::Settle();
+        EXPECT_EQ(ChoicesOffCentre(W), "Cancer 0, Other 0, All 0");
+        W.btnCancel->Press();
+    });
+}

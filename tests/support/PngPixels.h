@@ -4,8 +4,6 @@
 // colour with or without alpha, not interlaced.
 #pragma once
 
-#include "platform/vcl/TColor.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -26,15 +24,18 @@ public:
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     const std::string &Error() const { return FError; }
-    // The colour at (X, Y); clNone outside the picture.
-    TColor Pixel(int32_t X, int32_t Y) const
+    // The colour at (X, Y) as red, green and blue from the low byte up (the
+    // layout of the window layer's colours); kOutside outside the picture.
+    static constexpr uint32_t kOutside = 0xFFFFFFFFu;
+    uint32_t Pixel(int32_t X, int32_t Y) const
     {
         if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight)
-            return clNone;
+            return kOutside;
         const size_t At =
             (static_cast<size_t>(Y) * static_cast<size_t>(FWidth) + static_cast<size_t>(X)) *
             static_cast<size_t>(FChannels);
-        return RGB(FPixels[At], FPixels[At + 1], FPixels[At + 2]);
+        return static_cast<uint32_t>(FPixels[At]) | static_cast<uint32_t>(FPixels[At + 1]) << 8 |
+               static_cast<uint32_t>(FPixels[At + 2]) << 16;
     }
 
 private:

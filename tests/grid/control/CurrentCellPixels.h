@@ -68,7 +68,7 @@ inline std::string CurrentCellAsDrawn(TtsGrid &Grid, const std::string &Name)
             const bool OnControl = Inside(Place, X, Y);
             const TColor Want =
                 OnControl ? Control->Pixel(X - Place.Left, Y - Place.Top) : Drawn->Pixel(X, Y);
-            const TColor Got = Shown.Pixel(X + Origin.X, Y + Origin.Y);
+            const TColor Got = static_cast<TColor>(Shown.Pixel(X + Origin.X, Y + Origin.Y));
             if (Want != Got)
                 return PixelNote(OnControl ? "the in-cell control" : "the grid", X, Y, Want, Got);
         }

@@ -71,10 +71,14 @@ void TRawDataWindow::CentreDependentColumnChoice()
 {
     TRadioButton *Radios[] = {rdoCancerDeathsDependent, rdoOtherDeathsDependent,
                               rdoAllDeathsDependent};
+    // The grid's cells are measured from its client area, which starts
+    // inside its border.
+    const int32_t ClientLeft =
+        tsData->Left() + static_cast<const TControl *>(tsData)->ClientOffset().X;
     for (int C = kCancerColumn; C <= kAllColumn && C <= tsData->Cols(); ++C) {
         const TRect Cell = tsData->CellRect(C, 1);
         TRadioButton *R = Radios[C - kCancerColumn];
-        R->SetLeft(tsData->Left() + (Cell.Left + Cell.Right) / 2 - R->Width() / 2);
+        R->SetLeft(ClientLeft + (Cell.Left + Cell.Right) / 2 - R->Width() / 2);
     }
 }
 
@@ -112,6 +116,9 @@ void TRawDataWindow::SizeDataColumns(bool FitWidth, bool NeverNarrower)
         FMeasure->SetParent(this);
     }
     SetGridColumnWidths(tsData, FMeasure, false, FitWidth, {}, NeverNarrower);
+    // The buttons follow their columns to where the new widths put them.
+    if (rdoCancerDeathsDependent)
+        CentreDependentColumnChoice();
 }
 
 void TRawDataWindow::MakeButtons(int32_t Top, const int32_t (&Lefts)[4])

@@ -243,7 +243,7 @@ void TtsBaseGrid::SetControlProperties(TtsCustomGridControl *Adapter)
     H = std::max(H, 0);
     if (CanSetControl()) {
         TRect R = CellRect(FCurDisplayCol, FCurDisplayRow);
-        Adapter->ControlWindow()->SetBounds(R.Left + 3, R.Top, W, H);
+        Adapter->SetBounds(R.Left + 3, R.Top, W, H);
     }
     Adapter->SetColor(Colour);
     Adapter->SetCtl3D(Cell3D);
@@ -314,6 +314,7 @@ void TtsBaseGrid::ShowGridControl()
     // buffered, so that no key or click reaches it there.
     SetGridControl(CurCellControlType());
     TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
+    // Its whole window above and left of the grid, out of sight.
     A->ControlWindow()->SetBounds(-A->GetWidth(), -A->GetHeight(), A->GetWidth(), A->GetHeight());
     SetControlMask();
 }
@@ -407,7 +408,7 @@ bool TtsBaseGrid::HandPressToControl(int32_t X, int32_t Y, uint32_t Keys, uint32
     TtsCustomGridControl *A = FTopics->Editing.ActiveControl();
     if (!A->GetVisible())
         return false;
-    TRect B = A->ControlWindow()->BoundsRect();
+    TRect B = A->GetBoundsRect();
     if (X < B.Left || X >= B.Right || Y < B.Top || Y >= B.Bottom)
         return false;
     // The press the grid had becomes the control's, so that the caret goes
@@ -428,8 +429,8 @@ bool TtsBaseGrid::MouseToCheckBox(TWMMouse &Message)
         !FCheckControl->GetMouseCapture())
         return false;
     TtsGridControl *C = FCheckControl->ControlWindow();
-    int32_t X = Message.XPos - C->Left();
-    int32_t Y = Message.YPos - C->Top();
+    int32_t X = Message.XPos - FCheckControl->GetLeft();
+    int32_t Y = Message.YPos - FCheckControl->GetTop();
     intptr_t Pos = (X & 0xFFFF) | (static_cast<intptr_t>(Y & 0xFFFF) << 16);
     Message.Result = C->Perform(Message.Msg, Message.Keys, Pos);
     return true;

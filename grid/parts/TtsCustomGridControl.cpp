@@ -4,6 +4,23 @@
 
 TtsCustomGridControl::~TtsCustomGridControl() = default;
 
+TPoint TtsCustomGridControl::GridClientOffset() const
+{
+    const TControl *Parent = Control->Parent();
+    return Parent ? Parent->ClientOffset() : TPoint{0, 0};
+}
+
+TRect TtsCustomGridControl::GetBoundsRect() const
+{
+    return Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+}
+
+void TtsCustomGridControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
+{
+    const TPoint O = GridClientOffset();
+    Control->SetBounds(ALeft + O.X, ATop + O.Y, AWidth, AHeight);
+}
+
 TtsDefaultGridControl::TtsDefaultGridControl(TComponent *)
     : TtsCustomGridControl(new TtsGridControl(nullptr))
 {

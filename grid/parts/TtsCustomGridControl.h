@@ -86,20 +86,25 @@ public:
     virtual void SelectAll() {}
     virtual void DblClick() { Control->DblClick(); }
 
-    // Place and parent change the control only when they differ.
-    int32_t GetLeft() const { return Control->Left(); }
-    int32_t GetTop() const { return Control->Top(); }
+    // Place and parent change the control only when they differ. The place
+    // is in the grid's client area, where its cells are: a child window
+    // lies in its parent's bounds, the grid's frame included, so a grid
+    // with a border holds the control that far further in.
+    int32_t GetLeft() const { return Control->Left() - GridClientOffset().X; }
+    int32_t GetTop() const { return Control->Top() - GridClientOffset().Y; }
     int32_t GetWidth() const { return Control->Width(); }
     int32_t GetHeight() const { return Control->Height(); }
+    TRect GetBoundsRect() const;
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
     void SetLeft(int32_t Value)
     {
-        if (Value != Control->Left())
-            Control->SetLeft(Value);
+        if (Value != GetLeft())
+            SetBounds(Value, GetTop(), GetWidth(), GetHeight());
     }
     void SetTop(int32_t Value)
     {
-        if (Value != Control->Top())
-            Control->SetTop(Value);
+        if (Value != GetTop())
+            SetBounds(GetLeft(), Value, GetWidth(), GetHeight());
     }
     void SetWidth(int32_t Value)
     {
@@ -132,6 +137,10 @@ public:
 
 protected:
     std::unique_ptr<TtsGridControl> Control;
+
+private:
+    // Where the grid's client area begins inside its bounds.
+    TPoint GridClientOffset() const;
 };
 
 // Stands over cells without an editor: no colour, no value.

@@ -6,11 +6,14 @@
 #include "database/DbMgr.h"
 #include "database/TLMDatabase.h"
 #include "dbui/DataWindowHost.h"
+#include "dbui/RawDataGrid.h"
+#include "dbui/RawDataWindow.h"
 #include "grid/control/TtsGrid.h"
 #include "grid/parts/TtsCol.h"
 #include "kq/core/KqException.h"
 #include "kq/core/KqVector.h"
 #include "platform/vcl/Clock.h"
+#include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TForm.h"
@@ -301,6 +304,26 @@ inline void SettleAWhile()
 inline std::string CellText(TtsGrid *Grid, int32_t Col, int32_t Row)
 {
     return VarToStr(Grid->GetCellValue(Col, Row));
+}
+
+// For each dependent-column button, how far its middle lies from the middle
+// of its column, on the screen: "Cancer 0, Other 0, All 0" when each stands
+// under its column.
+inline std::string ChoicesOffCentre(TRawDataWindow &W)
+{
+    const TRadioButton *Radios[] = {W.rdoCancerDeathsDependent, W.rdoOtherDeathsDependent,
+                                    W.rdoAllDeathsDependent};
+    const char *Names[] = {"Cancer", "Other", "All"};
+    std::string Out;
+    for (int C = kCancerColumn; C <= kAllColumn; ++C) {
+        const TRadioButton *R = Radios[C - kCancerColumn];
+        const TRect Cell = W.tsData->CellRect(C, 1);
+        const int32_t Column = W.tsData->ClientToScreen(TPoint{(Cell.Left + Cell.Right) / 2, 0}).X;
+        const int32_t Button = R->ClientToScreen(TPoint{R->Width() / 2, 0}).X;
+        Out += std::string(Out.empty() ? "" : ", ") + Names[C - kCancerColumn] + " " +
+               std::to_string(Button - Column);
+    }
+    return Out;
 }
 
 } // namespace dbuitest

@@ -11,6 +11,7 @@
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TRadioButton.h"
+#include "tests/grid/control/CurrentCellPixels.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -541,4 +542,67 @@ TEST_F(EditViewData, ACohortWithoutRecordsIsAppended)
     ASSERT_EQ(Back.size(), 2u);
     EXPECT_EQ(Back[1].age, 2.5);
     EXPECT_EQ(Back[1].allMortalityCount, 9);
+}
+
+// The current cell as a user sees it, read from a picture of the grid with
+// its in-cell editor: the editor stands exactly over the cell's text area
+// of the bordered grid, so nothing of the cell's own drawing (the last
+// pixels of its number) shows beside or below it, and with the focus
+// elsewhere it draws the number where the grid draws it.
+TEST_F(EditViewData, TheCurrentCellShowsItsNumberAndNothingBesideIt)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TfrmEditViewData &)> Act;
+    };
+    const std::vector<Case> Cases{
+        {"never_edited", [&](TfrmEditViewData &W) { ClickCell(W.tsData, kAllColumn, 2); }},
+        {"typed_and_enter", [&](TfrmEditViewData &) { Type(6, 1, "4500"); }},
+        {"refused_then_another_cohort",
+         [&](TfrmEditViewData &W) {
+             Type(kCancerColumn, 1, "99999");
+             DialogScript::ClearMessages();
+             SimulatedInput::SystemClick(W.btnApply);
+             SimulatedInput::Settle();
+             EXPECT_EQ(ShownMessages().size(), 1u) << "refused";
+             SimulatedInput::SystemClickItem(W.lvVariables, 0);
+             SimulatedInput::SystemClickItem(W.lbValues, 1);
+             SimulatedInput::Settle();
+             EXPECT_EQ(W.CurrentCohort(), 1);
+             EXPECT_FALSE(SimulatedInput::HasFocus(W.tsData)) << "the list has the focus";
+         }},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Open(false, true);
+        Run([&](TfrmEditViewData &W) {
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(&W));
+            Pick(0, 0);
+            C.Act(W);
+            EXPECT_EQ(gridtest::CurrentCellAsDrawn(*W.tsData,
+                                                   std::string("edit_data_current_cell_") + C.Name),
+                      "");
+            SimulatedInput::SystemClick(W.btnCancel);
+        });
+    }
+}
+
+// The dependent-column buttons stand under the columns they name, in both
+// modes (their columns differ in width) and for another cohort, the grid's
+// border counted.
+TEST_F(EditViewData, TheDependentColumnButtonsStandUnderTheirColumns)
+{
+    for (bool Rates : {false, true}) {
+        SCOPED_TRACE(Rates ? "rates" : "counts");
+        Open(Rates, true);
+        Run([&](TfrmEditViewData &W) {
+            SimulatedInput::Settle();
+            EXPECT_EQ(ChoicesOffCentre(W), "Cancer 0, Other 0, All 0");
+            Pick(2, 1);
+            SimulatedInput::Settle();
+            EXPECT_EQ(ChoicesOffCentre(W), "Cancer 0, Other 0, All 0") << "another cohort";
+            W.btnCancel->Press();
+        });
+    }
 }

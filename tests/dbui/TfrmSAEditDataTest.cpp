@@ -16,6 +16,7 @@
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TRadioButton.h"
+#include "tests/grid/control/CurrentCellPixels.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -534,4 +535,68 @@ TEST_F(Workspace, EscapeAfterARefusedSaveGivesUpTheRefusedRateAlone)
         EXPECT_EQ(Result, mrCancel) << "the second Escape is Cancel";
         EXPECT_EQ(CohortFile(0), Saved);
     }
+}
+
+// The workspace's current cell as a user sees it, read from a picture of
+// the grid with its in-cell editor: the editor stands exactly over the
+// cell's text area, nothing of the cell's own drawing shows beside or below
+// it, and with the focus elsewhere it draws the rate where the grid draws it.
+TEST(WorkspaceCurrentCell, ShowsItsRateAndNothingBesideIt)
+{
+    struct Fresh : Workspace
+    {
+        void TestBody() override {}
+    };
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TfrmSAEditData &)> Act;
+    };
+    const std::vector<Case> Cases{
+        {"never_edited", [](TfrmSAEditData &W) { ClickCell(W.tsData, 4, 2); }},
+        {"typed_and_enter", [](TfrmSAEditData &W) { TypeInto(&W, W.tsData, 3, 1, "0.012"); }},
+        {"refused_then_another_cohort",
+         [](TfrmSAEditData &W) {
+             TypeInto(&W, W.tsData, 3, 1, "2");
+             DialogScript::ClearMessages();
+             SimulatedInput::SystemClick(W.btnApply);
+             SimulatedInput::Settle();
+             EXPECT_FALSE(ShownMessages().empty()) << "refused";
+             SimulatedInput::SystemClickItem(W.lbCohorts, 1);
+             SimulatedInput::Settle();
+             EXPECT_FALSE(SimulatedInput::HasFocus(W.tsData)) << "the list has the focus";
+         }},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Fresh T;
+        T.Run(1, [&](TfrmSAEditData &W) {
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(&W));
+            T.QueueImport(0, 0);
+            W.btnDataImport->Press();
+            T.Host.CohortNames.push_back("Second");
+            W.btnCohortNew->Press();
+            SimulatedInput::ClickItem(W.lbCohorts, 0);
+            C.Act(W);
+            EXPECT_EQ(gridtest::CurrentCellAsDrawn(*W.tsData,
+                                                   std::string("workspace_current_cell_") + C.Name),
+                      "");
+            SimulatedInput::SystemClick(W.btnCancel);
+        });
+    }
+}
+
+// The dependent-column buttons stand under the columns they name, the
+// grid's border counted, before and after an import sizes the columns anew.
+TEST_F(Workspace, TheDependentColumnButtonsStandUnderTheirColumns)
+{
+    Run(1, [&](TfrmSAEditData &W) {
+        SimulatedInput::Settle();
+        EXPECT_EQ(ChoicesOffCentre(W), "Cancer 0, Other 0, All 0");
+        QueueImport(0, 0);
+        W.btnDataImport->Press();
+        SimulatedInput::Settle();
+        EXPECT_EQ(ChoicesOffCentre(W), "Cancer 0, Other 0, All 0");
+        W.btnCancel->Press();
+    });
 }

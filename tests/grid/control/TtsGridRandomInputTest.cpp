@@ -882,9 +882,11 @@ TEST_F(RandomInput, CountsShrinkingUnderTheCurrentCellLeaveTheControlOverIt)
                         TtsCustomGridControl *Box = G.ActiveControl();
                         if (G.ControlShown() && Box && Box->GetVisible()) {
                             const TRect Cell = G.CellRect(G.CurDisplayCol(), G.CurDisplayRow());
-                            const TRect At = Box->ControlWindow()->BoundsRect();
-                            EXPECT_EQ(At.Left, Cell.Left + 3);
-                            EXPECT_EQ(At.Top, Cell.Top);
+                            // On the screen, whatever the grid's border.
+                            const TPoint At = Box->ControlWindow()->ClientToScreen(TPoint{0, 0});
+                            const TPoint Want = G.ClientToScreen(TPoint{Cell.Left + 3, Cell.Top});
+                            EXPECT_EQ(At.X, Want.X);
+                            EXPECT_EQ(At.Y, Want.Y);
                         }
                         ++Runs;
                     }

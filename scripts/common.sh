@@ -4,7 +4,7 @@
 PERLIX_PACKAGES=(
   cmake ninja-build g++ clang lld clang-format libclang-rt-14-dev ccache git
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-  qt6-base-dev zlib1g-dev fonts-liberation
+  qt6-base-dev libxcb1-dev zlib1g-dev fonts-liberation
   r-base-core
   xvfb openbox x11-utils xdotool
 )

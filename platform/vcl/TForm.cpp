@@ -10,6 +10,7 @@
 #include "platform/vcl/ThreadHooks.h"
 #include "platform/vcl/VirtualKeys.h"
 #include "platform/vcl/private/TControlWidget.h"
+#include "platform/vcl/private/KeysHandover.h"
 #include "platform/vcl/private/StdControlInner.h"
 #include "platform/vcl/private/WindowPlacement.h"
 #include "platform/os/OsMapping.h"
@@ -248,6 +249,7 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
     InstallQtDialogPlacer(
         [](const QWidget *W) { return Forms().count(const_cast<QWidget *>(W)) > 0; });
     InstallRefusedGestureFilter();
+    InstallKeysHandover();
     ApplyWindowFlags();
 }
 

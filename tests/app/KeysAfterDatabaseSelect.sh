@@ -10,15 +10,21 @@
 # whatever order the window manager takes them in; the loading window,
 # shown and gone within one piece of work, used to leave the keys with
 # the window manager and none of the program's windows.
+# Then, Others times, a message box over a dialog: Session > Options, its
+# protected databases' folder emptied and Enter, which the "Invalid
+# Directory" box refuses; then Enter on the box, Escape (Cancel) and Alt+V
+# at once: the box, then the dialog, must each leave the keys with the
+# window under it, and the View menu must open.
 # Two loops keep two cores busy meanwhile (Busy, 2 unless given), so that
 # the window manager answers late, as on a loaded machine.
-# Usage: KeysAfterDatabaseSelect.sh <perlix> [rounds] [busy]
+# Usage: KeysAfterDatabaseSelect.sh <perlix> [rounds] [busy] [others]
 # Ends with 77 (skipped) when Xvfb, openbox, xprop, xdotool or xwininfo is
 # missing.
 set -uo pipefail
 program=$1
 rounds=${2:-40}
 busy=${3:-2}
+others=${4:-10}
 source "$(dirname "$0")/XSession.sh" select xdotool xwininfo -- "$@"
 
 for _ in $(seq "$busy"); do
@@ -48,6 +54,15 @@ menu_open() {
     sleep 0.1
   done
   return 1
+}
+
+# menu_closed: Escape closes the menu, and once more leaves the menu bar.
+menu_closed() {
+  xdotool key Escape
+  for _ in $(seq 30); do
+    menu_open 1 || break
+  done
+  xdotool key Escape
 }
 
 lost=0
@@ -81,13 +96,51 @@ for round in $(seq "$rounds"); do
     sleep 0.5
     continue
   fi
-  # Escape closes the menu, and once more leaves the menu bar.
-  xdotool key Escape
-  for _ in $(seq 30); do
-    menu_open 1 || break
-  done
-  xdotool key Escape
+  menu_closed
 done
 echo "keys after the database selection: $round rounds, $lost with the keys lost"
+
+lost_after_box=0
+for round in $(seq "$others"); do
+  xdotool key alt+s
+  sleep 0.3
+  xdotool key o
+  options=$(window_starting "Options" 100) || {
+    fail "message round $round: Session > Options opened no \"Options\""
+    break
+  }
+  focused "$options" || {
+    fail "message round $round: the keys did not come to \"Options\""
+    break
+  }
+  # The first page's first box: the protected databases' folder.
+  xdotool key ctrl+a BackSpace Return
+  box=$(window_starting "Invalid Directory" 100) || {
+    fail "message round $round: an empty folder brought no \"Invalid Directory\""
+    break
+  }
+  focused "$box" || {
+    fail "message round $round: the keys did not come to the message box"
+    break
+  }
+  xdotool key Return Escape alt+v
+  if ! menu_open 30; then
+    lost_after_box=$((lost_after_box + 1))
+    fail "message round $round: Enter, Escape and Alt+V after the message box opened no menu (the keys are with window $(xdotool getwindowfocus 2>/dev/null), the main window is $main)"
+    # Whatever is still open closes; a click on the main window's caption
+    # gives the keys back, for the next round.
+    for _ in 1 2; do
+      window_starting "Invalid Directory" 1 >/dev/null && xdotool key Return
+      sleep 0.3
+      window_starting "Options" 1 >/dev/null && xdotool key Escape
+      sleep 0.3
+    done
+    xdotool mousemove --window "$main" 300 -10 click 1 mousemove 5 5
+    sleep 0.5
+    continue
+  fi
+  menu_closed
+done
+echo "keys after a message box over a dialog: $others rounds, $lost_after_box with the keys lost"
 end_program
 exit $failed

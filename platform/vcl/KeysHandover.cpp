@@ -1,0 +1,198 @@
+#include "platform/vcl/private/KeysHandover.h"
+#include "platform/vcl/private/TControlWidget.h"
+
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TForm.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A marker on a window whose leaving is watched.
+const char *const WatchedProperty = "perlixKeysHandedOn";
+
+xcb_connection_t *XConnection()
+{
+    auto *X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return X11 ? X11->connection() : nullptr;
+}
+
+// A window of its own that may hold the keys: no pop-up, tool tip or
+// drop-down, none that refuses the focus.
+bool MayHoldKeys(const QWindow *W)
+{
+    if (!W || !W->isTopLevel())
+        return false;
+    const Qt::WindowType Type = W->type();
+    if (Type == Qt::Popup || Type == Qt::ToolTip || Type == Qt::SplashScreen || Type == Qt::Desktop)
+        return false;
+    return !(W->flags() & (Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint));
+}
+
+bool Usable(const QWindow *W, const QWindow *Leaving)
+{
+    return W && W != Leaving && MayHoldKeys(W) && W->isVisible() &&
+           !(W->windowStates() & Qt::WindowMinimized);
+}
+
+// The window the keys go to once Leaving has gone.
+QWindow *WindowUnder(const QWindow *Leaving)
+{
+    // A modal window that stays: the keys may go nowhere else. One that
+    // Leaving stands over comes first.
+    QWindow *Modal = nullptr;
+    for (QWindow *W : QGuiApplication::topLevelWindows())
+        if (W->modality() != Qt::NonModal && Usable(W, Leaving))
+            Modal = W;
+    for (QWindow *W = Leaving ? Leaving->transientParent() : nullptr; W; W = W->transientParent())
+        if (Usable(W, Leaving) && (!Modal || W->modality() != Qt::NonModal))
+            return W;
+    if (Modal)
+        return Modal;
+    if (Application && Application->MainForm())
+        if (QWindow *Main = Application->MainForm()->Widget()->windowHandle();
+            Usable(Main, Leaving))
+            return Main;
+    return nullptr;
+}
+
+// The window whose leaving holds the X server, until it has gone.
+QPointer<QWindow> &HeldFor()
+{
+    static QPointer<QWindow> Window;
+    return Window;
+}
+
+void LetServerGo()
+{
+    if (xcb_connection_t *C = XConnection(); C && HeldFor()) {
+        HeldFor() = nullptr;
+        xcb_ungrab_server(C);
+        xcb_flush(C);
+    }
+}
+
+// Told before Leaving leaves the screen. The X server serves the program
+// alone from here until Leaving has gone (LetServerGo): the window manager
+// may otherwise give Leaving the keys (late, for its showing) between the
+// look at where they are and its going, and they would go to no window.
+void Leaves(QWindow *Leaving)
+{
+    xcb_connection_t *C = XConnection();
+    if (!C || !Leaving->handle() || !MayHoldKeys(Leaving))
+        return;
+    LetServerGo();
+    xcb_grab_server(C);
+    HeldFor() = Leaving;
+    // Let go once Leaving has gone (its hide event), and at the latest when
+    // the program next waits for events.
+    QTimer::singleShot(0, qApp, &LetServerGo);
+    const xcb_window_t Id = static_cast<xcb_window_t>(Leaving->winId());
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> Focus(
+        xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr), &std::free);
+    if (!Focus || Focus->focus != Id)
+        return;
+    QWindow *Under = WindowUnder(Leaving);
+    if (!Under)
+        return;
+    // Now rather than at the time of an event: the window manager's own
+    // hand-over, should it come later for an earlier event, is then
+    // refused, and the keys stay where they were put.
+    xcb_set_input_focus(C, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(Under->winId()),
+                        XCB_CURRENT_TIME);
+}
+
+// Whether Id is a window of the program that shows (a window of its own,
+// or a native window inside one).
+bool Showing(xcb_window_t Id)
+{
+    for (QWindow *W : QGuiApplication::allWindows())
+        if (W->handle() && static_cast<xcb_window_t>(W->winId()) == Id)
+            return W->isVisible();
+    return false;
+}
+
+// The window of the program that has the keys now, else the one that is
+// to have them.
+QWindow *WindowWithKeys()
+{
+    if (QWindow *Focus = QGuiApplication::focusWindow(); Usable(Focus, nullptr))
+        return Focus;
+    return WindowUnder(nullptr);
+}
+
+// A key the window system gave a window that has gone since (typed while
+// the program was busy closing it, before the keys were handed on) goes to
+// the window that has the keys when the program reads it, as keys typed
+// ahead do: Qt would drop it with the window.
+class KeysTypedAhead : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &Type, void *Message, qintptr *) override
+    {
+        if (Type != "xcb_generic_event_t")
+            return false;
+        auto *Event = static_cast<xcb_generic_event_t *>(Message);
+        const uint8_t Kind = Event->response_type & 0x7f;
+        if (Kind != XCB_KEY_PRESS && Kind != XCB_KEY_RELEASE)
+            return false;
+        // A key release has the same layout.
+        auto *Key = reinterpret_cast<xcb_key_press_event_t *>(Event);
+        if (Showing(Key->event))
+            return false;
+        if (QWindow *Now = WindowWithKeys()) {
+            Key->event = static_cast<xcb_window_t>(Now->winId());
+            Key->child = XCB_NONE;
+        }
+        return false;
+    }
+};
+
+// Watches each window of its own of the program from its first showing.
+class KeysHandover : public QObject
+{
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Hide && Watched == HeldFor())
+            LetServerGo();
+        if (Event->type() != QEvent::Show || !Watched->isWindowType())
+            return false;
+        auto *W = static_cast<QWindow *>(Watched);
+        if (!W->isTopLevel() || W->property(WatchedProperty).toBool())
+            return false;
+        W->setProperty(WatchedProperty, true);
+        // Told before the window leaves the screen, while it still has the
+        // keys.
+        connect(W, &QWindow::visibleChanged, W, [W](bool Visible) {
+            if (!Visible)
+                Leaves(W);
+        });
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallKeysHandover()
+{
+    static KeysHandover *Filter = nullptr;
+    if (!Filter && qApp) {
+        Filter = new KeysHandover;
+        qApp->installEventFilter(Filter);
+        static KeysTypedAhead *TypedAhead = new KeysTypedAhead;
+        qApp->installNativeEventFilter(TypedAhead);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The keys when a window of the program leaves the screen. Only the window
+// layer's sources include this.
+
+// Once installed, a window of the program (a form, a message box, any of
+// Qt's dialogs) that has the keys and is about to leave the screen (hidden,
+// closed or destroyed) first gives them to the window under it, at the
+// window system itself, before it goes. Left to the window manager, the
+// keys would go to no window from the moment it goes until the window
+// manager, busy or slow, hands them on, and every key typed meanwhile would
+// be lost. Under: a modal window still showing (the one it stands over
+// first), else the first window it stands over that shows, else the main
+// window. A key the window system gave a window of the program that has
+// gone before the program read it goes to the window that has the keys
+// then. Where the window system is not X (offscreen), nothing is done.
+// Installed once; later calls do nothing.
+void InstallKeysHandover();

@@ -946,7 +946,7 @@ void KqBlobFile::ParkAbandonedBlobs()
     const auto abandoned = [](const KqBlobDescriptor *d) {
         return d->GetIsInUse() && d->m_countOrNext < 1 && d->m_releasesAhead <= 0;
     };
-    if (std::none_of(m_descriptors.begin(), m_descriptors.end(), abandoned))
+    if (m_dropped.empty() && std::none_of(m_descriptors.begin(), m_descriptors.end(), abandoned))
         return;
     std::vector<int32_t> named;
     if (m_era != nullptr) {
@@ -954,6 +954,12 @@ void KqBlobFile::ParkAbandonedBlobs()
             record->AddMemoNumbersTo(named);
     }
     std::sort(named.begin(), named.end());
+    // A number dropped by a store read again (or a pack) is refused only to
+    // the record objects that may still name it: once none does, it may be
+    // given out again, so that the table does not grow by every one.
+    std::erase_if(m_dropped, [&](int32_t number) {
+        return !std::binary_search(named.begin(), named.end(), number);
+    });
     FreeAbandonedBlobs(true, true, named);
     for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
         KqBlobDescriptor &descriptor = Descriptor(n);

@@ -103,7 +103,7 @@ public:
     // record, tried again, still finds its memos.
     void RefuseReferences(const KqBlobFieldMap &map);
     // Frees a blob whatever its count. In a data file's store its number
-    // is not given out again while the store is open.
+    // is not given out again while a record object of the open names it.
     void FreeDescriptor(int32_t blobNumber);
     int32_t GetNumDescriptors() const;
     // This open of the store, for the records made while it lasts.
@@ -140,9 +140,9 @@ public:
     void RecordsWritten();
     // Forgets what the store holds in memory, unwritten changes included,
     // and reads it again from its file, which a rollback has put back. The
-    // numbers of blobs held only in memory are not given out again while
-    // the store is open, and a record that names one is refused: its
-    // caller gives it its memo again.
+    // numbers of blobs held only in memory are not given out again while a
+    // record object of the open names one, and a record that names one is
+    // refused: its caller gives it its memo again.
     void Reload();
     // At an owner's first lock. A reader reads the table again when the
     // store's file is no longer the one it read (its identity, size or
@@ -260,7 +260,8 @@ private:
     int64_t m_mark = 0;
     // Numbers of blobs held only in memory when the store was read again,
     // and of blobs freed whatever their count: a record naming one is
-    // refused, and none is given out again while the store is open.
+    // refused, and none is given out again while a record object of this
+    // open may name it.
     std::set<int32_t> m_dropped;
     Era m_era;
     KqIO m_file;

@@ -1451,4 +1451,75 @@ TEST(LongOpen, AWriterThatReplacesMemosKeepsItsTableTheSizeOfTheMemosHeld)
         ADD_FAILURE() << line;
 }
 
+// The store read again in one long open (put back by a rollback's undo)
+// drops the numbers of the memos held only in memory, time after time: a
+// record object kept naming one is still refused as its memo gone, while a
+// number no record object names any more is given out again, so that the
+// table keeps the size of the memos held.
+TEST(LongOpen, NumbersDroppedByAStoreReadAgainAreGivenOutOnceNoRecordObjectNamesThem)
+{
+    using namespace longopen;
+    const int rounds = kSanitizedBuild ? 60 : 300;
+    auto dir = SweepScratchDir();
+    for (Kind kind : {Kind::kFixedColumn, Kind::kClustered}) {
+        const std::string cell = kind == Kind::kClustered ? "clustered" : "fixed-column";
+        for (const auto &entry : std::filesystem::directory_iterator(dir->Path()))
+            std::filesystem::remove(entry.path());
+        std::string path;
+        if (kind == Kind::kClustered) {
+            path = *dir / "c.kqf";
+            clusteredtest::CreateClustered(path,
+                                           {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Memo", 'B', 5}}, 1)
+                ->Close();
+        } else {
+            path = *dir / "t.txd";
+            dir->Write("t.kqs", indextest::Structure(kStoreFields));
+            dir->Write("t.txd", "");
+        }
+        std::map<std::string, std::string> expected;
+        std::unique_ptr<KqFile> file = OpenForWriting(kind, path);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        for (int id = 1; id <= kRecords; ++id) {
+            Fill(kind, *record, id, MemoOf(id));
+            file->DataAppend(*record);
+            expected[kind == Kind::kClustered ? std::to_string(id) : Key(id)] = MemoOf(id);
+        }
+        file->Flush();
+        file->GetBlobFile()->WriteDescriptors();
+        std::unique_ptr<KqFileRecord> kept(file->GetNewRecord());
+        Fill(kind, *kept, kRecords + 1, MemoOf(0));
+        file->GetBlobFile()->Reload();
+        int32_t mostDescriptors = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const int32_t number = round % kRecords + 1;
+            const std::string memo = MemoOf(round);
+            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+            record->PutBLOB(2, blob);
+            file->GetBlobFile()->Reload();
+            file->GotoRecord(number, record.get());
+            record->PutBLOB(2, blob);
+            file->Lock(KQLOCK_WRITE);
+            file->DataModify(number, *record, nullptr);
+            file->Unlock(KQLOCK_WRITE);
+            // The table on disk agrees with the lines, as in a store a
+            // rollback puts back beside the lines it puts back.
+            file->Flush();
+            file->GetBlobFile()->WriteDescriptors();
+            expected[indextest::MemoRowOf(*record, kind == Kind::kClustered, false).key] = memo;
+            mostDescriptors = std::max(mostDescriptors, file->GetBlobFile()->GetNumDescriptors());
+        }
+        const std::string message = MessageOf([&] { file->DataAppend(*kept); });
+        EXPECT_NE(message.find("is gone"), std::string::npos) << cell << ": " << message;
+        kept.reset();
+        record.reset();
+        file->Close();
+        file.reset();
+        EXPECT_LE(mostDescriptors, 3 * kRecords + 8)
+            << cell << ": the table grew with the stores read again";
+        std::unique_ptr<KqFile> fresh = OpenForWriting(kind, path);
+        EXPECT_EQ(ReadMemos(kind, *fresh), expected) << cell;
+        fresh->Close();
+    }
+}
+
 } // namespace

@@ -211,8 +211,15 @@ void KqBlobFile::TakeChangesOfWriter()
         const int64_t mark = MarkOnDisk(now.size);
         const bool moved = mark != 0 || m_mark != 0 ? mark != m_mark || now.size != m_seenStamp.size
                                                     : m_seenStampUnsure || !(now == m_seenStamp);
-        if (moved)
+        if (moved) {
             Reload();
+            return;
+        }
+        // The table is as this reader has it, but a memo's area may hold
+        // another memo now: a number and its area given back and taken by
+        // a new memo of the same length leave the table as it was. What the
+        // file's buffer took in before the lock is read again.
+        m_file.Flush();
     });
 }
 

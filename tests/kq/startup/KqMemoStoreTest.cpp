@@ -1522,4 +1522,71 @@ TEST(LongOpen, NumbersDroppedByAStoreReadAgainAreGivenOutOnceNoRecordObjectNames
     }
 }
 
+// A memo's number and area given back and taken by a new memo of the same
+// length leave the table as it was: a reader that read the store before,
+// at its open or at an earlier lock, reads the new memo under its next
+// lock, not the bytes it took in before. The writer replaces record 1's
+// memo until the table is again the one the reader holds.
+TEST(LongOpen, AReaderReadsTheMemoThatTookTheAreaOfAnotherWhenTheTableIsAsItWas)
+{
+    using namespace longopen;
+    auto dir = SweepScratchDir();
+    const std::string path = *dir / "t.txd";
+    const std::string store = *dir / "t.kqb";
+    dir->Write("t.kqs", indextest::Structure(kStoreFields));
+    dir->Write("t.txd", "");
+    TXDFile writer(path.c_str(), kOpenReadWrite);
+    std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
+    for (int id = 1; id <= 3; ++id) {
+        Fill(Kind::kFixedColumn, *record, id, MemoOf(id));
+        writer.DataAppend(*record);
+    }
+    // Record 1 given new memos until the store has settled into the cycle
+    // of tables such changes go round.
+    auto change = [&](int letter) {
+        const std::string memo = MemoOf(letter);
+        writer.Lock(KQLOCK_WRITE);
+        writer.GotoRecord(1, record.get());
+        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+        record->PutBLOB(2, blob);
+        writer.DataModify(1, *record, nullptr);
+        writer.Unlock(KQLOCK_WRITE);
+        writer.Flush();
+        return memo;
+    };
+    for (int letter = 4; letter < 8; ++letter)
+        change(letter);
+    // Whether the reader object reads it at its open or at a lock.
+    for (bool openedBefore : {true, false}) {
+        TXDFile reader(path.c_str(), KQIO_READ);
+        std::unique_ptr<KqFileRecord> read(reader.GetNewRecord());
+        if (!openedBefore) {
+            reader.Lock(KQLOCK_READ);
+            reader.GotoRecord(1, read.get());
+            indextest::MemoRowOf(*read, false, true);
+            reader.Unlock(KQLOCK_READ);
+        }
+        const std::string seen = ReadWholeFile(store);
+        const std::string seenTable = seen.substr(seen.size() - 12);
+        bool asItWas = false;
+        for (int step = 1; step <= 8 && !asItWas; ++step) {
+            const std::string memo = change(10 + step + (openedBefore ? 0 : 8));
+            const std::string now = ReadWholeFile(store);
+            if (now.substr(now.size() - 12) != seenTable)
+                continue;
+            asItWas = true;
+            reader.Lock(KQLOCK_READ);
+            reader.GotoRecord(1, read.get());
+            EXPECT_EQ(indextest::MemoRowOf(*read, false, true).memo, memo)
+                << (openedBefore ? "read at the open" : "read at a lock") << ", change " << step;
+            reader.Unlock(KQLOCK_READ);
+        }
+        EXPECT_TRUE(asItWas) << "the table never came back to the one the reader holds";
+        read.reset();
+        reader.Close();
+    }
+    record.reset();
+    writer.Close();
+}
+
 } // namespace

@@ -94,18 +94,12 @@ void KqBlobFile::OpenFile(const char *path, int openFlags, bool locked)
                              kClassName, m_dataFileName.c_str(), m_dataFileName.c_str());
     }
     m_tableRead = false;
-    if (m_writer || locked) {
-        ReadTable();
-        return;
-    }
     // A reader's open takes no lock, and a writer may be writing the table
-    // meanwhile: what it read is taken again at the first lock when the
-    // file moved since, and a table that cannot be read is read then, under
-    // the lock, where no writer writes it.
-    try {
+    // meanwhile: a table read then may be half old and half new, ending
+    // with the new table's mark. The reader reads it at its first lock,
+    // where no writer writes it, or, with no lock, when first needed.
+    if (m_writer || locked)
         ReadTable();
-    } catch (KqException &) {
-    }
 }
 
 void KqBlobFile::ReadTable()
@@ -137,8 +131,15 @@ void KqBlobFile::ReadTable()
 void KqBlobFile::EnsureTableRead() const
 {
     auto *self = const_cast<KqBlobFile *>(this);
-    if (!m_tableRead && self->m_file.GetIsOpen())
-        self->ReadTable();
+    if (m_tableRead || !self->m_file.GetIsOpen())
+        return;
+    self->ReadTable();
+    // Read with no lock known to be held, it may be torn: it stands for no
+    // table at the next first lock, which reads the table again.
+    if (!m_writer) {
+        self->m_mark = 0;
+        self->m_seenStampUnsure = true;
+    }
 }
 
 int32_t KqBlobFile::GetNumDescriptors() const
@@ -398,8 +399,22 @@ void KqBlobFile::CloseKeepingAbandoned()
 void KqBlobFile::Empty()
 {
     KqWithCallpath("Empty()", kClassName, [&] {
+        // A record object of this open may name a memo the emptying gives
+        // up (a record kept to be written again): its number is dropped,
+        // so that the object is refused rather than given the new memo
+        // that would take its number.
+        std::vector<int32_t> named;
+        if (m_era != nullptr) {
+            for (KqFileRecord *record : m_era->records)
+                record->AddMemoNumbersTo(named);
+        }
         m_descriptors.Erase();
         Init();
+        m_dropped.clear();
+        for (int32_t number : named) {
+            if (number >= 1)
+                m_dropped.insert(number);
+        }
         m_tableRead = true;
         m_file.Truncate64(0);
         // The store is still the file this object holds: the next first
@@ -475,10 +490,23 @@ int32_t KqBlobFile::GetUnusedDescriptor()
     return number;
 }
 
+void KqBlobFile::RefuseDropped(int32_t blobNumber)
+{
+    if (m_dropped.count(blobNumber) == 0)
+        return;
+    KqThrowFileException("The memo this record names is gone: memo %ld of \"%s\" was given up "
+                         "while the file was open (the file was emptied or packed, or its memo "
+                         "store was put back from its copy before the memo was written). The "
+                         "record is not written; read it again, or give it its memo again",
+                         kClassName, m_file.GetFileName(), static_cast<long>(blobNumber),
+                         m_dataFileName.c_str());
+}
+
 void KqBlobFile::GetBlob(int32_t blobNumber, KqBlob &blob)
 {
     KqWithCallpath("GetBlob()", kClassName, [&] {
         EnsureTableRead();
+        RefuseDropped(blobNumber);
         KqBlobDescriptor &descriptor = Descriptor(blobNumber);
         if (!descriptor.GetIsInUse())
             KqThrowException("BLOB %ld is not in use.", kClassName, static_cast<long>(blobNumber));
@@ -497,13 +525,7 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
         if (blobNumber < 1)
             return;
         EnsureTableRead();
-        if (m_dropped.count(blobNumber) != 0)
-            KqThrowFileException("Memo %ld of \"%s\" is gone: it was given up while the file was "
-                                 "open (the file was packed, or its memo store was put back from "
-                                 "its copy before the memo was written); the record is not "
-                                 "written until it is given its memo again",
-                                 kClassName, m_file.GetFileName(), static_cast<long>(blobNumber),
-                                 m_dataFileName.c_str());
+        RefuseDropped(blobNumber);
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         // A blob still in memory takes its first reference only once its
         // bytes are on disk: a count without them would have the table name

@@ -20,13 +20,14 @@
 // far past its data until it is closed, and a second open for writing, by
 // another process or another object of this one, is refused at once. So
 // only the writer's own table changes the store, and the writer never reads
-// the table again. A reader reads the table when it opens, with no lock,
-// and again at its owner's first lock, under the data file's read lock,
-// which the writer's table writes exclude, only when the store's file
-// was replaced or the change mark after its table moved since
-// (TakeChangesOfWriter): one look at its name and one small read. A
-// table the open could not read (a writer was writing it) is read at that
-// lock, or, read without a lock, when first needed.
+// the table again. A reader's open reads no table: one read with no lock
+// may straddle a writer's table write and end with the new table's mark.
+// Its owner's first lock reads the table under the data file's read lock,
+// which the writer's table writes exclude; a later first lock reads it
+// again only when the store's file was replaced or the change mark after
+// its table moved since (TakeChangesOfWriter): one look at its name and
+// one small read. A table read with no lock, when first needed, is read
+// again at the next first lock whatever its mark.
 //
 // A memo's number names that memo for as long as a record object of the
 // open names it. A memo no record counts any more gives its area back once
@@ -89,6 +90,9 @@ public:
     // records could not be written, so that the records on disk still find
     // every blob they name.
     void CloseKeepingAbandoned();
+    // Gives up every memo. A record object of this open that names one is
+    // refused as its memo gone, and its number is not given to a new memo
+    // meanwhile.
     void Empty();
     // Registers a blob held in memory and takes ownership of it; it reaches
     // the file on its first reference.
@@ -200,6 +204,9 @@ private:
     // The table as stored, where a blob still in memory is an unused
     // descriptor: those at the end are left out.
     bool StoredAsUnused(int32_t blobNumber) const;
+    // Refuses a number given up while the store is open, which a record
+    // object of this open may still name.
+    void RefuseDropped(int32_t blobNumber);
     bool HoldsBlobsInMemory() const;
     int32_t StoredCount(bool inMemory) const;
     // Writes the table from its unused head on, and the mark after it;

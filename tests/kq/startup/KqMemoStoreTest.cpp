@@ -483,7 +483,12 @@ enum class Kept { kRead, kMade };
 enum class Write { kAppend, kInsert, kWriteBack };
 // What becomes of record 1 after the object was kept.
 enum class Loss { kDeleted, kNewMemo };
-enum class Between { kNothing, kFlush, kLockedChange, kCloseAndOpen };
+// Empty drops every record and memo of the file; the clustered file has no
+// Empty.
+enum class Between { kNothing, kFlush, kLockedChange, kCloseAndOpen, kEmpty, kLockedEmpty };
+// What is written: the kept object itself, or a copy of it made when it was
+// kept, the object itself gone.
+enum class Copy { kObject, kCopy };
 
 struct Cell
 {
@@ -493,6 +498,7 @@ struct Cell
     Loss loss;
     Between between;
     int newMemos;
+    Copy copy = Copy::kObject;
 };
 
 std::string Describe(const Cell &cell)
@@ -501,11 +507,13 @@ std::string Describe(const Cell &cell)
     const char *kept[] = {"read", "made"};
     const char *writes[] = {"append", "insert", "write back"};
     const char *losses[] = {"record deleted", "record given a new memo"};
-    const char *between[] = {"nothing", "Flush", "a locked change", "close and open"};
+    const char *between[] = {"nothing",        "Flush",          "a locked change",
+                             "close and open", "Empty unlocked", "Empty under the write lock"};
     return std::string(kinds[static_cast<int>(cell.kind)]) + ", object " +
-           kept[static_cast<int>(cell.kept)] + ", " + losses[static_cast<int>(cell.loss)] +
-           ", then " + between[static_cast<int>(cell.between)] + ", " +
-           std::to_string(cell.newMemos) + " new memos, " + writes[static_cast<int>(cell.write)];
+           kept[static_cast<int>(cell.kept)] + (cell.copy == Copy::kCopy ? " (a copy)" : "") +
+           ", " + losses[static_cast<int>(cell.loss)] + ", then " +
+           between[static_cast<int>(cell.between)] + ", " + std::to_string(cell.newMemos) +
+           " new memos, " + writes[static_cast<int>(cell.write)];
 }
 
 // Key to memo, as a fresh record object reads them.
@@ -549,6 +557,8 @@ public:
             keptMemo = Memo('k', 300);
             Fill(cell.kind, *kept, 1, keptMemo);
         }
+        if (cell.copy == Copy::kCopy)
+            kept.reset(dynamic_cast<KqFileRecord *>(kept->Clone()));
         if (cell.loss == Loss::kDeleted) {
             file->DataDelete(1, nullptr);
             expected.erase(KeyOf(cell.kind, 1));
@@ -581,6 +591,17 @@ public:
             file->Close();
             file->Open(path.c_str(), kOpenReadWrite, nullptr, nullptr, nullptr);
             break;
+        case Between::kEmpty:
+        case Between::kLockedEmpty:
+            // A file rebuilt from records read before: read the ones to
+            // keep, empty the file, append new ones and the kept ones.
+            if (cell.between == Between::kLockedEmpty)
+                file->Lock(KQLOCK_WRITE);
+            file->Empty();
+            if (cell.between == Between::kLockedEmpty)
+                file->Unlock(KQLOCK_WRITE);
+            expected.clear();
+            break;
         }
         for (int i = 0; i < cell.newMemos; ++i) {
             std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
@@ -588,7 +609,13 @@ public:
             file->DataAppend(*record);
             expected[KeyOf(cell.kind, 20 + i)] = Memo(static_cast<char>('p' + i), 300);
         }
-        const bool refused = cell.between == Between::kCloseAndOpen;
+        // Empty gives up every memo, as a close does. Written back over
+        // the first record, the kept object finds none where no new one
+        // was appended: it is refused all the same, and never as gone.
+        const bool emptied =
+            cell.between == Between::kEmpty || cell.between == Between::kLockedEmpty;
+        const bool noRecordThere = emptied && cell.write == Write::kWriteBack && cell.newMemos == 0;
+        const bool refused = cell.between == Between::kCloseAndOpen || emptied;
         Memos written = expected;
         int keptKey = 1;
         if (cell.write != Write::kWriteBack) {
@@ -597,8 +624,9 @@ public:
             PutKey(cell.kind, *kept, keptKey);
         } else {
             // Over the record at position 1: record 1, or the one after it
-            // where record 1 was deleted.
-            written.erase(written.begin());
+            // where record 1 was deleted; none in a file emptied since.
+            if (!written.empty())
+                written.erase(written.begin());
         }
         written[KeyOf(cell.kind, keptKey)] = keptMemo;
         const std::string message = MessageOf([&] {
@@ -615,7 +643,10 @@ public:
             }
         });
         std::string problem;
-        if (refused) {
+        if (noRecordThere) {
+            if (message == "(nothing raised)")
+                problem = "written back over a record the emptied file lacks";
+        } else if (refused) {
             if (message.find("is gone") == std::string::npos)
                 problem = "not refused as gone: " + message;
         } else if (message != "(nothing raised)") {
@@ -750,12 +781,13 @@ private:
 } // namespace keptmemo
 
 // A record object its caller keeps, read from record 1 or made with a memo
-// of its own, is appended, inserted or written back (an undo) after record
-// 1 was deleted or given a new memo, with nothing, a Flush, a locked change
-// or a close and open between, and after none to three records with new
+// of its own (the object itself, or only a copy of it), is appended,
+// inserted or written back (an undo) after record 1 was deleted or given a
+// new memo, with nothing, a Flush, a locked change, a close and open, or
+// Empty (locked or not) between, and after none to three records with new
 // memos: within the open it carries its own memo, also after a fresh open;
-// after a close it is refused, told that its memo is gone, and the file is
-// as it was. It never reads another record's memo. Under the sanitizers
+// after a close or Empty it is refused, told that its memo is gone, and the
+// file is as it was. It never reads another record's memo. Under the sanitizers
 // the table runs with none and two new memos only: none leaves a number
 // unused, two give it to another memo.
 TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
@@ -768,20 +800,25 @@ TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
         for (Kept kept : {Kept::kRead, Kept::kMade})
             for (Write write : {Write::kAppend, Write::kInsert, Write::kWriteBack})
                 for (Loss loss : {Loss::kDeleted, Loss::kNewMemo})
-                    for (Between between : {Between::kNothing, Between::kFlush,
-                                            Between::kLockedChange, Between::kCloseAndOpen})
-                        for (int newMemos = 0; newMemos <= 3; newMemos += kSanitizedBuild ? 2 : 1) {
-                            const Cell cell{kind, kept, write, loss, between, newMemos};
-                            ++cells;
-                            std::string problem;
-                            try {
-                                problem = table.Run(cell);
-                            } catch (const KqException &error) {
-                                problem = std::string("raised: ") + error.GetMessage();
+                    for (Between between :
+                         {Between::kNothing, Between::kFlush, Between::kLockedChange,
+                          Between::kCloseAndOpen, Between::kEmpty, Between::kLockedEmpty})
+                        for (int newMemos = 0; newMemos <= 3; newMemos += kSanitizedBuild ? 2 : 1)
+                            for (Copy copy : {Copy::kObject, Copy::kCopy}) {
+                                if (kind == Kind::kClustered && (between == Between::kEmpty ||
+                                                                 between == Between::kLockedEmpty))
+                                    continue;
+                                const Cell cell{kind, kept, write, loss, between, newMemos, copy};
+                                ++cells;
+                                std::string problem;
+                                try {
+                                    problem = table.Run(cell);
+                                } catch (const KqException &error) {
+                                    problem = std::string("raised: ") + error.GetMessage();
+                                }
+                                if (!problem.empty())
+                                    wrong.push_back(Describe(cell) + ": " + problem);
                             }
-                            if (!problem.empty())
-                                wrong.push_back(Describe(cell) + ": " + problem);
-                        }
     std::cout << wrong.size() << " of " << cells << " cells wrong\n";
     for (const std::string &line : wrong)
         ADD_FAILURE() << line;
@@ -1587,6 +1624,206 @@ TEST(LongOpen, AReaderReadsTheMemoThatTookTheAreaOfAnotherWhenTheTableIsAsItWas)
     }
     record.reset();
     writer.Close();
+}
+
+} // namespace
+
+namespace {
+namespace freshreaders {
+
+constexpr int kRecords = 200;
+
+// A memo of 20 to 4,000 bytes that names its key and version.
+std::string MemoOf(const std::string &key, int version)
+{
+    std::string memo = "<" + key + ":" + std::to_string(version) + ">";
+    memo.resize(20 + static_cast<size_t>(version) * 7919 % 3981,
+                static_cast<char>('a' + version % 26));
+    return memo;
+}
+
+void PutVersion(KqFileRecord &record, const std::string &key, int version)
+{
+    record.PutAlpha(0, key.c_str());
+    record.PutAlpha(1, std::to_string(version).c_str());
+    const std::string memo = MemoOf(key, version);
+    KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+    record.PutBLOB(2, blob);
+}
+
+// Reads every record and its memo: "" when there are kRecords and each memo
+// is the one its line's version names; the lines read go to rows.
+std::string ReadAll(TXDFile &file, std::vector<std::string> &rows)
+{
+    rows.clear();
+    if (file.GetNumRecords() != kRecords)
+        return std::to_string(file.GetNumRecords()) + " records";
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+        file.GotoRecord(n, record.get());
+        MemoRow row = indextest::MemoRowOf(*record, false, true);
+        if (row.memo != MemoOf(row.key, std::atoi(row.text.c_str())))
+            return "record " + std::to_string(n) + " version " + row.text + " reads a memo of " +
+                   std::to_string(row.memo.size()) + " bytes";
+        rows.push_back(row.key + ":" + row.text);
+    }
+    return "";
+}
+
+// A look as a second program takes one: a new object of the file, its read
+// lock, every record and memo, the lock let go and the object closed. Now
+// and then the object reads a memo with no lock before its lock. Every
+// tenth look a second new object, opened while the first holds the lock,
+// reads the file too, under a read lock of its own or with none, and must
+// read what the first read.
+void Look(const std::string &path, int look, memoreaders::Tally &tally)
+{
+    ++tally.looks;
+    std::string problem;
+    try {
+        TXDFile file(path.c_str(), KQIO_READ);
+        if (look % 10 == 4) {
+            // A memo read before the lock, with none: whatever it reads,
+            // the table it took must not stand for the one under the lock.
+            try {
+                std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                file.GotoRecord(kRecords / 2, record.get());
+                indextest::MemoRowOf(*record, false, true);
+            } catch (const KqException &) {
+            }
+        }
+        file.Lock(KQLOCK_READ);
+        try {
+            std::vector<std::string> rows;
+            problem = ReadAll(file, rows);
+            if (problem.empty() && look % 10 == 9) {
+                TXDFile second(path.c_str(), KQIO_READ);
+                const bool locks = look % 20 == 9;
+                if (locks)
+                    second.Lock(KQLOCK_READ);
+                std::vector<std::string> secondRows;
+                problem = ReadAll(second, secondRows);
+                if (locks)
+                    second.Unlock(KQLOCK_READ);
+                if (problem.empty() && secondRows != rows)
+                    problem = "a second object opened under the lock reads other lines";
+                else if (!problem.empty())
+                    problem = "a second object opened under the lock: " + problem;
+                second.Close();
+            }
+        } catch (...) {
+            file.Unlock(KQLOCK_READ);
+            throw;
+        }
+        file.Unlock(KQLOCK_READ);
+        file.Close();
+        if (!problem.empty())
+            problem = "wrong: " + problem;
+    } catch (const KqException &error) {
+        problem = std::string("refused: ") + error.GetMessage();
+    }
+    if (problem.empty())
+        return;
+    ++(problem[0] == 'w' ? tally.wrong : tally.refused);
+    if (tally.first.empty())
+        tally.first = problem;
+}
+
+} // namespace freshreaders
+
+// A writer open all along, or closing and opening again every five
+// changes, changes the memos of a file of 200 records under its write lock:
+// a memo replaced by one of another length, a record deleted and appended
+// again with a new memo, three records at once. Beside it two programs
+// each open a new object for every look, as a second program reads a file
+// another is changing. No look is refused, none reads a memo other than the
+// one its line names, and a second object opened under a look's lock reads
+// what the first read. The table of 200 memos spans more than one read of
+// the store's buffer, where a table taken with no lock may be half old.
+TEST(MemoReaders, ReadersOpeningANewObjectForEveryLookReadNothingWrongBesideAWriter)
+{
+    using namespace freshreaders;
+    const auto runTime = std::chrono::milliseconds(kSanitizedBuild ? 2500 : 4000);
+    for (int closeEvery : {0, 5}) {
+        SCOPED_TRACE(closeEvery == 0 ? "writer open all along" : "writer closing every 5 changes");
+        auto dir = SweepScratchDir();
+        dir->Write("t.kqs",
+                   indextest::Structure(
+                       {{"k", 'A', 4, false}, {"v", 'A', 6, false}, {"m", 'B', 8, false}}));
+        dir->Write("t.txd", "");
+        const std::string path = *dir / "t.txd";
+        {
+            TXDFile file(path.c_str(), kOpenReadWrite);
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            // A file that held more records once: its memo table keeps
+            // the numbers of the memos deleted before the last ones, and
+            // is larger than one read of the store's buffer.
+            for (int id = 1; id <= 3 * kRecords; ++id) {
+                PutVersion(*record, Key(id), id);
+                file.DataAppend(*record);
+            }
+            for (int id = 1; id <= 2 * kRecords; ++id)
+                file.DataDelete(1, nullptr);
+            record.reset();
+            file.Close();
+        }
+        const auto deadline = std::chrono::steady_clock::now() + runTime;
+        auto running = [&] { return std::chrono::steady_clock::now() < deadline; };
+        int writerReport[2], firstReport[2], secondReport[2];
+        const pid_t writer = memoreaders::Start(writerReport, [&](memoreaders::Tally &tally) {
+            int version = kRecords + 1;
+            while (running()) {
+                TXDFile file(path.c_str(), kOpenReadWrite);
+                std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                for (int change = 0; (closeEvery == 0 || change < closeEvery) && running();
+                     ++change) {
+                    file.Lock(KQLOCK_WRITE);
+                    const int kind = version % 3;
+                    const int32_t at = version * 37 % kRecords + 1;
+                    for (int i = 0; i < (kind == 2 ? 3 : 1); ++i, ++version) {
+                        const int32_t n = (at + i * 61 - 1) % kRecords + 1;
+                        file.GotoRecord(n, record.get());
+                        MemoRow row = indextest::MemoRowOf(*record, false, false);
+                        PutVersion(*record, row.key, version);
+                        if (kind == 1) {
+                            file.DataDelete(n, nullptr);
+                            file.DataAppend(*record);
+                        } else {
+                            file.DataModify(n, *record, nullptr);
+                        }
+                    }
+                    file.Unlock(KQLOCK_WRITE);
+                    ++tally.looks;
+                }
+                record.reset();
+                file.Close();
+            }
+        });
+        auto reader = [&](memoreaders::Tally &tally) {
+            for (int look = 0; running(); ++look)
+                Look(path, look, tally);
+        };
+        const pid_t first = memoreaders::Start(firstReport, reader);
+        const pid_t second = memoreaders::Start(secondReport, reader);
+        ASSERT_GT(writer, 0);
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        const memoreaders::Tally written = memoreaders::Finish(writer, writerReport);
+        const memoreaders::Tally looks[] = {memoreaders::Finish(first, firstReport),
+                                            memoreaders::Finish(second, secondReport)};
+        std::cout << (closeEvery == 0 ? "writer open all along: " : "writer closing every 5: ")
+                  << written.looks << " changes";
+        for (const memoreaders::Tally &tally : looks)
+            std::cout << "; a reader: " << tally.looks << " looks, " << tally.refused
+                      << " refused, " << tally.wrong << " wrong";
+        std::cout << "\n";
+        EXPECT_EQ(written.refused, 0) << written.first;
+        EXPECT_GT(written.looks, 0);
+        for (const memoreaders::Tally &tally : looks) {
+            EXPECT_GT(tally.looks, 0);
+            EXPECT_EQ(tally.refused + tally.wrong, 0) << tally.first;
+        }
+    }
 }
 
 } // namespace

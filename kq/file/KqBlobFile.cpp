@@ -4,7 +4,6 @@
 #include "kq/core/KqFileName.h"
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqFileRecord.h"
-#include "platform/os/Os.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,8 +20,9 @@ constexpr int kCreateFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 constexpr int32_t kTableHeaderSize = 12;
 constexpr int32_t kDescriptorSize = 16;
 // The change mark after the table: a word that tells it from descriptors,
-// then the mark's low and high words. The mark is drawn at random for every
-// table written: no two tables share one, whoever wrote them.
+// then the mark's low and high words. The mark is a 64-bit hash of the
+// table, its place and its free head: a table written again as it was is
+// marked as it was, any other is marked otherwise.
 constexpr int32_t kMarkWord = 0x4B4D424B;
 constexpr int32_t kMarkSize = 12;
 // The byte the writer's lock holds: far past any data, since the store's
@@ -31,6 +31,55 @@ constexpr nativeint kWriterByte = nativeint{1} << 40;
 // A file time this close to the moment it was looked at may still be given
 // to a later write within the same tick of the file system's clock.
 constexpr int64_t kUnsureNanoseconds = 50'000'000;
+
+// A 64-bit hash of bytes, taken eight at a time (a tail of fewer is taken
+// as zeros after it), in four lanes, so that the multiplications of one
+// lane overlap those of the others: a table written at every change is
+// hashed at the speed of its writing. Each step is one to one (an odd
+// multiplier, a shift of the high half into the low), so that any one
+// word changed changes the hash.
+// The stored order, least significant byte first, written out byte by byte
+// so that the compiler makes each one load or store where the machine's
+// order is the same.
+void Store32(uint8_t *at, uint32_t value)
+{
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+    at[2] = static_cast<uint8_t>(value >> 16);
+    at[3] = static_cast<uint8_t>(value >> 24);
+}
+
+uint64_t Load64(const uint8_t *at)
+{
+    return static_cast<uint64_t>(at[0]) | static_cast<uint64_t>(at[1]) << 8 |
+           static_cast<uint64_t>(at[2]) << 16 | static_cast<uint64_t>(at[3]) << 24 |
+           static_cast<uint64_t>(at[4]) << 32 | static_cast<uint64_t>(at[5]) << 40 |
+           static_cast<uint64_t>(at[6]) << 48 | static_cast<uint64_t>(at[7]) << 56;
+}
+
+uint64_t HashWords(const uint8_t *bytes, size_t size, uint64_t seed)
+{
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    auto step = [](uint64_t lane, uint64_t word) {
+        lane = (lane ^ word) * kMultiplier;
+        return lane ^ (lane >> 29);
+    };
+    uint64_t lanes[4] = {seed, seed + 1, seed + 2, seed + 3};
+    size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = step(lanes[lane], Load64(bytes + at + 8 * lane));
+    }
+    for (; at < size; at += 8) {
+        uint8_t word[8] = {};
+        std::copy(bytes + at, bytes + std::min(at + 8, size), word);
+        lanes[0] = step(lanes[0], Load64(word));
+    }
+    uint64_t hash = size;
+    for (uint64_t lane : lanes)
+        hash = step(hash, lane);
+    return hash;
+}
 } // namespace
 
 KqBlobFile::KqBlobFile(const char *dataFileName, int openFlags)
@@ -204,10 +253,11 @@ void KqBlobFile::TakeChangesOfWriter()
         }
         if (m_writer)
             return;
-        // The writer marks every table it writes with a mark of its own: a
+        // The writer marks every table it writes with a hash of it: a
         // reader reads again when the mark moved, whatever the grain of the
-        // file system's times. A store that holds no mark (of an earlier
-        // version, or empty) is told by its size and time.
+        // file system's times (a table that is as the reader has it needs
+        // no new read). A store that holds no mark (of an earlier version,
+        // or empty) is told by its size and time.
         const int64_t mark = MarkOnDisk(now.size);
         const bool moved = mark != 0 || m_mark != 0 ? mark != m_mark || now.size != m_seenStamp.size
                                                     : m_seenStampUnsure || !(now == m_seenStamp);
@@ -215,9 +265,10 @@ void KqBlobFile::TakeChangesOfWriter()
             Reload();
             return;
         }
-        // The table is as this reader has it, but what the file's buffer
-        // took in before the lock, while a writer may have been writing,
-        // is read again.
+        // The table is as this reader has it, but a memo's area may hold
+        // another memo now: a number and its area given back and taken by
+        // a new memo of the same length leave the table as it was. What the
+        // file's buffer took in before the lock is read again.
         m_file.Flush();
     });
 }
@@ -1147,13 +1198,14 @@ int64_t KqBlobFile::WriteStoredDescriptors(bool inMemory)
     // The table is put together in memory and written at once: a store
     // whose owner writes it before every change's lines writes it often.
     const int32_t count = StoredCount(inMemory);
-    std::vector<unsigned char> bytes(
-        8 + static_cast<size_t>(kDescriptorSize) * static_cast<size_t>(count) + kMarkSize);
+    // Every byte is put, so none is cleared first.
+    const size_t size =
+        8 + static_cast<size_t>(kDescriptorSize) * static_cast<size_t>(count) + kMarkSize;
+    const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
     size_t at = 0;
     auto put = [&](int32_t value) {
-        auto word = static_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes[at++] = static_cast<unsigned char>(word >> shift);
+        Store32(bytes.get() + at, static_cast<uint32_t>(value));
+        at += 4;
     };
     auto putDescriptor = [&](const KqBlobDescriptor &descriptor) {
         for (int32_t word : descriptor.StoredWords())
@@ -1187,17 +1239,15 @@ int64_t KqBlobFile::WriteStoredDescriptors(bool inMemory)
     }
     // After the descriptors, in the same write: readers of an earlier
     // version read the table's count of descriptors and nothing past them.
-    // A mark drawn anew, not one worked out from the table: readers only
-    // compare it, and drawing it costs the same whatever the table's size.
+    const uint64_t place = static_cast<uint64_t>(static_cast<uint32_t>(m_tableOffset)) << 32 |
+                           static_cast<uint32_t>(m_freeHead);
+    const uint64_t hash = HashWords(bytes.get(), at, place);
     // 0 stands for no mark.
-    uint64_t drawn = 0;
-    while (drawn == 0)
-        drawn = os::RandomBits();
-    const auto mark = static_cast<int64_t>(drawn);
+    const int64_t mark = hash == 0 ? 1 : static_cast<int64_t>(hash);
     put(kMarkWord);
     put(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mark))));
     put(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mark) >> 32)));
-    m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    m_file.Write(bytes.get(), static_cast<uint32_t>(size));
     return mark;
 }
 

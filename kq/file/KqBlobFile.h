@@ -9,10 +9,10 @@
 //   T + 4    unused head (blob number, -1 when none)
 //   T + 8    descriptor count N
 //   T + 12   N descriptors of 16 bytes (KqBlobDescriptor)
-//   T + 12 + 16N   the change mark: the word 0x4B4D424B, then 64 bits
-//            (low word first) drawn at random for every table written,
-//            never 0, so that no two tables share a mark. The writer leaves
-//            the file ending with it.
+//   T + 12 + 16N   the change mark: the word 0x4B4D424B, then a 64-bit
+//            hash (low word first) of the table, its place and free head,
+//            which any other table changes. The writer leaves the file
+//            ending with it.
 //            Stores of earlier versions end before it, and their readers
 //            read nothing past the descriptors.
 //

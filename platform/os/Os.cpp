@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -113,20 +112,4 @@ void os::KeepFreedMemoryForReuse()
     }();
     (void)Kept;
 #endif
-}
-
-uint64_t os::RandomBits()
-{
-    // Per thread, so that no lock is needed; the process is checked at every
-    // draw, since fork copies the generator's state into the child.
-    thread_local pid_t seededIn = 0;
-    thread_local std::mt19937_64 generator;
-    const pid_t process = ::getpid();
-    if (seededIn != process) {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), static_cast<unsigned>(process)};
-        generator.seed(seed);
-        seededIn = process;
-    }
-    return generator();
 }

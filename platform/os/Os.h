@@ -41,9 +41,4 @@ int64_t AvailableMemory();
 // start; later calls change nothing.
 void KeepFreedMemoryForReuse();
 
-// 64 random bits. Each process draws from a generator of its own, seeded
-// from the system's source of randomness; a child of fork seeds its own
-// rather than repeat its parent's draws.
-uint64_t RandomBits();
-
 } // namespace os

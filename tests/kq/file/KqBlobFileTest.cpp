@@ -252,10 +252,6 @@ TEST_F(KqBlobFileTest, FreeingManyAtOnceEndsAsFreeingOneByOne)
                              std::ios::binary);
             bytes[together].assign(std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>());
-            // The change mark's value is drawn anew for every table written;
-            // the rest, its word included, is compared.
-            ASSERT_GE(bytes[together].size(), 8u) << c.name;
-            bytes[together].resize(bytes[together].size() - 8);
         }
         EXPECT_EQ(bytes[1], bytes[0]) << c.name;
         EXPECT_FALSE(bytes[0].empty()) << c.name;

@@ -177,8 +177,9 @@ private:
     // numbers are among kept (in ascending order). They are found among
     // the numbers let go (m_letGo), not by a pass over the table.
     void FreeAbandonedBlobs(bool inMemory, bool onDisk, const std::vector<int32_t> &kept = {});
-    // Notes a number whose count fell, or whose count stored for records
-    // not yet written rose: it may be freed at the next table written.
+    // Notes a number whose blob the next table written may free: its count
+    // fell, it was added with none, or it holds references let go ahead of
+    // their records.
     void NoteLetGo(int32_t blobNumber) { m_letGo.push_back(blobNumber); }
     // The numbers let go, once each, but those whose blobs are no longer
     // in use or are counted again by records on disk.

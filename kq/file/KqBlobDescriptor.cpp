@@ -1,9 +1,9 @@
 #include "kq/file/KqBlobDescriptor.h"
 
 #include "kq/core/KqException.h"
-#include "kq/core/KqInputStreamInterface.h"
 #include "kq/core/KqOutputStreamInterface.h"
 #include "kq/file/KqBlob.h"
+#include "platform/os/LittleEndian.h"
 
 #include <utility>
 
@@ -11,6 +11,8 @@ namespace {
 constexpr const char *kClassName = "KqBlobDescriptor";
 } // namespace
 
+KqBlobDescriptor::KqBlobDescriptor(KqBlobDescriptor &&) noexcept = default;
+KqBlobDescriptor &KqBlobDescriptor::operator=(KqBlobDescriptor &&) noexcept = default;
 KqBlobDescriptor::~KqBlobDescriptor() = default;
 
 void KqBlobDescriptor::MakeUnused()
@@ -33,14 +35,12 @@ void KqBlobDescriptor::CheckLinkable() const
                          kClassName);
 }
 
-void KqBlobDescriptor::Read(KqInputStreamInterface &stream)
+void KqBlobDescriptor::Read(const uint8_t *bytes)
 {
-    KqWithCallpath("Read()", kClassName, [&] {
-        m_countOrNext = stream.ReadLong();
-        m_offset = stream.ReadLong();
-        m_length = stream.ReadLong();
-        m_diskSpace = stream.ReadLong();
-    });
+    m_countOrNext = static_cast<int32_t>(os::LoadLittleEndian32(bytes));
+    m_offset = static_cast<int32_t>(os::LoadLittleEndian32(bytes + 4));
+    m_length = static_cast<int32_t>(os::LoadLittleEndian32(bytes + 8));
+    m_diskSpace = static_cast<int32_t>(os::LoadLittleEndian32(bytes + 12));
 }
 
 void KqBlobDescriptor::Write(KqOutputStreamInterface &stream) const

@@ -14,7 +14,6 @@
 #include <memory>
 
 class KqBlob;
-class KqInputStreamInterface;
 class KqOutputStreamInterface;
 
 class KqBlobDescriptor
@@ -23,7 +22,10 @@ public:
     KqBlobDescriptor() = default;
     KqBlobDescriptor(const KqBlobDescriptor &) = delete;
     KqBlobDescriptor &operator=(const KqBlobDescriptor &) = delete;
-    virtual ~KqBlobDescriptor();
+    // Movable, so that a store keeps its table in one block.
+    KqBlobDescriptor(KqBlobDescriptor &&) noexcept;
+    KqBlobDescriptor &operator=(KqBlobDescriptor &&) noexcept;
+    ~KqBlobDescriptor();
 
     bool GetIsInUse() const { return m_length >= 0; }
     bool GetIsInMemory() const { return m_blob != nullptr; }
@@ -38,7 +40,8 @@ public:
     // Checks that the descriptor may be linked into a free or unused list.
     void CheckLinkable() const;
 
-    void Read(KqInputStreamInterface &stream);
+    // Takes the four words from their 16 stored bytes.
+    void Read(const uint8_t *bytes);
     void Write(KqOutputStreamInterface &stream) const;
     // The four words as stored; a blob in use must have its area.
     std::array<int32_t, 4> StoredWords() const;

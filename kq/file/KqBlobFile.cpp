@@ -20,9 +20,9 @@ constexpr int kCreateFlags = KQIO_READ | KQIO_WRITE | KQIO_CREATE;
 constexpr int32_t kTableHeaderSize = 12;
 constexpr int32_t kDescriptorSize = 16;
 // The change mark after the table: a word that tells it from descriptors,
-// then the mark's low and high words. The mark is a 64-bit FNV-1a hash of
-// the table, its place and its free head: a table written again as it was
-// is marked as it was, any other is marked otherwise.
+// then the mark's low and high words. The mark is a 64-bit hash of the
+// table, its place and its free head: a table written again as it was is
+// marked as it was, any other is marked otherwise.
 constexpr int32_t kMarkWord = 0x4B4D424B;
 constexpr int32_t kMarkSize = 12;
 // The byte the writer's lock holds: far past any data, since the store's
@@ -31,6 +31,55 @@ constexpr nativeint kWriterByte = nativeint{1} << 40;
 // A file time this close to the moment it was looked at may still be given
 // to a later write within the same tick of the file system's clock.
 constexpr int64_t kUnsureNanoseconds = 50'000'000;
+
+// A 64-bit hash of bytes, taken eight at a time (a tail of fewer is taken
+// as zeros after it), in four lanes, so that the multiplications of one
+// lane overlap those of the others: a table written at every change is
+// hashed at the speed of its writing. Each step is one to one (an odd
+// multiplier, a shift of the high half into the low), so that any one
+// word changed changes the hash.
+// The stored order, least significant byte first, written out byte by byte
+// so that the compiler makes each one load or store where the machine's
+// order is the same.
+void Store32(uint8_t *at, uint32_t value)
+{
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+    at[2] = static_cast<uint8_t>(value >> 16);
+    at[3] = static_cast<uint8_t>(value >> 24);
+}
+
+uint64_t Load64(const uint8_t *at)
+{
+    return static_cast<uint64_t>(at[0]) | static_cast<uint64_t>(at[1]) << 8 |
+           static_cast<uint64_t>(at[2]) << 16 | static_cast<uint64_t>(at[3]) << 24 |
+           static_cast<uint64_t>(at[4]) << 32 | static_cast<uint64_t>(at[5]) << 40 |
+           static_cast<uint64_t>(at[6]) << 48 | static_cast<uint64_t>(at[7]) << 56;
+}
+
+uint64_t HashWords(const uint8_t *bytes, size_t size, uint64_t seed)
+{
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    auto step = [](uint64_t lane, uint64_t word) {
+        lane = (lane ^ word) * kMultiplier;
+        return lane ^ (lane >> 29);
+    };
+    uint64_t lanes[4] = {seed, seed + 1, seed + 2, seed + 3};
+    size_t at = 0;
+    for (; at + 32 <= size; at += 32) {
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = step(lanes[lane], Load64(bytes + at + 8 * lane));
+    }
+    for (; at < size; at += 8) {
+        uint8_t word[8] = {};
+        std::copy(bytes + at, bytes + std::min(at + 8, size), word);
+        lanes[0] = step(lanes[0], Load64(word));
+    }
+    uint64_t hash = size;
+    for (uint64_t lane : lanes)
+        hash = step(hash, lane);
+    return hash;
+}
 } // namespace
 
 KqBlobFile::KqBlobFile(const char *dataFileName, int openFlags)
@@ -60,6 +109,7 @@ void KqBlobFile::Init()
     m_unusedHead = -1;
     m_diskTableStart = 0;
     m_diskTableEnd = 0;
+    m_letGo.clear();
     m_seenStamp = {};
     m_seenStampUnsure = false;
 }
@@ -71,7 +121,7 @@ void KqBlobFile::Open(const char *dataFileName, int openFlags)
         name.ConvertToAbsolutePath();
         name.SetExtension(kExtension);
         Close();
-        m_descriptors.Erase();
+        m_descriptors.clear();
         Init();
         m_dropped.clear();
         m_mark = 0;
@@ -110,7 +160,7 @@ void KqBlobFile::ReadTable()
         // What the file's buffer took in when it was opened, with no lock,
         // is read again.
         m_file.Flush();
-        m_descriptors.Erase();
+        m_descriptors.clear();
         m_tableOffset = kHeaderSize;
         m_freeHead = -1;
         m_unusedHead = -1;
@@ -122,7 +172,7 @@ void KqBlobFile::ReadTable()
         if (m_file.GetFileSize64() != 0)
             m_mark = ReadDescriptors();
     } catch (...) {
-        m_descriptors.Erase();
+        m_descriptors.clear();
         m_tableRead = false;
         throw;
     }
@@ -177,7 +227,7 @@ void KqBlobFile::Reload()
         }
         m_file.DropChanges();
         m_file.Close();
-        m_descriptors.Erase();
+        m_descriptors.clear();
         Init();
         OpenFile(path.c_str(), flags, true);
     });
@@ -240,16 +290,29 @@ int64_t KqBlobFile::ReadDescriptors()
     int32_t count = m_file.ReadLong();
     if (count < 0 || (size - m_tableOffset - kTableHeaderSize) / kDescriptorSize < count)
         ThrowDamaged();
-    for (int32_t i = 0; i < count; ++i) {
-        auto descriptor = std::make_unique<KqBlobDescriptor>();
-        descriptor->Read(m_file);
-        m_descriptors.push_back(descriptor.release());
+    // Read a block of descriptors at a time, into the table's one block.
+    m_descriptors.clear();
+    m_letGo.clear();
+    m_descriptors.reserve(static_cast<size_t>(count));
+    uint8_t bytes[256 * kDescriptorSize];
+    for (int32_t done = 0; done < count;) {
+        const int32_t some = std::min(count - done, 256);
+        m_file.Read(bytes, static_cast<uint32_t>(some * kDescriptorSize), true);
+        for (int32_t i = 0; i < some; ++i)
+            m_descriptors.emplace_back().Read(bytes + i * kDescriptorSize);
+        done += some;
     }
     CheckTable();
     m_diskTableStart = m_tableOffset;
     m_diskTableEnd = m_tableOffset + kTableHeaderSize + kDescriptorSize * count;
-    for (KqBlobDescriptor *descriptor : m_descriptors)
-        descriptor->m_diskCount = descriptor->GetIsInUse() ? descriptor->m_countOrNext : 0;
+    for (int32_t n = 1; n <= count; ++n) {
+        KqBlobDescriptor &descriptor = m_descriptors[static_cast<size_t>(n - 1)];
+        descriptor.m_diskCount = descriptor.GetIsInUse() ? descriptor.m_countOrNext : 0;
+        // A blob the table holds with no count (its writer's close never
+        // came) is freed by the next table written.
+        if (descriptor.GetIsInUse() && descriptor.m_countOrNext < 1)
+            NoteLetGo(n);
+    }
     // A store of an earlier version ends with its table, and has no mark.
     if (size - m_diskTableEnd < kMarkSize || m_file.ReadLong() != kMarkWord)
         return 0;
@@ -318,18 +381,18 @@ void KqBlobFile::CheckTable()
                static_cast<int64_t>(d.m_offset) + bytes <= m_tableOffset;
     };
     std::vector<std::pair<int32_t, int32_t>> areas;
-    for (const KqBlobDescriptor *d : m_descriptors) {
-        if (d->GetIsUnused())
+    for (const KqBlobDescriptor &d : m_descriptors) {
+        if (d.GetIsUnused())
             continue;
         // Every area, in use or free, holds at least one byte: even an empty
         // blob reserves space when it is referenced, and an area of no bytes,
         // once freed, would become a free area of no bytes, which no store
         // holds.
-        bool valid = inData(*d, d->m_diskSpace) && d->m_diskSpace > 0 &&
-                     (!d->GetIsInUse() || d->m_diskSpace >= d->m_length);
+        bool valid = inData(d, d.m_diskSpace) && d.m_diskSpace > 0 &&
+                     (!d.GetIsInUse() || d.m_diskSpace >= d.m_length);
         if (!valid)
             ThrowDamaged();
-        areas.emplace_back(d->m_offset, d->m_diskSpace);
+        areas.emplace_back(d.m_offset, d.m_diskSpace);
     }
     // No two areas, in use or free, may share a byte.
     std::sort(areas.begin(), areas.end());
@@ -340,7 +403,7 @@ void KqBlobFile::CheckTable()
     auto link = [&](int32_t n) -> const KqBlobDescriptor & {
         if (n < 1 || n > GetNumDescriptors())
             ThrowDamaged();
-        return *m_descriptors[n - 1];
+        return m_descriptors[static_cast<size_t>(n - 1)];
     };
     // The free list in ascending offsets, the unused list in ascending
     // numbers: neither can then meet itself again.
@@ -369,7 +432,7 @@ void KqBlobFile::Close()
         ClearDelayedFree();
         WriteTable(Frees::kClose);
         m_readersMayLook = false;
-        m_descriptors.Erase();
+        m_descriptors.clear();
         m_era.reset();
         m_file.Close();
     });
@@ -388,7 +451,7 @@ void KqBlobFile::CloseKeepingAbandoned()
             m_file.DropChanges();
         }
         m_readersMayLook = false;
-        m_descriptors.Erase();
+        m_descriptors.clear();
         m_era.reset();
         m_file.Close();
         if (failure)
@@ -408,7 +471,7 @@ void KqBlobFile::Empty()
             for (KqFileRecord *record : m_era->records)
                 record->AddMemoNumbersTo(named);
         }
-        m_descriptors.Erase();
+        m_descriptors.clear();
         Init();
         m_dropped.clear();
         for (int32_t number : named) {
@@ -437,7 +500,7 @@ KqBlobDescriptor &KqBlobFile::Descriptor(int32_t blobNumber)
     if (blobNumber < 1 || blobNumber > GetNumDescriptors())
         KqThrowException("BLOB %ld does not exist; the store has %ld BLOBs.", kClassName,
                          static_cast<long>(blobNumber), static_cast<long>(GetNumDescriptors()));
-    return *m_descriptors[blobNumber - 1];
+    return m_descriptors[static_cast<size_t>(blobNumber - 1)];
 }
 
 KqBlobDescriptor &KqBlobFile::InUseDescriptor(int32_t blobNumber)
@@ -455,6 +518,8 @@ int32_t KqBlobFile::AddBlob(KqBlob *blob)
         EnsureTableRead();
         int32_t number = GetUnusedDescriptor();
         HoldInMemory(number, std::move(owned));
+        // No record counts it yet.
+        NoteLetGo(number);
         return number;
     });
 }
@@ -480,11 +545,8 @@ int32_t KqBlobFile::GetUnusedDescriptor()
     int32_t number = had + 1;
     if (!m_dropped.empty())
         number = std::max(number, *m_dropped.rbegin() + 1);
-    while (GetNumDescriptors() < number) {
-        auto descriptor = std::make_unique<KqBlobDescriptor>();
-        descriptor->MakeUnused();
-        m_descriptors.push_back(descriptor.release());
-    }
+    while (GetNumDescriptors() < number)
+        m_descriptors.emplace_back().MakeUnused();
     for (int32_t n = had + 1; n < number; ++n)
         AddUnusedDescriptor(n);
     return number;
@@ -526,12 +588,13 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
             return;
         EnsureTableRead();
         RefuseDropped(blobNumber);
-        KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         // A blob still in memory takes its first reference only once its
         // bytes are on disk: a count without them would have the table name
         // an area the store never wrote.
-        if (descriptor.GetIsInMemory())
+        if (InUseDescriptor(blobNumber).GetIsInMemory())
             AllocateDiskSpace(blobNumber);
+        // Taken after: the allocation may add a descriptor, moving the table.
+        KqBlobDescriptor &descriptor = Descriptor(blobNumber);
         // A count above the one the table on disk holds, whatever it rises
         // from: records that name the blob wait for the table.
         const int32_t before = descriptor.StoredCount();
@@ -561,8 +624,12 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
             // writes the record that let it go.
             ++descriptor.m_releasesAhead;
             ++m_releasesAhead;
-        } else if (descriptor.m_countOrNext < 1 && !m_delayedFree) {
-            FreeDescriptor(blobNumber);
+            NoteLetGo(blobNumber);
+        } else if (descriptor.m_countOrNext < 1) {
+            if (m_delayedFree)
+                NoteLetGo(blobNumber);
+            else
+                FreeDescriptor(blobNumber);
         }
     });
 }
@@ -579,6 +646,7 @@ void KqBlobFile::RefuseReferences(const KqBlobFieldMap &map)
             m_dirty = true;
             ++descriptor.m_releasesAhead;
             ++m_releasesAhead;
+            NoteLetGo(blobNumber);
         }
     });
 }
@@ -829,8 +897,8 @@ void KqBlobFile::AddUnusedDescriptor(int32_t blobNumber)
 void KqBlobFile::TrimUnusedDescriptors()
 {
     int32_t first = GetNumDescriptors() + 1;
-    while (!m_descriptors.empty() && m_descriptors.back()->GetIsUnused()) {
-        m_descriptors.Erase(m_descriptors.end() - 1, m_descriptors.end());
+    while (!m_descriptors.empty() && m_descriptors.back().GetIsUnused()) {
+        m_descriptors.pop_back();
         first = GetNumDescriptors() + 1;
     }
     // The unused list is in ascending order: cut it where it reaches the
@@ -849,56 +917,84 @@ void KqBlobFile::TrimUnusedDescriptors()
     }
 }
 
+void KqBlobFile::PruneLetGo()
+{
+    std::sort(m_letGo.begin(), m_letGo.end());
+    m_letGo.erase(std::unique(m_letGo.begin(), m_letGo.end()), m_letGo.end());
+    std::erase_if(m_letGo, [&](int32_t n) {
+        if (n < 1 || n > GetNumDescriptors())
+            return true;
+        const KqBlobDescriptor &descriptor = Descriptor(n);
+        return !descriptor.GetIsInUse() ||
+               (descriptor.m_countOrNext >= 1 && descriptor.m_releasesAhead <= 0);
+    });
+}
+
 void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk, const std::vector<int32_t> &kept)
 {
-    // The abandoned blobs are freed together, in one pass over the table:
-    // freed one by one, each would walk the free and the unused list, and a
-    // store with many abandoned blobs would take quadratic time to close.
-    // The outcome is the one the single frees give: adjacent free areas
-    // become one, kept by the descriptor of the lowest offset; a free area
-    // that ends the data area gives its bytes back; descriptors that hold
-    // nothing form the unused list in ascending numbers, and those at the
-    // end of the table are dropped.
-    const int32_t count = GetNumDescriptors();
-    bool freed = false;
-    for (int32_t n = 1; n <= count; ++n) {
-        KqBlobDescriptor &descriptor = Descriptor(n);
-        if (!descriptor.GetIsInUse() || descriptor.m_countOrNext >= 1 ||
-            descriptor.m_releasesAhead > 0)
-            continue;
-        if (descriptor.GetIsInMemory() ? !inMemory : !onDisk)
-            continue;
-        if (std::binary_search(kept.begin(), kept.end(), n))
-            continue;
-        freed = true;
-        if (descriptor.GetIsInMemory()) {
-            descriptor.MakeUnused();
+    // The abandoned blobs are freed together: freed one by one, each would
+    // walk the free and the unused list, and a store with many abandoned
+    // blobs would take quadratic time to close. They are found among the
+    // numbers let go, and the free and the unused list take them in one
+    // walk each, not in a pass over the table. The outcome is the one the
+    // single frees give: adjacent free areas become one, kept by the
+    // descriptor of the lowest offset; a free area that ends the data area
+    // gives its bytes back; descriptors that hold nothing join the unused
+    // list in ascending numbers, and those at the end of the table are
+    // dropped.
+    PruneLetGo();
+    std::vector<int32_t> freed;
+    std::vector<int32_t> remaining;
+    for (int32_t n : m_letGo) {
+        const KqBlobDescriptor &descriptor = Descriptor(n);
+        const bool abandoned = descriptor.m_countOrNext < 1 && descriptor.m_releasesAhead <= 0;
+        if (!abandoned || (descriptor.GetIsInMemory() ? !inMemory : !onDisk) ||
+            std::binary_search(kept.begin(), kept.end(), n)) {
+            remaining.push_back(n);
             continue;
         }
-        if (descriptor.m_offset < 0)
+        // Checked before any is freed, so that a refusal leaves the table
+        // as it was.
+        if (!descriptor.GetIsInMemory() && descriptor.m_offset < 0)
             KqThrowException("Cannot free blob which is not on disk", kDescriptorClass);
+        freed.push_back(n);
+    }
+    if (freed.empty())
+        return;
+    m_letGo = std::move(remaining);
+    std::vector<int32_t> madeUnused;
+    std::vector<int32_t> areas;
+    for (int32_t n : freed) {
+        KqBlobDescriptor &descriptor = Descriptor(n);
+        if (descriptor.GetIsInMemory()) {
+            descriptor.MakeUnused();
+            madeUnused.push_back(n);
+            continue;
+        }
         descriptor.m_length = -1;
         descriptor.m_countOrNext = -1;
+        areas.push_back(n);
     }
-    if (!freed)
-        return;
-    std::vector<int32_t> areas;
-    for (int32_t n = 1; n <= count; ++n) {
-        const KqBlobDescriptor &descriptor = Descriptor(n);
-        if (!descriptor.GetIsInUse() && !descriptor.GetIsUnused())
-            areas.push_back(n);
-    }
-    std::sort(areas.begin(), areas.end(), [&](int32_t a, int32_t b) {
+    // The areas freed, in ascending offsets, merged with the free list,
+    // which is in ascending offsets.
+    const auto byOffset = [&](int32_t a, int32_t b) {
         return Descriptor(a).m_offset < Descriptor(b).m_offset;
-    });
+    };
+    std::sort(areas.begin(), areas.end(), byOffset);
+    std::vector<int32_t> listed;
+    for (int32_t n = m_freeHead; n != -1; n = Descriptor(n).m_countOrNext)
+        listed.push_back(n);
+    std::vector<int32_t> merged(listed.size() + areas.size());
+    std::merge(listed.begin(), listed.end(), areas.begin(), areas.end(), merged.begin(), byOffset);
     std::vector<int32_t> free;
-    for (int32_t n : areas) {
+    for (int32_t n : merged) {
         KqBlobDescriptor &area = Descriptor(n);
         if (!free.empty()) {
             KqBlobDescriptor &before = Descriptor(free.back());
             if (before.m_offset + before.m_diskSpace == area.m_offset) {
                 before.m_diskSpace += area.m_diskSpace;
                 area.MakeUnused();
+                madeUnused.push_back(n);
                 continue;
             }
         }
@@ -909,25 +1005,30 @@ void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk, const std::vecto
         if (last.m_offset + last.m_diskSpace >= m_tableOffset) {
             m_tableOffset = last.m_offset;
             last.MakeUnused();
+            madeUnused.push_back(free.back());
             free.pop_back();
         }
     }
     m_freeHead = free.empty() ? -1 : free.front();
     for (size_t i = 0; i < free.size(); ++i)
         Descriptor(free[i]).m_countOrNext = i + 1 < free.size() ? free[i + 1] : -1;
-    RelinkUnusedDescriptors();
+    std::sort(madeUnused.begin(), madeUnused.end());
+    RelinkUnusedDescriptors(madeUnused);
     m_dirty = true;
 }
 
-void KqBlobFile::RelinkUnusedDescriptors()
+void KqBlobFile::RelinkUnusedDescriptors(const std::vector<int32_t> &madeUnused)
 {
-    m_unusedHead = -1;
+    // One walk of the list, each new number linked in before the first
+    // listed number above it.
     int32_t previous = -1;
-    for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
-        KqBlobDescriptor &descriptor = Descriptor(n);
-        if (!descriptor.GetIsUnused())
-            continue;
-        descriptor.m_countOrNext = -1;
+    int32_t next = m_unusedHead;
+    for (int32_t n : madeUnused) {
+        while (next != -1 && next < n) {
+            previous = next;
+            next = Descriptor(next).m_countOrNext;
+        }
+        Descriptor(n).m_countOrNext = next;
         if (previous == -1)
             m_unusedHead = n;
         else
@@ -972,10 +1073,12 @@ void KqBlobFile::ParkAbandonedBlobs()
     // as it holds a memo not yet written. The others give their numbers
     // back, so that neither the table nor the heap grows with the memos
     // replaced in one long open.
-    const auto abandoned = [](const KqBlobDescriptor *d) {
-        return d->GetIsInUse() && d->m_countOrNext < 1 && d->m_releasesAhead <= 0;
+    PruneLetGo();
+    const auto abandoned = [&](int32_t n) {
+        const KqBlobDescriptor &descriptor = Descriptor(n);
+        return descriptor.m_countOrNext < 1 && descriptor.m_releasesAhead <= 0;
     };
-    if (m_dropped.empty() && std::none_of(m_descriptors.begin(), m_descriptors.end(), abandoned))
+    if (m_dropped.empty() && std::none_of(m_letGo.begin(), m_letGo.end(), abandoned))
         return;
     std::vector<int32_t> named;
     if (m_era != nullptr) {
@@ -990,7 +1093,9 @@ void KqBlobFile::ParkAbandonedBlobs()
         return !std::binary_search(named.begin(), named.end(), number);
     });
     FreeAbandonedBlobs(true, true, named);
-    for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
+    // The blobs on disk a record object names are among the numbers let
+    // go that are left; parking one leaves that list as it is.
+    for (int32_t n : m_letGo) {
         KqBlobDescriptor &descriptor = Descriptor(n);
         if (!descriptor.GetIsInUse() || descriptor.GetIsInMemory() ||
             descriptor.m_countOrNext >= 1 || descriptor.m_releasesAhead > 0)
@@ -1074,10 +1179,10 @@ void KqBlobFile::WriteTable(Frees frees)
         m_diskTableEnd = static_cast<int32_t>(end);
         m_dirty = false;
         m_mark = mark;
-        for (KqBlobDescriptor *descriptor : m_descriptors)
-            descriptor->m_diskCount = descriptor->GetIsInUse() && !descriptor->GetIsInMemory()
-                                          ? descriptor->StoredCount()
-                                          : 0;
+        for (KqBlobDescriptor &descriptor : m_descriptors)
+            descriptor.m_diskCount = descriptor.GetIsInUse() && !descriptor.GetIsInMemory()
+                                         ? descriptor.StoredCount()
+                                         : 0;
         m_countsAboveDisk = 0;
         nativeint size = m_file.GetFileSize64();
         // Another reader of the store (a blob index) sees it whole.
@@ -1090,14 +1195,14 @@ void KqBlobFile::WriteTable(Frees frees)
 
 bool KqBlobFile::StoredAsUnused(int32_t blobNumber) const
 {
-    const KqBlobDescriptor &descriptor = *m_descriptors[blobNumber - 1];
+    const KqBlobDescriptor &descriptor = m_descriptors[static_cast<size_t>(blobNumber - 1)];
     return descriptor.GetIsUnused() || descriptor.GetIsInMemory();
 }
 
 bool KqBlobFile::HoldsBlobsInMemory() const
 {
     return std::any_of(m_descriptors.begin(), m_descriptors.end(),
-                       [](const KqBlobDescriptor *d) { return d->GetIsInMemory(); });
+                       [](const KqBlobDescriptor &d) { return d.GetIsInMemory(); });
 }
 
 int32_t KqBlobFile::StoredCount(bool inMemory) const
@@ -1115,13 +1220,14 @@ int64_t KqBlobFile::WriteStoredDescriptors(bool inMemory)
     // The table is put together in memory and written at once: a store
     // whose owner writes it before every change's lines writes it often.
     const int32_t count = StoredCount(inMemory);
-    std::vector<unsigned char> bytes(
-        8 + static_cast<size_t>(kDescriptorSize) * static_cast<size_t>(count) + kMarkSize);
+    // Every byte is put, so none is cleared first.
+    const size_t size =
+        8 + static_cast<size_t>(kDescriptorSize) * static_cast<size_t>(count) + kMarkSize;
+    const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
     size_t at = 0;
     auto put = [&](int32_t value) {
-        auto word = static_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes[at++] = static_cast<unsigned char>(word >> shift);
+        Store32(bytes.get() + at, static_cast<uint32_t>(value));
+        at += 4;
     };
     auto putDescriptor = [&](const KqBlobDescriptor &descriptor) {
         for (int32_t word : descriptor.StoredWords())
@@ -1130,8 +1236,8 @@ int64_t KqBlobFile::WriteStoredDescriptors(bool inMemory)
     if (!inMemory) {
         put(m_unusedHead);
         put(count);
-        for (const KqBlobDescriptor *descriptor : m_descriptors)
-            putDescriptor(*descriptor);
+        for (const KqBlobDescriptor &descriptor : m_descriptors)
+            putDescriptor(descriptor);
     } else {
         // A blob still in memory is named by no record on disk: it is
         // stored as an unused descriptor, on the unused list in its place,
@@ -1145,7 +1251,7 @@ int64_t KqBlobFile::WriteStoredDescriptors(bool inMemory)
         put(count);
         for (int32_t n = 1; n <= count; ++n) {
             if (!StoredAsUnused(n)) {
-                putDescriptor(*m_descriptors[n - 1]);
+                putDescriptor(m_descriptors[static_cast<size_t>(n - 1)]);
                 continue;
             }
             put(next[static_cast<size_t>(n)]);
@@ -1155,25 +1261,15 @@ int64_t KqBlobFile::WriteStoredDescriptors(bool inMemory)
     }
     // After the descriptors, in the same write: readers of an earlier
     // version read the table's count of descriptors and nothing past them.
-    uint64_t hash = 14695981039346656037ull;
-    auto mix = [&](const unsigned char *from, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            hash = (hash ^ from[i]) * 1099511628211ull;
-    };
-    for (int32_t word : {m_tableOffset, m_freeHead}) {
-        const auto value = static_cast<uint32_t>(word);
-        const unsigned char le[4] = {
-            static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-        mix(le, 4);
-    }
-    mix(bytes.data(), at);
+    const uint64_t place = static_cast<uint64_t>(static_cast<uint32_t>(m_tableOffset)) << 32 |
+                           static_cast<uint32_t>(m_freeHead);
+    const uint64_t hash = HashWords(bytes.get(), at, place);
     // 0 stands for no mark.
     const int64_t mark = hash == 0 ? 1 : static_cast<int64_t>(hash);
     put(kMarkWord);
     put(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mark))));
     put(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mark) >> 32)));
-    m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    m_file.Write(bytes.get(), static_cast<uint32_t>(size));
     return mark;
 }
 
@@ -1181,8 +1277,11 @@ void KqBlobFile::RecordsWritten()
 {
     if (m_releasesAhead == 0)
         return;
-    for (KqBlobDescriptor *descriptor : m_descriptors)
-        descriptor->m_releasesAhead = 0;
+    // Every blob with releases ahead is among the numbers let go.
+    for (int32_t n : m_letGo) {
+        if (n >= 1 && n <= GetNumDescriptors())
+            Descriptor(n).m_releasesAhead = 0;
+    }
     m_releasesAhead = 0;
     // The table on disk keeps the higher counts until it is written again.
     m_dirty = true;

@@ -44,7 +44,6 @@
 #pragma once
 
 #include "kq/core/KqIO.h"
-#include "kq/core/KqPointerVector.h"
 #include "kq/file/KqBlobDescriptor.h"
 #include "platform/os/OsFile.h"
 
@@ -179,8 +178,16 @@ private:
     void SetNextFree(int32_t previous, int32_t next);
     // Frees the blobs no record counts and no record on disk may still
     // name: those held in memory, those on disk, or both; but those whose
-    // numbers are among kept (in ascending order).
+    // numbers are among kept (in ascending order). They are found among
+    // the numbers let go (m_letGo), not by a pass over the table.
     void FreeAbandonedBlobs(bool inMemory, bool onDisk, const std::vector<int32_t> &kept = {});
+    // Notes a number whose blob the next table written may free: its count
+    // fell, it was added with none, or it holds references let go ahead of
+    // their records.
+    void NoteLetGo(int32_t blobNumber) { m_letGo.push_back(blobNumber); }
+    // The numbers let go, once each, but those whose blobs are no longer
+    // in use or are counted again by records on disk.
+    void PruneLetGo();
     bool OverlapsDiskTable(int64_t offset, int64_t size) const;
     // Makes the bytes [offset, offset + size) before the data area's end a
     // free area.
@@ -192,9 +199,10 @@ private:
     // names keep their bytes in memory under their numbers; the others,
     // and those held so before, give their numbers back.
     void ParkAbandonedBlobs();
-    // Makes the unused list of the descriptors that hold nothing, in
-    // ascending numbers, and drops those that end the table.
-    void RelinkUnusedDescriptors();
+    // Adds the descriptors just made unused (in ascending numbers) to the
+    // unused list, which stays in ascending numbers, and drops those that
+    // end the table.
+    void RelinkUnusedDescriptors(const std::vector<int32_t> &madeUnused);
     // kClose and kCloseUnwritten give up every blob no record counts (and
     // no record on disk may name); kClose and kRecordsWritten first let
     // the counts the written records dropped fall; kBeforeRecords keeps
@@ -257,7 +265,16 @@ private:
     // 0): until a new table is whole no blob is written over them.
     int32_t m_diskTableStart = 0;
     int32_t m_diskTableEnd = 0;
-    KqPointerVector<KqBlobDescriptor> m_descriptors;
+    // The table, in one block: a large store is read without an
+    // allocation per descriptor. A descriptor's place moves when the table
+    // grows (GetUnusedDescriptor): no reference to one is kept across it.
+    std::vector<KqBlobDescriptor> m_descriptors;
+    // Numbers whose blobs may be abandoned or hold references let go ahead
+    // of their records: every blob in use with a count below 1 or with
+    // releases ahead is among them (some may be listed that are neither,
+    // or twice). A table write frees or parks the abandoned among them,
+    // instead of looking at every descriptor.
+    std::vector<int32_t> m_letGo;
     // The store's file as this object last read or wrote it; a time this
     // close to the look may yet be given to a later write.
     os::FileStamp m_seenStamp;

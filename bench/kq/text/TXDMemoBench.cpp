@@ -141,10 +141,16 @@ std::string LockFile(ScratchDir &dir, int32_t count, bool memos)
     return path;
 }
 
-void LockPairs(benchmark::State &state, bool memos, int mode)
+// The folder of the files of N records, kept for every run.
+ScratchDir &LockDir()
 {
     static ScratchDir dir("bench-memo-lock");
-    const std::string path = LockFile(dir, static_cast<int32_t>(state.range(0)), memos);
+    return dir;
+}
+
+void LockPairs(benchmark::State &state, bool memos, int mode)
+{
+    const std::string path = LockFile(LockDir(), static_cast<int32_t>(state.range(0)), memos);
     TXDFile file(path.c_str(), mode == KQLOCK_WRITE ? KQIO_READ | KQIO_WRITE : KQIO_READ);
     for (auto _ : state) {
         for (int32_t i = 0; i < kLockPairs; ++i) {
@@ -250,5 +256,78 @@ BENCHMARK(BM_TXDMemoReplacementsInOneOpen)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+} // namespace
+
+namespace {
+
+// One writer open all along on a file of N records, each with a memo,
+// gives a random record a new memo of the same length, an old-style
+// transaction each change: the time of one change, which should grow
+// little with the store's table.
+void BM_TXDMemoReplacement(benchmark::State &state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    // A copy of the kept file of N records, changed by this run only.
+    const std::string kept = LockFile(LockDir(), count, true);
+    ScratchDir dir("bench-memo-change");
+    const std::string path = dir / "c.txd";
+    const std::filesystem::path from(kept);
+    for (const char *extension : {".txd", ".kqs", ".kqb"}) {
+        std::filesystem::path source = from;
+        source.replace_extension(extension);
+        std::filesystem::copy_file(source, dir / (std::string("c") + extension));
+    }
+    TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    std::string memo(40, ' ');
+    uint32_t random = 12345;
+    int32_t change = 0;
+    for (auto _ : state) {
+        random = random * 1103515245u + 12345u;
+        const int32_t number = static_cast<int32_t>(random >> 8) % count + 1;
+        for (size_t i = 0; i < memo.size(); ++i)
+            memo[i] = static_cast<char>('a' + (change + static_cast<int32_t>(i)) % 26);
+        ++change;
+        KqTransactionOld *transaction = file.BeginTransaction(true);
+        file.GotoRecord(number, record.get());
+        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+        record->PutBLOB(1, blob);
+        file.SaveRecord(transaction, number, *record);
+        file.EndTransaction(transaction);
+    }
+    record.reset();
+    file.Close();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TXDMemoReplacement)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A new reader object opened for one look under a read lock at one record's
+// memo, on a file of N records each with a memo, in a process that opened
+// one before: the heap the earlier opens left is the one each open takes
+// its table from. This binary keeps the C library's default heap settings.
+void BM_TXDMemoOpenForOneLook(benchmark::State &state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    const std::string path = LockFile(LockDir(), count, true);
+    auto look = [&](int32_t number) {
+        TXDFile file(path.c_str(), KQIO_READ);
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        file.Lock(KQLOCK_READ);
+        file.GotoRecord(number, record.get());
+        KqBlob blob;
+        record->GetBLOB(1, blob);
+        file.Unlock(KQLOCK_READ);
+        benchmark::DoNotOptimize(blob.GetLength());
+    };
+    look(1);
+    int32_t number = 0;
+    for (auto _ : state) {
+        number = number % count + 1;
+        look(number);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TXDMemoOpenForOneLook)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -258,6 +258,35 @@ TEST_F(KqBlobFileTest, FreeingManyAtOnceEndsAsFreeingOneByOne)
     }
 }
 
+// A table may hold a blob in use that no record counts (its writer ended
+// before its close gave the blob up): the next table written frees it, as
+// it frees a blob whose count fell in this open.
+TEST_F(KqBlobFileTest, ABlobStoredWithNoCountIsFreedByTheNextTable)
+{
+    {
+        auto store = OpenStore();
+        Reference(*store, 10, 'a');
+        Reference(*store, 10, 'b');
+    }
+    std::vector<int32_t> words = StoredWords();
+    // The first descriptor's count: after the free head, the unused head
+    // and the count of descriptors.
+    words[static_cast<size_t>(words[0] / 4 + 3)] = 0;
+    {
+        std::ofstream out(storeName, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(words.data()),
+                  static_cast<std::streamsize>(words.size() * sizeof(int32_t)));
+    }
+    auto store = OpenStore();
+    ASSERT_TRUE(store->GetDescriptor(1).GetIsInUse());
+    store->WriteDescriptors();
+    EXPECT_FALSE(store->GetDescriptor(1).GetIsInUse());
+    EXPECT_EQ(store->GetFreeHead(), 1);
+    EXPECT_EQ(Read(*store, 2), std::string(10, 'b'));
+    store.reset();
+    EXPECT_EQ(Read(*OpenStore(), 2), std::string(10, 'b'));
+}
+
 TEST_F(KqBlobFileTest, BadBlobNumbersAreLibraryErrors)
 {
     auto store = OpenStore();

@@ -419,9 +419,10 @@ TEST_F(MemoStore, ChangesLeaveTheStoreNoBiggerThanTheReplacedMemosAndOneTableMor
     EXPECT_EQ(Read().size(), static_cast<size_t>(kRecords));
 }
 
-// A reader's first lock looks at the store and reads its table only when
-// the writer changed it: table bytes changed behind the library's back,
-// with the store's size and time kept, are not read; a writer's change is.
+// A reader's first lock after the one that read the table looks at the
+// store and reads its table only when the writer changed it: table bytes
+// changed behind the library's back, with the store's size and time kept,
+// are not read; a writer's change is.
 TEST_F(MemoStore, AReadersLockReadsTheTableOnlyWhenTheStoreChanged)
 {
     const std::string store = *dir / "t.kqb";
@@ -437,6 +438,9 @@ TEST_F(MemoStore, AReadersLockReadsTheTableOnlyWhenTheStoreChanged)
     keepTimes();
     TXDFile reader(path.c_str(), KQIO_READ);
     std::unique_ptr<KqFileRecord> record(reader.GetNewRecord());
+    // The open reads no table; the first lock does.
+    reader.Lock(KQLOCK_READ);
+    reader.Unlock(KQLOCK_READ);
     // The table's descriptor count, made impossible.
     std::string damaged = bytes;
     const auto table = static_cast<size_t>(static_cast<unsigned char>(bytes[0]) |

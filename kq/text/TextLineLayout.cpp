@@ -2,8 +2,12 @@
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqIniSection.h"
+#include "kq/core/KqLRECLException.h"
+#include "kq/core/KqString.h"
 #include "kq/file/KqField.h"
 #include "kq/text/TXDRec.h"
+
+#include <cstring>
 
 namespace {
 
@@ -61,4 +65,34 @@ void WriteTextLineLayout(KqIniSection &info, const TextLineLayout &layout,
         info.SetString("Use CR", layout.eolKind != TXDRec::kEolLF ? "Y" : "N");
         info.SetString("Use LF", layout.eolKind != TXDRec::kEolCR ? "Y" : "N");
     }
+}
+
+int32_t TextLineLength(const char *text, size_t size, int16_t eolKind)
+{
+    // The line ends at its last end-of-line byte: LF, or CR where CR alone
+    // ends lines; a CR LF line is one byte shorter than the place of its LF.
+    const char last = eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    const void *hit = std::memchr(text, last, size);
+    if (hit == nullptr)
+        return -1;
+    const auto end = static_cast<int32_t>(static_cast<const char *>(hit) - text);
+    return eolKind == TXDRec::kEolCRLF && end > 0 && text[end - 1] == '\r' ? end - 1 : end;
+}
+
+void RefuseLineLength(const char *className, const char *dataFile, const char *structureFile,
+                      int32_t recordLength, int32_t line, int32_t lineLength)
+{
+    KqString which;
+    if (line > 0)
+        which << "line " << line << " holds ";
+    else
+        which << "its lines hold ";
+    KqString message;
+    message << "The data file \"" << dataFile << "\" does not match its structure file \""
+            << structureFile << "\": " << which << lineLength
+            << " characters before the end of line, where the structure file's record length is "
+            << recordLength
+            << ". The files may not belong together, or one of them was changed without the "
+               "other.";
+    KqThrowLRECLException(message.GetCString(), className, dataFile, recordLength);
 }

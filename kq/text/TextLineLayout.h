@@ -6,6 +6,7 @@
 
 #include "kq/core/KqPointerVector.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class KqField;
@@ -29,3 +30,15 @@ TextLineLayout ReadTextLineLayout(KqIniSection &info, KqPointerVector<KqField> &
 // count.
 void WriteTextLineLayout(KqIniSection &info, const TextLineLayout &layout,
                          const int32_t *numberOfRecords = nullptr);
+
+// The bytes before the end of line (of the kind) of the line the text
+// begins with; -1 when the text holds no end of that kind.
+int32_t TextLineLength(const char *text, size_t size, int16_t eolKind);
+
+// Refuses a data file whose lines are not as long as its structure file's
+// record length says: every field after the first place where they differ
+// would be read from the wrong columns. Names both files and both lengths,
+// and the line when one alone differs (line 0: all of them, as far as seen).
+[[noreturn]] void RefuseLineLength(const char *className, const char *dataFile,
+                                   const char *structureFile, int32_t recordLength, int32_t line,
+                                   int32_t lineLength);

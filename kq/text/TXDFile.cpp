@@ -278,58 +278,22 @@ void TXDFile::CheckLayout(nativeint size)
 
 bool TXDFile::EndsInPlace(const char *line) const
 {
-    const int32_t L = m_lineLength;
-    switch (m_eolKind) {
-    case TXDRec::kEolCR:
-        return line[L - 1] == '\r';
-    case TXDRec::kEolLF:
-        return line[L - 1] == '\n';
-    default:
-        return L >= 2 && line[L - 1] == '\n' && line[L - 2] == '\r';
-    }
+    return TextLineEndsInPlace(line, m_lineLength, m_eolKind);
 }
 
 bool TXDFile::FindMisfitLine(int32_t &number, int32_t &length)
 {
-    // Walked a buffer at a time from the first line: each line ends at its
-    // own end of line, wherever the lines before it ended.
     const nativeint size = m_io.GetFileSize64();
-    const char last = m_eolKind == TXDRec::kEolCR ? '\r' : '\n';
-    std::vector<char> block(static_cast<size_t>(kBufferSize));
-    std::string carried;
-    int32_t line = 0;
-    bool found = false;
-    for (nativeint at = 0; at < size;) {
-        const auto want = static_cast<uint32_t>(std::min<nativeint>(kBufferSize, size - at));
-        const uint32_t got = m_io.ReadFrom(at, block.data(), want, false);
-        if (got == 0)
-            break;
-        at += got;
-        carried.append(block.data(), got);
-        size_t from = 0;
-        for (const void *end;
-             (end = std::memchr(carried.data() + from, last, carried.size() - from)) != nullptr;) {
-            const int32_t bytes =
-                TextLineLength(carried.data() + from, carried.size() - from, m_eolKind);
-            from = static_cast<size_t>(static_cast<const char *>(end) - carried.data()) + 1;
-            ++line;
-            if (!found && bytes != m_recordLength) {
-                found = true;
-                number = line;
-                length = bytes;
-            } else if (found) {
-                // The first line alone differs, or all of them.
-                if (number == 1 && bytes == length)
-                    number = 0;
-                return true;
-            }
-        }
-        carried.erase(0, from);
-    }
-    // The only line, or the last one.
-    if (found && number == 1)
-        number = 0;
-    return found;
+    nativeint at = 0;
+    return ::FindMisfitLine(
+        [&](char *into, size_t room) -> size_t {
+            const auto want =
+                static_cast<uint32_t>(std::min<nativeint>(static_cast<nativeint>(room), size - at));
+            const uint32_t got = want > 0 ? m_io.ReadFrom(at, into, want, false) : 0;
+            at += got;
+            return got;
+        },
+        m_eolKind, m_recordLength, number, length);
 }
 
 void TXDFile::RefuseMisfitLines(int32_t recordRead)

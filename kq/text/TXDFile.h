@@ -208,10 +208,8 @@ private:
     // Whether a plain line read at its record's place ends where the layout
     // says: a line of another length before it moves every line after.
     bool EndsInPlace(const char *line) const;
-    // Walking the lines from the first, each to its own end of line: the
-    // first whose bytes before it are not the record length, its number
-    // (0 when every line seen is as long as the first) and that length.
-    // False when every whole line fits.
+    // The first line of the file that is not the record length long
+    // (::FindMisfitLine).
     bool FindMisfitLine(int32_t &number, int32_t &length);
     // Refuses the file at the first line whose length is not the record
     // length; names the record read out of place when the walk finds none.

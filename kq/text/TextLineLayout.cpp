@@ -8,6 +8,8 @@
 #include "kq/text/TXDRec.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,55 @@ int32_t TextLineLength(const char *text, size_t size, int16_t eolKind)
     return eolKind == TXDRec::kEolCRLF && end > 0 && text[end - 1] == '\r' ? end - 1 : end;
 }
 
+bool TextLineEndsInPlace(const char *line, int32_t lineLength, int16_t eolKind)
+{
+    const int32_t L = lineLength;
+    switch (eolKind) {
+    case TXDRec::kEolCR:
+        return L >= 1 && line[L - 1] == '\r';
+    case TXDRec::kEolLF:
+        return L >= 1 && line[L - 1] == '\n';
+    default:
+        return L >= 2 && line[L - 1] == '\n' && line[L - 2] == '\r';
+    }
+}
+
+bool FindMisfitLine(const std::function<size_t(char *, size_t)> &read, int16_t eolKind,
+                    int32_t recordLength, int32_t &number, int32_t &length)
+{
+    const char last = eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    std::vector<char> block(65536);
+    std::string carried;
+    int32_t line = 0;
+    bool found = false;
+    for (size_t got; (got = read(block.data(), block.size())) > 0;) {
+        carried.append(block.data(), got);
+        size_t from = 0;
+        for (const void *end;
+             (end = std::memchr(carried.data() + from, last, carried.size() - from)) != nullptr;) {
+            const int32_t bytes =
+                TextLineLength(carried.data() + from, carried.size() - from, eolKind);
+            from = static_cast<size_t>(static_cast<const char *>(end) - carried.data()) + 1;
+            ++line;
+            if (!found && bytes != recordLength) {
+                found = true;
+                number = line;
+                length = bytes;
+            } else if (found) {
+                // The first line alone differs, or all of them.
+                if (number == 1 && bytes == length)
+                    number = 0;
+                return true;
+            }
+        }
+        carried.erase(0, from);
+    }
+    // The only line, or the last one.
+    if (found && number == 1)
+        number = 0;
+    return found;
+}
+
 void RefuseLineLength(const char *className, const char *dataFile, const char *structureFile,
                       int32_t recordLength, int32_t line, int32_t lineLength)
 {
@@ -89,8 +140,12 @@ void RefuseLineLength(const char *className, const char *dataFile, const char *s
         which << "its lines hold ";
     KqString message;
     message << "The data file \"" << dataFile << "\" does not match its structure file \""
-            << structureFile << "\": " << which << lineLength
-            << " characters before the end of line, where the structure file's record length is "
+            << structureFile << "\": " << which;
+    if (lineLength < 0)
+        message << "more than " << recordLength;
+    else
+        message << lineLength;
+    message << " characters before the end of line, where the structure file's record length is "
             << recordLength
             << ". The files may not belong together, or one of them was changed without the "
                "other.";

@@ -98,6 +98,15 @@ void StartUp(OptionsSettings &Settings, const std::function<TfrmOptions &()> &Di
                 try {
                     frmMain->LoadDatabase(Settings.LoadDbType, Settings.LoadDbIndex, false);
                     Loaded = true;
+                } catch (KqException &E) {
+                    // The user is told why the database of the last run is
+                    // not the one shown, and the run goes on with the
+                    // default database.
+                    E.AddToMessage("The database of the last run could not be loaded; the "
+                                   "default database is loaded instead.\r\n\r\n",
+                                   true);
+                    TfrmOptions::Fail(E, "FormCreate()");
+                    Loaded = false;
                 } catch (...) {
                     Loaded = false;
                 }

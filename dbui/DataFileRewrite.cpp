@@ -10,6 +10,7 @@
 #include "kq/file/KqField.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
+#include "kq/text/TextLineLayout.h"
 #include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 
@@ -150,6 +151,13 @@ DataFileRewrite::DataFileRewrite(const KqString &Path) : FPath(Path)
         // In one read, past the lock's small buffer.
         if (!FBytes.empty())
             FLock->ReadFrom(0, FBytes.data(), static_cast<uint32_t>(FBytes.size()), true);
+        // A line of another length moves every line after it off its place,
+        // and the save would write them back so, cut or shifted: going to
+        // the first line read out of place refuses the file, naming the line
+        // that differs and the structure file's record length.
+        for (int32_t R = 1; R <= Records; ++R)
+            if (!TextLineEndsInPlace(Line(R), FLineLength, FFile->GetEOLKind()))
+                FFile->GotoRecord(R, nullptr);
     });
 }
 

@@ -123,6 +123,10 @@ void TfrmEditViewData::FormShow(TObject *)
         FEdits.clear();
         FCurrentCohort = -1;
         FUndoneRow = 0;
+        // The rows of the last showing (another database's, or edits never
+        // saved) go before this one's are read: a file that cannot be read
+        // would leave them shown under this database's name.
+        tsData->SetRows(0);
         FUsesRates = FDatabase->GetUsesRates();
         FOpenEnded = FDatabase->IsOpenEnded(-1);
         FIncludesIncidence = FDatabase->GetDbIncludesIncidence();

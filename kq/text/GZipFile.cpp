@@ -123,9 +123,11 @@ void GZipFile::CalculateEOLAndLineLengthFromData()
                                  GetFileName());
         try {
             m_uncompressedSize = GetUncompressedSize(GetFileName());
-            if (static_cast<uint32_t>(m_recordLength) < m_uncompressedSize) {
-                int64_t count = std::min<int64_t>(m_recordLength + 2, m_uncompressedSize);
-                std::string text = ReadBytes(stream, count);
+            std::string text;
+            size_t cr = std::string::npos, lf = std::string::npos;
+            auto find = [&](int64_t most) {
+                int64_t count = std::min<int64_t>(most, m_uncompressedSize);
+                text += ReadBytes(stream, count - static_cast<int64_t>(text.size()));
                 // The data ends before the size its trailer gives: the
                 // trailer, or the data, is damaged.
                 if (static_cast<int64_t>(text.size()) < count)
@@ -133,8 +135,20 @@ void GZipFile::CalculateEOLAndLineLengthFromData()
                                          "the %u bytes its trailer gives.",
                                          kClassName, GetFileName(), GetFileName(),
                                          static_cast<unsigned>(m_uncompressedSize));
-                size_t cr = text.find('\r');
-                size_t lf = text.find('\n');
+                cr = text.find('\r');
+                lf = text.find('\n');
+            };
+            // Data no longer than the record length holds no whole line,
+            // unless a line shorter than the record length ends in it.
+            if (m_uncompressedSize > 0)
+                find(m_recordLength + 2);
+            const bool lineEnds = cr != std::string::npos || lf != std::string::npos;
+            if (static_cast<uint32_t>(m_recordLength) < m_uncompressedSize || lineEnds) {
+                // A first line longer than the record length ends further
+                // on, or with an LF after the CR read last: its end is
+                // looked for as far as a line may reach.
+                if (lf == std::string::npos && (!lineEnds || cr == text.size() - 1))
+                    find(kMaxRecordLength + 3);
                 if (cr == std::string::npos && lf == std::string::npos)
                     KqThrowLRECLException("EOL indicator (CR or LF) not found at end of first "
                                           "record.",
@@ -181,6 +195,23 @@ void GZipFile::Reopen()
     m_stream = gzopen(GetFileName(), m_mode.c_str());
 }
 
+void GZipFile::CheckFirstLine()
+{
+    const int32_t length = m_lineLength - TXDRec::EolBytes(m_eolKind);
+    if (length == m_recordLength)
+        return;
+    // The first line alone differs, or the second as well.
+    std::string text =
+        ReadBytes(m_stream, std::min<int64_t>(2 * int64_t{m_lineLength}, m_uncompressedSize));
+    int32_t second =
+        text.size() > static_cast<size_t>(m_lineLength)
+            ? TextLineLength(text.data() + m_lineLength,
+                             text.size() - static_cast<size_t>(m_lineLength), m_eolKind)
+            : -1;
+    RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(), m_recordLength,
+                     second >= 0 && second != length ? 1 : 0, length);
+}
+
 void GZipFile::CheckSecondLine()
 {
     const int32_t L = m_lineLength;
@@ -188,6 +219,16 @@ void GZipFile::CheckSecondLine()
         std::min<int64_t>(static_cast<int64_t>(m_recordLength + 2) * 2, m_uncompressedSize);
     std::string text = ReadBytes(m_stream, want);
     std::string second = text.size() > static_cast<size_t>(L) ? text.substr(L) : "";
+    int32_t length = TextLineLength(second.data(), second.size(), m_eolKind);
+    // A second line longer than the first ends further on.
+    if (length < 0 && static_cast<int64_t>(text.size()) == want && want < m_uncompressedSize) {
+        second += ReadBytes(m_stream,
+                            std::min<int64_t>(L + kMaxRecordLength + 3, m_uncompressedSize) - want);
+        length = TextLineLength(second.data(), second.size(), m_eolKind);
+    }
+    if (length >= 0 && length != m_recordLength)
+        RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(), m_recordLength, 2,
+                         length);
     if (L > 2 &&
         second.substr(0, static_cast<size_t>(L - 2)).find_first_of("\r\n") != std::string::npos)
         KqThrowLRECLException(
@@ -244,6 +285,8 @@ void GZipFile::Open(const char *name, int openFlags, const char *, const char *a
                                      GetFileName());
             CalculateEOLAndLineLengthFromData();
             ReadNumberOfRecords();
+            if (m_uncompressedSize > 0)
+                CheckFirstLine();
             int32_t m = std::min(m_numRecords, 2);
             if (m < 1)
                 m_numRecords = 0;
@@ -252,9 +295,21 @@ void GZipFile::Open(const char *name, int openFlags, const char *, const char *a
             Reopen();
             if (m_stream != nullptr) {
                 ReadNumberOfRecords();
-                if (m_uncompressedSize < static_cast<int64_t>(m_numRecords) * m_lineLength)
+                if (m_uncompressedSize < static_cast<int64_t>(m_numRecords) * m_lineLength) {
+                    // A line shorter than the rest leaves the last one short.
+                    int32_t line = 0, length = 0;
+                    const bool misfit = FindMisfitLine(
+                        [&](char *into, size_t room) {
+                            const int got = gzread(m_stream, into, static_cast<unsigned>(room));
+                            return got > 0 ? static_cast<size_t>(got) : size_t{0};
+                        },
+                        m_eolKind, m_recordLength, line, length);
+                    if (misfit)
+                        RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(),
+                                         m_recordLength, line, length);
                     KqThrowException("The end-of-line indicator is missing from the last record.",
                                      kClassName);
+                }
             }
         }
         if (m_stream == nullptr)
@@ -293,6 +348,14 @@ void GZipFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
                                      GetFileName());
         }
         ReadLine(*line);
+        // The lines before it were read and fit: one of another length is
+        // this one, its end measured in what was read beyond it.
+        if (!TextLineEndsInPlace(line->GetLine(), line->GetLineLength(), line->GetEOLKind())) {
+            const size_t start = m_aheadAt - static_cast<size_t>(line->GetLineLength());
+            RefuseLineLength(
+                kClassName, GetFileName(), m_structureName.c_str(), m_recordLength, recordNumber,
+                TextLineLength(m_ahead.data() + start, m_aheadEnd - start, line->GetEOLKind()));
+        }
         m_lastRead = recordNumber;
         m_currentRecordNumber = recordNumber;
     });
@@ -403,6 +466,9 @@ void GZipFile::ReadStructure(KqIniFile *ini)
             ini = own.get();
         }
         KqFile::ReadStructure(ini);
+        m_structureName = ini->GetName() != nullptr && ini->GetName()[0] != '\0'
+                              ? std::string(ini->GetName())
+                              : std::string(CompanionName(GetFileName(), kStructureExtension));
         KqIniSection &info = *ini->GetSection(kFileInfo);
         // The line length and the record count are sized from the record
         // length.

@@ -81,6 +81,9 @@ private:
     // m_ahead[m_aheadAt .. m_aheadEnd).
     void ForgetAhead() { m_aheadAt = m_aheadEnd = 0; }
     void CheckSecondLine();
+    // Refuses a first line that is not the record length long, before any
+    // field is read from it.
+    void CheckFirstLine();
 
     gzFile m_stream = nullptr;
     int16_t m_eolKind = 0;
@@ -89,6 +92,9 @@ private:
     int16_t m_structureFieldCount = 0;
     int16_t m_recordLength = 0;
     int32_t m_lineLength = 0;
+    // The structure file the layout was read from, named where the lines
+    // do not match it.
+    std::string m_structureName;
     uint32_t m_uncompressedSize = 0;
     int32_t m_lastRead = 0;
     std::string m_mode = "rb";

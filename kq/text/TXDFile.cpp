@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -176,9 +177,15 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
             if (!scrambled)
                 CheckLayout(size);
             int32_t count = CountRecords(size);
-            if (static_cast<nativeint>(count) * m_lineLength > size)
+            if (static_cast<nativeint>(count) * m_lineLength > size) {
+                // A line shorter than the rest leaves the last one short.
+                int32_t line = 0, length = 0;
+                if (!scrambled && FindMisfitLine(line, length))
+                    RefuseLineLength(kClassName, GetFileName(), m_structureName, m_recordLength,
+                                     line, length);
                 KqThrowException("The end-of-line indicator is missing from the last record.",
                                  kClassName);
+            }
             m_numRecords = count;
             m_io.Seek64Absolute(0);
         }
@@ -199,13 +206,23 @@ void TXDFile::CalculateEOLAndLineLengthFromData()
             m_lineLength = m_recordLength + 2;
             return;
         }
-        int32_t length = static_cast<int32_t>(std::min<nativeint>(m_recordLength + 2, size));
-        std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-        m_io.ReadFrom(0, text.data(), static_cast<uint32_t>(length), false);
-        // A NUL byte ends the text.
-        length = static_cast<int32_t>(strnlen(text.data(), static_cast<size_t>(length)));
-        int32_t cr = FindByte(text.data(), length, '\r');
-        int32_t lf = FindByte(text.data(), length, '\n');
+        std::vector<char> text;
+        int32_t length = 0, cr = -1, lf = -1;
+        auto find = [&](nativeint most) {
+            length = static_cast<int32_t>(std::min(most, size));
+            text.assign(static_cast<size_t>(length) + 1, '\0');
+            m_io.ReadFrom(0, text.data(), static_cast<uint32_t>(length), false);
+            // A NUL byte ends the text.
+            length = static_cast<int32_t>(strnlen(text.data(), static_cast<size_t>(length)));
+            cr = FindByte(text.data(), length, '\r');
+            lf = FindByte(text.data(), length, '\n');
+        };
+        find(m_recordLength + 2);
+        // A first line longer than the record length ends further on, or
+        // with an LF after the CR read last: its end is looked for as far
+        // as a line may reach, so that the open names its true length.
+        if ((cr < 0 && lf < 0) || (lf < 0 && cr == length - 1))
+            find(kMaxRecordLength + 3);
         if (cr >= 0) {
             if (lf == cr + 1) {
                 m_eolKind = TXDRec::kEolCRLF;
@@ -231,6 +248,14 @@ void TXDFile::CheckLayout(nativeint size)
     std::vector<char> text(3 * static_cast<size_t>(L) + 1, '\0');
     m_io.ReadFrom(0, text.data(), static_cast<uint32_t>(length), false);
     length = static_cast<int32_t>(std::strlen(text.data()));
+    int32_t cr = FindByte(text.data(), length, '\r');
+    int32_t lf = FindByte(text.data(), length, '\n');
+    if ((cr >= 1 && cr <= L - 3) || (lf >= 1 && lf <= L - 3))
+        KqThrowLRECLException("CR or LF found embedded in record.", kClassName, GetFileName(), L);
+    // The first line, as long as the structure file says, before any field
+    // is read from it; then the second line's end.
+    if (L - TXDRec::EolBytes(m_eolKind) != m_recordLength)
+        RefuseMisfitLines(1);
     if (length > L) {
         bool ends;
         switch (m_eolKind) {
@@ -247,14 +272,42 @@ void TXDFile::CheckLayout(nativeint size)
             KqThrowFileException("Unknown EOL type", kClassName, GetFileName());
         }
         if (!ends)
-            KqThrowFileException(
-                "Line termination character not found in second record of %s with line length %d.",
-                kClassName, GetFileName(), GetFileName(), static_cast<int>(L));
+            RefuseMisfitLines(2);
     }
-    int32_t cr = FindByte(text.data(), length, '\r');
-    int32_t lf = FindByte(text.data(), length, '\n');
-    if ((cr >= 1 && cr <= L - 3) || (lf >= 1 && lf <= L - 3))
-        KqThrowLRECLException("CR or LF found embedded in record.", kClassName, GetFileName(), L);
+}
+
+bool TXDFile::EndsInPlace(const char *line) const
+{
+    return TextLineEndsInPlace(line, m_lineLength, m_eolKind);
+}
+
+bool TXDFile::FindMisfitLine(int32_t &number, int32_t &length)
+{
+    const nativeint size = m_io.GetFileSize64();
+    nativeint at = 0;
+    return ::FindMisfitLine(
+        [&](char *into, size_t room) -> size_t {
+            const auto want =
+                static_cast<uint32_t>(std::min<nativeint>(static_cast<nativeint>(room), size - at));
+            const uint32_t got = want > 0 ? m_io.ReadFrom(at, into, want, false) : 0;
+            at += got;
+            return got;
+        },
+        m_eolKind, m_recordLength, number, length);
+}
+
+void TXDFile::RefuseMisfitLines(int32_t recordRead)
+{
+    int32_t line = 0, length = 0;
+    if (FindMisfitLine(line, length))
+        RefuseLineLength(kClassName, GetFileName(), m_structureName, m_recordLength, line, length);
+    // Every whole line fits: the file changed under the read. The record
+    // read out of place is named.
+    KqThrowLRECLException(("The line of record " + std::to_string(recordRead) + " of \"" +
+                           GetFileName() + "\" does not end where the record length of its " +
+                           "structure file \"" + m_structureName.GetCString() + "\" says.")
+                              .c_str(),
+                          kClassName, GetFileName(), m_recordLength);
 }
 
 int32_t TXDFile::CountRecords(nativeint size) const
@@ -469,10 +522,15 @@ void TXDFile::ReadRun(int32_t first, int32_t count, char *lines)
     if (lent < size && !ReadFromWindows(at + lent, lines + lent, size - lent))
         m_io.ReadFrom(at + lent, lines + lent, static_cast<uint32_t>(size - lent), true);
     const char *password = GetPassword();
-    if (password != nullptr && *password != '\0')
+    if (password != nullptr && *password != '\0') {
         for (int32_t i = 0; i < count; ++i)
             KqFileRecord::Decrypt(lines + static_cast<nativeint>(i) * m_lineLength,
                                   static_cast<uint16_t>(m_lineLength), password);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (!EndsInPlace(lines + static_cast<nativeint>(i) * m_lineLength))
+            RefuseMisfitLines(first + i);
 }
 
 void TXDFile::ReadLines(const int32_t *records, size_t count, char *lines)
@@ -508,6 +566,8 @@ void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
         TXDRec &line = LineOf(target != nullptr ? *target : *GetCurrentRecord());
         SeekRecord(recordNumber);
         line.ReadRecord(m_io, GetPassword());
+        if (GetPassword()[0] == '\0' && !EndsInPlace(line.GetLine()))
+            RefuseMisfitLines(recordNumber);
         LoadBlobMap(line);
         m_currentRecordNumber = recordNumber;
     });
@@ -783,6 +843,9 @@ void TXDFile::ReadStructure(KqIniFile *ini)
             ini = own.get();
         }
         KqFile::ReadStructure(ini);
+        m_structureName = ini->GetName() != nullptr && ini->GetName()[0] != '\0'
+                              ? KqString(ini->GetName())
+                              : CompanionName(GetFileName(), kStructureExtension);
         KqIniSection &info = *ini->GetSection(kFileInfo);
         TextLineLayout layout = ReadTextLineLayout(info, GetFields(), kMaxRecordLength, kClassName);
         m_structureFieldCount = layout.fieldCount;

@@ -2,7 +2,11 @@
 // record per line, no header and no trailer. Record n (1-based) begins at
 // byte (n - 1) * L; its fields stand at fixed columns (TXDRec). The end of
 // line, the same in every line, is CR, LF or CR LF; L and the end of line
-// are found in the first line of the data when the file is opened.
+// are found in the first line of the data when the file is opened. The
+// bytes before the end of line are the structure file's RecordLength: a
+// plain file whose first line, second line or any line read differs is
+// refused, naming both files and both lengths, as every field after the
+// place where they differ would be read from the wrong columns.
 //
 // The structure file (".kqs") adds to [FileInfo]:
 //   NumberOfFields  the field count
@@ -150,6 +154,9 @@ protected:
     int16_t m_eolKind = 3;
     int16_t m_structureFieldCount = 0;
     int16_t m_recordLength = 0;
+    // The structure file the layout was read from, for the messages that
+    // tell the data file does not match it.
+    KqString m_structureName;
     // Wider than the record length: 32767 bytes and two of end of line.
     int32_t m_lineLength = 0;
     KqBlobFieldMap m_blobMap;
@@ -195,8 +202,18 @@ private:
     void Init();
     // The record as a record of this file's layout, refused otherwise.
     TXDRec &LineOf(KqFileRecord &record);
-    // Tests the second line and the first line's bytes of a plain file.
+    // Tests the first line's bytes, its length against the structure
+    // file's record length and the second line's end, of a plain file.
     void CheckLayout(nativeint size);
+    // Whether a plain line read at its record's place ends where the layout
+    // says: a line of another length before it moves every line after.
+    bool EndsInPlace(const char *line) const;
+    // The first line of the file that is not the record length long
+    // (::FindMisfitLine).
+    bool FindMisfitLine(int32_t &number, int32_t &length);
+    // Refuses the file at the first line whose length is not the record
+    // length; names the record read out of place when the walk finds none.
+    [[noreturn]] void RefuseMisfitLines(int32_t recordRead);
     // The record count a file of that size holds.
     int32_t CountRecords(nativeint size) const;
     // Refuses a position outside first..last.

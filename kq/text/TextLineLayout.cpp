@@ -2,8 +2,14 @@
 
 #include "kq/core/KqException.h"
 #include "kq/core/KqIniSection.h"
+#include "kq/core/KqLRECLException.h"
+#include "kq/core/KqString.h"
 #include "kq/file/KqField.h"
 #include "kq/text/TXDRec.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -61,4 +67,87 @@ void WriteTextLineLayout(KqIniSection &info, const TextLineLayout &layout,
         info.SetString("Use CR", layout.eolKind != TXDRec::kEolLF ? "Y" : "N");
         info.SetString("Use LF", layout.eolKind != TXDRec::kEolCR ? "Y" : "N");
     }
+}
+
+int32_t TextLineLength(const char *text, size_t size, int16_t eolKind)
+{
+    // The line ends at its last end-of-line byte: LF, or CR where CR alone
+    // ends lines; a CR LF line is one byte shorter than the place of its LF.
+    const char last = eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    const void *hit = std::memchr(text, last, size);
+    if (hit == nullptr)
+        return -1;
+    const auto end = static_cast<int32_t>(static_cast<const char *>(hit) - text);
+    return eolKind == TXDRec::kEolCRLF && end > 0 && text[end - 1] == '\r' ? end - 1 : end;
+}
+
+bool TextLineEndsInPlace(const char *line, int32_t lineLength, int16_t eolKind)
+{
+    const int32_t L = lineLength;
+    switch (eolKind) {
+    case TXDRec::kEolCR:
+        return L >= 1 && line[L - 1] == '\r';
+    case TXDRec::kEolLF:
+        return L >= 1 && line[L - 1] == '\n';
+    default:
+        return L >= 2 && line[L - 1] == '\n' && line[L - 2] == '\r';
+    }
+}
+
+bool FindMisfitLine(const std::function<size_t(char *, size_t)> &read, int16_t eolKind,
+                    int32_t recordLength, int32_t &number, int32_t &length)
+{
+    const char last = eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    std::vector<char> block(65536);
+    std::string carried;
+    int32_t line = 0;
+    bool found = false;
+    for (size_t got; (got = read(block.data(), block.size())) > 0;) {
+        carried.append(block.data(), got);
+        size_t from = 0;
+        for (const void *end;
+             (end = std::memchr(carried.data() + from, last, carried.size() - from)) != nullptr;) {
+            const int32_t bytes =
+                TextLineLength(carried.data() + from, carried.size() - from, eolKind);
+            from = static_cast<size_t>(static_cast<const char *>(end) - carried.data()) + 1;
+            ++line;
+            if (!found && bytes != recordLength) {
+                found = true;
+                number = line;
+                length = bytes;
+            } else if (found) {
+                // The first line alone differs, or all of them.
+                if (number == 1 && bytes == length)
+                    number = 0;
+                return true;
+            }
+        }
+        carried.erase(0, from);
+    }
+    // The only line, or the last one.
+    if (found && number == 1)
+        number = 0;
+    return found;
+}
+
+void RefuseLineLength(const char *className, const char *dataFile, const char *structureFile,
+                      int32_t recordLength, int32_t line, int32_t lineLength)
+{
+    KqString which;
+    if (line > 0)
+        which << "line " << line << " holds ";
+    else
+        which << "its lines hold ";
+    KqString message;
+    message << "The data file \"" << dataFile << "\" does not match its structure file \""
+            << structureFile << "\": " << which;
+    if (lineLength < 0)
+        message << "more than " << recordLength;
+    else
+        message << lineLength;
+    message << " characters before the end of line, where the structure file's record length is "
+            << recordLength
+            << ". The files may not belong together, or one of them was changed without the "
+               "other.";
+    KqThrowLRECLException(message.GetCString(), className, dataFile, recordLength);
 }

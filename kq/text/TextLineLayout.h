@@ -6,7 +6,9 @@
 
 #include "kq/core/KqPointerVector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class KqField;
 class KqIniSection;
@@ -29,3 +31,28 @@ TextLineLayout ReadTextLineLayout(KqIniSection &info, KqPointerVector<KqField> &
 // count.
 void WriteTextLineLayout(KqIniSection &info, const TextLineLayout &layout,
                          const int32_t *numberOfRecords = nullptr);
+
+// The bytes before the end of line (of the kind) of the line the text
+// begins with; -1 when the text holds no end of that kind.
+int32_t TextLineLength(const char *text, size_t size, int16_t eolKind);
+
+// Whether the line bytes read at a line's place end in the end of line of
+// the kind: a line of another length before them moves them off it.
+bool TextLineEndsInPlace(const char *line, int32_t lineLength, int16_t eolKind);
+
+// Walks the lines of a data file from the first, each to its own end of
+// line, the bytes coming from read (a block at a time, 0 at the end): the
+// first line whose bytes before its end of line are not the record length,
+// its number (0 when every line seen is as long as it: all of them) and that
+// length. False when every whole line fits.
+bool FindMisfitLine(const std::function<size_t(char *, size_t)> &read, int16_t eolKind,
+                    int32_t recordLength, int32_t &number, int32_t &length);
+
+// Refuses a data file whose lines are not as long as its structure file's
+// record length says: every field after the first place where they differ
+// would be read from the wrong columns. Names both files and both lengths,
+// and the line when one alone differs (line 0: all of them, as far as seen;
+// a length below 0: longer than could be seen).
+[[noreturn]] void RefuseLineLength(const char *className, const char *dataFile,
+                                   const char *structureFile, int32_t recordLength, int32_t line,
+                                   int32_t lineLength);

@@ -52,6 +52,20 @@ protected:
         gzclose(in);
         return bytes;
     }
+    // The refusal of a data file whose lines are not as long as the record
+    // length: line 0 when all of them differ.
+    std::string Misfit(int line, int lineLength, int recordLength)
+    {
+        return "The data file \"" + (scratch / "data.gz") +
+               "\" does not match its structure file \"" + (scratch / "data.kqs") + "\": " +
+               (line > 0 ? "line " + std::to_string(line) + " holds " : "its lines hold ") +
+               std::to_string(lineLength) +
+               " characters before the end of line, where the structure file's record length "
+               "is " +
+               std::to_string(recordLength) +
+               ". The files may not belong together, or one of them was changed without the "
+               "other.";
+    }
     static std::string Code(GZipFile &file, int32_t n)
     {
         file.GotoRecord(n, nullptr);
@@ -144,10 +158,8 @@ TEST_F(GZipFileTest, OpenCases)
         {"empty", "", 0, 12, nullptr},
         {"no end of line in the first record", "0123456789abcdefghij", 0, 0,
          "EOL indicator (CR or LF) not found at end of first record."},
-        {"line end inside the second line", "0123456789\r\n01234\r\n6789\r\n", 0, 0,
-         "CR or LF found in first 10 characters of second record."},
-        {"second line too long", "0123456789\r\n0123456789X\r\n", 0, 0,
-         "Invalid line length in second record."},
+        {"line end inside the second line", "0123456789\r\n01234\r\n6789\r\n", 0, 0, "misfit"},
+        {"second line too long", "0123456789\r\n0123456789X\r\n", 0, 0, "misfit"},
     };
     WriteStructure();
     for (const Case &c : cases) {
@@ -156,12 +168,58 @@ TEST_F(GZipFileTest, OpenCases)
         std::unique_ptr<GZipFile> file;
         std::string message = MessageOf([&] { file = std::make_unique<GZipFile>(path.c_str()); });
         if (c.error != nullptr) {
-            EXPECT_EQ(message, c.error);
+            EXPECT_EQ(message, std::string(c.error) != "misfit"
+                                   ? std::string(c.error)
+                                   : Misfit(2, c.bytes[17] == '\r' ? 5 : 11, 10));
             continue;
         }
         ASSERT_EQ(message, "(nothing raised)");
         EXPECT_EQ(file->GetNumRecords(), c.records);
         EXPECT_EQ(file->GetLineLength(), c.lineLength);
+    }
+}
+
+// A gzip data file and its structure file that do not belong together (a
+// field widened in one of them only): refused with both files and both
+// lengths named, at the open where its first lines or its size show it,
+// else as the line that differs is read, the lines before it read right.
+TEST_F(GZipFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
+{
+    const std::string fit = "0123456789\r\n";
+    const std::string longer = "01234567890\r\n", shorter = "012345678\r\n";
+    struct Case
+    {
+        const char *what;
+        int recordLength;
+        std::string bytes;
+        int refusedLine; // 0: its lines; -1: read fine up to the fourth line
+        int lineLength;
+    } cases[] = {
+        {"structure widened", 11, fit + fit + fit, 0, 10},
+        {"data widened", 10, longer + longer + longer, 0, 11},
+        {"only line shorter", 10, "abc\r\n", 0, 3},
+        {"first line alone longer", 10, longer + fit + fit, 1, 11},
+        {"second line alone shorter", 10, fit + shorter + fit, 2, 9},
+        {"fourth line alone shorter", 10, fit + fit + fit + shorter + fit, 4, 9},
+        {"fourth line alone longer", 10, fit + fit + fit + longer + fit, -1, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteStructure(c.recordLength);
+        const std::string path = WriteGzip(c.bytes);
+        const std::string kqs = ReadWholeFile(scratch / "data.kqs");
+        if (c.refusedLine >= 0) {
+            EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }),
+                      Misfit(c.refusedLine, c.lineLength, c.recordLength));
+        } else {
+            GZipFile file(path.c_str());
+            for (int32_t n = 1; n <= 3; ++n)
+                EXPECT_EQ(Code(file, n), "012");
+            EXPECT_EQ(MessageOf([&] { file.GotoRecord(4, nullptr); }),
+                      Misfit(4, c.lineLength, c.recordLength));
+        }
+        EXPECT_EQ(Gunzip(path), c.bytes);
+        EXPECT_EQ(ReadWholeFile(scratch / "data.kqs"), kqs);
     }
 }
 
@@ -269,13 +327,22 @@ TEST_F(GZipFileTest, ADamagedStreamGivesEveryLineBeforeItsDamage)
     WriteStructure();
     const std::string path = WriteGzip(bytes);
     const std::string whole = ReadWholeFile(path);
-    // The lines a read of one line at a time gets from the damaged file.
+    // The lines a read of one line at a time gets from the damaged file, up
+    // to the first whose end of line the damage moved, which the file
+    // refuses as a line of another length.
+    bool moved = false;
     auto linesReadOneByOne = [&] {
         std::vector<std::string> lines;
         gzFile in = gzopen(path.c_str(), "rb");
         char line[12];
-        while (gzread(in, line, sizeof line) == static_cast<int>(sizeof line))
+        moved = false;
+        while (gzread(in, line, sizeof line) == static_cast<int>(sizeof line)) {
+            if (std::string_view(line + 10, 2) != "\r\n") {
+                moved = true;
+                break;
+            }
             lines.emplace_back(line, std::string_view(line, 3).find_last_not_of(' ') + 1);
+        }
         gzclose(in);
         return lines;
     };
@@ -310,7 +377,10 @@ TEST_F(GZipFileTest, ADamagedStreamGivesEveryLineBeforeItsDamage)
             ++read;
         }
         EXPECT_EQ(read, static_cast<int>(expected.size()));
-        if (read < kLines) {
+        if (moved) {
+            EXPECT_EQ(message.rfind("The data file \"" + path + "\" does not match", 0), 0u)
+                << message;
+        } else if (read < kLines) {
             EXPECT_EQ(message, "GZIPEOF: End of file encountered");
         }
     }

@@ -49,6 +49,20 @@ protected:
         WriteWholeFile((scratch / "data.kqs"), text);
     }
     std::string DataName() { return (scratch / "data.txd"); }
+    // The refusal of a data file whose lines are not as long as the record
+    // length: line 0 when all of them differ.
+    std::string Misfit(int line, int lineLength, int recordLength)
+    {
+        return "The data file \"" + DataName() + "\" does not match its structure file \"" +
+               (scratch / "data.kqs") + "\": " +
+               (line > 0 ? "line " + std::to_string(line) + " holds " : "its lines hold ") +
+               std::to_string(lineLength) +
+               " characters before the end of line, where the structure file's record length "
+               "is " +
+               std::to_string(recordLength) +
+               ". The files may not belong together, or one of them was changed without the "
+               "other.";
+    }
 
     ScratchDir scratch;
 };
@@ -71,7 +85,7 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
         {"CR LF", 10, 0, "001abc    \r\n002def    \r\n", 2, 3, 12, nullptr},
         {"LF", 10, 0, "001abc    \n002def    \n", 2, 2, 11, nullptr},
         {"CR", 10, 0, "001abc    \r002def    \r", 2, 1, 11, nullptr},
-        {"line shorter than the record length", 10, 0, "001abc\r\n002def\r\n", 2, 3, 8, nullptr},
+        {"line shorter than the record length", 10, 0, "001abc\r\n002def\r\n", 0, 0, 0, nullptr},
         {"empty file", 10, 0, "", 0, 3, 12, nullptr},
         {"rest of nine bytes after two lines", 10, 0, "001abc    \r\n002def    \r\n003ghi   ", 2, 3,
          12, nullptr},
@@ -101,9 +115,11 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
         WriteStructure(c.recordLength, c.startingColumn);
         WriteWholeFile(DataName(), c.data);
         if (std::string(c.what) == "second line longer") {
-            EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }),
-                      "Line termination character not found in second record of " + DataName() +
-                          " with line length 12.");
+            EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }), Misfit(2, 11, 10));
+            continue;
+        }
+        if (std::string(c.what) == "line shorter than the record length") {
+            EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }), Misfit(0, 6, 10));
             continue;
         }
         if (c.error != nullptr) {
@@ -121,6 +137,113 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
             EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), c.data[2] - '0');
             file.GotoRecord(c.records, nullptr);
             EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), c.records);
+        }
+    }
+}
+
+// A data file and a structure file that do not belong together: a field
+// widened in the structure file only, or in the data only (a data file
+// copied back from before a save widened a column), whether first, middle
+// or last; every line or one line alone. The file is refused, naming both
+// files and both lengths (and the line where one alone differs), before any
+// value is read from the wrong columns: at the open where the first two
+// lines show it, else as the line is read, the lines before it read right.
+// Nothing is written.
+TEST_F(TXDFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
+{
+    // Code, Name and Count, 3, 4 and 5 wide.
+    const int widths[] = {3, 4, 5};
+    auto structure = [&](int widened) {
+        std::string text = "[FileInfo]\r\nNumberOfFields=3\r\nRecordLength=" +
+                           std::to_string(12 + (widened >= 0)) + "\r\n";
+        const char *names[] = {"Code", "Name", "Count"};
+        const char types[] = {'I', 'A', 'I'};
+        for (int f = 0, at = 0; f < 3; ++f) {
+            const int width = widths[f] + (f == widened);
+            text += "[Field" + std::to_string(f + 1) + "]\r\nFieldName=" + names[f] +
+                    "\r\nType=" + types[f] + "\r\nLength=" + std::to_string(width) +
+                    "\r\nByteOffset=" + std::to_string(at) + "\r\n";
+            at += width;
+        }
+        return text;
+    };
+    // Line n of the data, its field `changed` one wider (+1) or narrower
+    // (-1): a number keeps its place at the right, a name at the left.
+    auto line = [&](int n, int changed, int by, const std::string &eol) {
+        char code[8], count[8];
+        std::snprintf(code, sizeof code, "%*d", widths[0] + (changed == 0 ? by : 0), n);
+        std::snprintf(count, sizeof count, "%*d", widths[2] + (changed == 2 ? by : 0), 10 * n);
+        std::string name(static_cast<size_t>(widths[1] + (changed == 1 ? by : 0)), ' ');
+        name[0] = static_cast<char>('a' + n);
+        return code + name + count + eol;
+    };
+    constexpr int kLines = 5;
+    struct Case
+    {
+        const char *what;
+        bool structureWidened; // else the data's lines
+        int changedLine;       // 0: every line
+        int by;
+        int refusedLine; // in the message; 0: its lines
+        int lineLength, recordLength;
+        bool atOpen;
+    } cases[] = {
+        {"structure widened", true, 0, 0, 0, 12, 13, true},
+        {"data widened, every line", false, 0, 1, 0, 13, 12, true},
+        {"data narrowed, every line", false, 0, -1, 0, 11, 12, true},
+        {"first line alone wider", false, 1, 1, 1, 13, 12, true},
+        {"second line alone wider", false, 2, 1, 2, 13, 12, true},
+        {"second line alone narrower", false, 2, -1, 2, 11, 12, true},
+        {"fourth line alone wider", false, 4, 1, 4, 13, 12, false},
+        {"fourth line alone narrower", false, 4, -1, 4, 11, 12, true},
+        {"last line alone wider", false, kLines, 1, kLines, 13, 12, false},
+    };
+    const char *fieldNames[] = {"first field", "middle field", "last field"};
+    for (const std::string eol : {"\r\n", "\n"}) {
+        for (int field = 0; field < 3; ++field) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", " + fieldNames[field] +
+                             (eol == "\n" ? ", LF" : ", CR LF"));
+                WriteWholeFile(scratch / "data.kqs", structure(c.structureWidened ? field : -1));
+                std::string data;
+                for (int n = 1; n <= kLines; ++n)
+                    data +=
+                        line(n, c.changedLine == 0 || c.changedLine == n ? field : -1, c.by, eol);
+                WriteWholeFile(DataName(), data);
+                const std::string kqs = ReadWholeFile(scratch / "data.kqs");
+                const std::string refused = Misfit(c.refusedLine, c.lineLength, c.recordLength);
+                if (c.atOpen) {
+                    for (int flags : {KQIO_READ, KQIO_READ | KQIO_WRITE})
+                        EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str(), flags); }),
+                                  refused);
+                } else {
+                    // The lines before the one that differs read right; it and
+                    // every line after it are refused, however they are read.
+                    TXDFile file(DataName().c_str());
+                    for (int n = 1; n < c.changedLine; ++n) {
+                        file.GotoRecord(n, nullptr);
+                        EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), n);
+                        EXPECT_EQ(file.GetCurrentRecord()->GetLong(2), 10 * n);
+                    }
+                    for (int n = c.changedLine; n <= file.GetNumRecords(); ++n)
+                        EXPECT_EQ(MessageOf([&] { file.GotoRecord(n, nullptr); }), refused) << n;
+                    std::vector<char> lines(static_cast<size_t>(kLines * file.GetLineLength()));
+                    EXPECT_EQ(MessageOf([&] { file.ReadLines(1, kLines, lines.data()); }), refused);
+                    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                    int visited = 0, wrong = 0;
+                    EXPECT_EQ(MessageOf([&] {
+                                  file.VisitRecords(1, kLines, *record, [&](int32_t n) {
+                                      ++visited;
+                                      wrong += record->GetLong(2) != 10 * n;
+                                  });
+                              }),
+                              refused);
+                    EXPECT_EQ(visited, c.changedLine - 1);
+                    EXPECT_EQ(wrong, 0);
+                }
+                EXPECT_EQ(ReadWholeFile(DataName()), data);
+                EXPECT_EQ(ReadWholeFile(scratch / "data.kqs"), kqs);
+            }
         }
     }
 }
@@ -563,14 +686,13 @@ TEST_F(TXDFileWriteTest, PasswordScramblesEveryLineAndDecryptRestoresThem)
     EXPECT_EQ(files, 2);
 }
 
-TEST_F(TXDFileTest, ScramblingLinesShorterThanTheRecordLengthKeepsThemReadable)
+TEST_F(TXDFileTest, UnscramblingCutsTheBytesNoFieldCovers)
 {
-    // The lines hold six bytes of the ten the structure file gives. A
-    // scrambled file shows no end of line, so its lines take the structure
-    // file's length, padded with blanks; unscrambled again, the record
-    // length is where the last field ends and the lines are as they were.
+    // The lines hold ten bytes, of which the fields cover six. Unscrambled
+    // again, the record length is where the last field ends and the lines
+    // are cut there: the file opens, its lines as long as its record length.
     WriteStructure(10);
-    WriteWholeFile(DataName(), "001abc\r\n002def\r\n");
+    WriteWholeFile(DataName(), "001abc    \r\n002def    \r\n");
     {
         TXDFile file(DataName().c_str(), KQIO_READ | KQIO_WRITE);
         file.KqEncrypt("pw");
@@ -589,6 +711,8 @@ TEST_F(TXDFileTest, ScramblingLinesShorterThanTheRecordLengthKeepsThemReadable)
     EXPECT_EQ(ReadWholeFile(DataName()), "001abc\r\n002def\r\n");
     KqIniFile ini((scratch / "data.kqs").c_str(), true, false, KQIO_READ_SHARED);
     EXPECT_EQ(ini.GetSection("FileInfo")->GetInt("RecordLength", 0), 6);
+    TXDFile again(DataName().c_str());
+    EXPECT_EQ(again.GetNumRecords(), 2);
 }
 
 TEST_F(TXDFileWriteTest, RenameMovesDataAndStructure)

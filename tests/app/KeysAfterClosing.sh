@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# A key typed in the same burst as the key that closes a window (12 ms
+# apart, xdotool's own pace) under a real window manager (Xvfb and
+# openbox), on the program itself, a fresh home and a machine kept busy:
+# Alt+V must open the View menu, as it does when typed a moment later.
+# Each row of the table below is tried Tries times (20 unless given), first
+# with no results shown, then after a run; each row counts its keys lost.
+# Two loops keep two cores busy meanwhile (Busy, 2 unless given), so that
+# the program and the window manager answer late, as on a loaded machine.
+# Usage: KeysAfterClosing.sh <perlix> [tries] [busy]
+# Ends with 77 (skipped) when Xvfb, openbox, xprop, xdotool or xwininfo is
+# missing.
+set -uo pipefail
+program=$1
+tries=${2:-20}
+busy=${3:-2}
+source "$(dirname "$0")/XSession.sh" closing xdotool xwininfo -- "$@"
+
+for _ in $(seq "$busy"); do
+  (while :; do :; done) &
+  pids+=($!)
+done
+
+# name | keys that open the window | its title, then the title of a window
+# it opens with Enter, if any | what closes it: keys, or "box" for the
+# close box of its frame | "run" when results must show first.
+rows=(
+  "Options, Enter (no results shown)|alt+s o|Options|Return|"
+  "Options, Escape|alt+s o|Options|Escape|"
+  "Options, the close box|alt+s o|Options|box|"
+  "Select Database, Escape|ctrl+d|Select Database|Escape|"
+  "Options, Enter (results shown)|alt+s o|Options|Return|run"
+  "Print Report Options, Escape|ctrl+p|Print Report Options|Escape|run"
+  "the print window, Escape|ctrl+p|Print Report Options>Print|Escape|run"
+)
+
+start_main "$program"
+# The splash screen goes by itself.
+sleep 3
+
+# press <keys>: keys, one at a time as a user opens a menu and its item.
+press() {
+  local key
+  for key in $1; do
+    xdotool key "$key"
+    sleep 0.3
+  done
+}
+
+# titled <title> [tenths]: the id of the visible window of exactly that
+# title, waiting for it a while (10 s unless given).
+titled() {
+  local id
+  for _ in $(seq "${2:-100}"); do
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+      echo "$id"
+      return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# menu_open: whether a pop-up menu of the program shows, waiting a while
+# ($1 tenths of a second) for it: a window of the program's class (which
+# only its windows of their own bear) that the window manager leaves alone.
+menu_open() {
+  local id
+  for _ in $(seq "$1"); do
+    for id in $(xdotool search --onlyvisible --classname "$(basename "$program")" 2>/dev/null); do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# menu_closed: Escape closes the menu, and once more leaves the menu bar.
+menu_closed() {
+  xdotool key Escape
+  for _ in $(seq 30); do
+    menu_open 1 || break
+  done
+  xdotool key Escape
+}
+
+# recover <titles>: after a lost key, whatever of the row is still open
+# closes, and a click on the main window's caption gives the keys back.
+recover() {
+  local title id
+  menu_open 1 && menu_closed
+  for title in $(tr '>' '\n' <<<"$1" | tac | tr ' ' '_'); do
+    id=$(xdotool search --onlyvisible --name "^${title//_/ }\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && xdotool windowactivate --sync "$id" key Escape 2>/dev/null
+    sleep 0.5
+  done
+  xdotool mousemove --window "$main" 300 -10 click 1 mousemove 5 5
+  sleep 0.5
+}
+
+# A run on Male and the first site, picked with the mouse in the main
+# window (the variable list's first two lines, the value list's first
+# line); printing is offered once it has ended.
+run() {
+  local at
+  for at in "24 90" "362 91" "24 103" "362 91"; do
+    xdotool mousemove --window "$main" $at click 1
+    sleep 0.4
+  done
+  xdotool mousemove 5 5 key F9
+  sleep 3
+}
+
+# try <name> <open> <titles> <close>: opens the row's windows, then closes
+# the last with Alt+V typed at once; whether the View menu opened.
+try() {
+  local title id="" l t w
+  for title in $(tr '>' '\n' <<<"$3" | tr ' ' '_'); do
+    if [ -z "$id" ]; then
+      # Printing is offered once the run has ended: asked again until then.
+      for _ in $(seq 5); do
+        press "$2"
+        id=$(titled "${title//_/ }" 30) && break
+      done
+    else
+      xdotool key Return
+      id=$(titled "${title//_/ }")
+    fi
+    [ -n "$id" ] || {
+      fail "$1: \"${title//_/ }\" did not open"
+      return 2
+    }
+    focused "$id" || {
+      fail "$1: the keys did not come to \"${title//_/ }\""
+      return 2
+    }
+  done
+  if [ "$4" = box ]; then
+    # The close box is the frame's last button, at the right of its title
+    # bar.
+    read -r l t w _ <<<"$(settled_frame "$id")"
+    xdotool mousemove $((l + w - 12)) $((t + 10)) click 1 key alt+v mousemove 5 5
+  else
+    xdotool key "$4" alt+v
+  fi
+  menu_open 30 && return 0
+  fail "$1: Alt+V right after the window closed opened no menu (the keys are with window $(xdotool getwindowfocus 2>/dev/null), the main window is $main)"
+  return 1
+}
+
+results=""
+summary=()
+for row in "${rows[@]}"; do
+  IFS='|' read -r name open titles close needs <<<"$row"
+  if [ "$needs" = run ] && [ -z "$results" ]; then
+    run
+    results=1
+  fi
+  lost=0
+  for _ in $(seq "$tries"); do
+    try "$name" "$open" "$titles" "$close"
+    case $? in
+    0) menu_closed ;;
+    1)
+      lost=$((lost + 1))
+      recover "$titles"
+      ;;
+    *) break 2 ;;
+    esac
+    sleep 0.3
+  done
+  summary+=("$name: $lost of $tries lost")
+done
+echo "keys typed as a window closes, $busy cores kept busy:"
+printf '  %s\n' "${summary[@]}"
+end_program
+exit $failed

@@ -35,9 +35,8 @@ constexpr const char *kLinesInOrder =
     "The lines of each cohort must follow one another, one for each age group in the order of "
     "the age variable's labels.  Double-check your data.";
 constexpr const char *kSameCohorts =
-    "Each line of a data file is read beside the line of the same place in the others: they must "
-    "hold the same cohorts in the same order (the All Causes Mortality data file of a "
-    "multiple-site import once for each site).  Double-check your data.";
+    "The data files must hold the same cohorts in the same order (the All Causes Mortality data "
+    "file of a multiple-site import once for each site).  Double-check your data.";
 
 [[noreturn]] void Fail(const std::string &message)
 {

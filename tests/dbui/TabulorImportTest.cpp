@@ -395,9 +395,8 @@ const char *const kPrefix = "Error creating database from Tabulor dictionary fil
 const char *const kDataPrefix = "Error creating data file for the imported database.  "
                                 "Double-check the selected dictionary files.\r\n";
 const char *const kSameCohorts =
-    "Each line of a data file is read beside the line of the same place in the others: they must "
-    "hold the same cohorts in the same order (the All Causes Mortality data file of a "
-    "multiple-site import once for each site).  Double-check your data.";
+    "The data files must hold the same cohorts in the same order (the All Causes Mortality data "
+    "file of a multiple-site import once for each site).  Double-check your data.";
 
 } // namespace
 

@@ -34,6 +34,9 @@ constexpr const char *kKinds[] = {"Incidence", "Cancer Mortality", "All Causes M
 constexpr const char *kLinesInOrder =
     "The lines of each cohort must follow one another, one for each age group in the order of "
     "the age variable's labels.  Double-check your data.";
+constexpr const char *kSameCohorts =
+    "The data files must hold the same cohorts in the same order (the All Causes Mortality data "
+    "file of a multiple-site import once for each site).  Double-check your data.";
 
 [[noreturn]] void Fail(const std::string &message)
 {
@@ -56,9 +59,13 @@ void CheckRow(const RawDataStruct &row, bool rates, bool mortality, bool inciden
 class ExportFile
 {
 public:
-    ExportFile(const KqString &path, bool gzipped, const char *kind)
-        : m_path(path.GetCString()), m_gzipped(gzipped), m_kind(kind)
+    ExportFile(TImportTB &dictionary, const char *kind, size_t firstVariable)
+        : m_gzipped(dictionary.GetGzipped()), m_delimiter(dictionary.GetFieldDelimiter()),
+          m_kind(kind), m_firstVariable(firstVariable)
     {
+        KqString path;
+        dictionary.GetOutFileName(path);
+        m_path = path.GetCString();
         try {
             Open();
         } catch (...) {
@@ -105,6 +112,16 @@ public:
     }
     const std::string &Path() const { return m_path; }
     const char *Kind() const { return m_kind; }
+    char Delimiter() const { return m_delimiter; }
+    // "the Cancer Mortality data file /path", as messages name the file.
+    std::string Named() const { return std::string("the ") + m_kind + " data file " + m_path; }
+    // The cohort variable of the first code of a line: the all-causes export
+    // of a multiple-site import has no site, the others' first variable.
+    size_t FirstVariable() const { return m_firstVariable; }
+    // The cohort whose lines the file is giving, its codes as the record
+    // holds them: the merge sets it at the first line of each cohort.
+    const std::string &Cohort() const { return m_cohort; }
+    void SetCohort(const std::string &codes) { m_cohort = codes; }
     // The line last taken, counted as an editor counts it, empty lines
     // included.
     long LineNumber() const { return m_lineNumber; }
@@ -174,7 +191,10 @@ private:
 
     std::string m_path;
     bool m_gzipped;
+    char m_delimiter;
     const char *m_kind;
+    size_t m_firstVariable;
+    std::string m_cohort;
     gzFile m_gz = nullptr;
     KqIO m_plain;
     std::string m_next;
@@ -206,8 +226,8 @@ std::string RightAligned(long value, size_t width)
 class Fields
 {
 public:
-    Fields(ExportFile &file, const std::string &line, char delimiter)
-        : m_file(file), m_line(line), m_delimiter(delimiter)
+    Fields(ExportFile &file, const std::string &line)
+        : m_file(file), m_line(line), m_delimiter(file.Delimiter())
     {
     }
 
@@ -348,6 +368,7 @@ public:
                 return false;
         }
         ReadAgeFormat();
+        ReadVariables();
         Open();
         const bool complete = MergeRows();
         Close();
@@ -400,95 +421,88 @@ private:
     void Open()
     {
         if (m_exports.Incidence != nullptr)
-            m_incidence = MakeFile(*m_exports.Incidence, kKinds[0]);
-        m_cancer = MakeFile(*m_exports.CancerMortality, kKinds[1]);
-        m_all = MakeFile(*m_exports.AllMortality, kKinds[2]);
+            m_incidence = std::make_unique<ExportFile>(*m_exports.Incidence, kKinds[0], 0);
+        m_cancer = std::make_unique<ExportFile>(*m_exports.CancerMortality, kKinds[1], 0);
+        m_all = std::make_unique<ExportFile>(*m_exports.AllMortality, kKinds[2],
+                                             m_exports.MultipleSite ? 1 : 0);
         m_out.Open(m_outputPath, KQIO_WRITE | KQIO_CREATE | KQIO_TRUNCATE);
         m_out.SetBufferSize(KqIO::kMaximumBufferSize);
     }
 
-    static std::unique_ptr<ExportFile> MakeFile(TImportTB &dictionary, const char *kind)
+    // The names of the cancer mortality dictionary's variables, the age
+    // variable last: the cohorts of every export are named by them.
+    void ReadVariables()
     {
-        KqString path;
-        dictionary.GetOutFileName(path);
-        return std::make_unique<ExportFile>(path, dictionary.GetGzipped(), kind);
+        TImportTB &cancerDictionary = *m_exports.CancerMortality;
+        const int16_t n = cancerDictionary.GetFormatVarCount();
+        m_variables.clear();
+        for (int16_t j = 0; j < n; ++j)
+            m_variables.push_back(Name(cancerDictionary, static_cast<int16_t>(j + 1)));
     }
 
-    // False when the user declined to go on.
+    // False when the user declined to go on. Each cancer mortality line is
+    // read beside the line of the same place in the other exports, whose
+    // values it takes: the lines must be of one cohort, and neither export
+    // may end before the cancer mortality one or go on after it, else every
+    // later cohort would take another's values.
     bool MergeRows()
     {
         const bool incidence = m_incidence != nullptr;
         std::string incLine, allLine, cancerLine;
-        auto readAll = [&] {
-            const bool haveInc = !incidence || m_incidence->ReadLine(incLine);
-            const bool haveAll = m_all->ReadLine(allLine);
-            const bool haveCancer = m_cancer->ReadLine(cancerLine);
-            if (haveCancer && !haveInc)
-                Fail("The Incidence data file has fewer lines than the Cancer Mortality data "
-                     "file.");
-            if (haveCancer && !haveAll)
-                Fail("The All Causes Mortality data file has no lines.");
-            return haveCancer;
-        };
         std::string record;
         record.reserve(128);
-        while (readAll()) {
-            if (!MergeRow(incLine, allLine, cancerLine, record))
+        while (m_cancer->ReadLine(cancerLine)) {
+            // The all-causes export of a multiple-site import serves each
+            // site from its first line again.
+            bool allAgain = false;
+            if (m_exports.MultipleSite && m_all->AtEnd() && m_all->LineNumber() > 0) {
+                m_allEnd = m_all->LineNumber();
+                m_all->Rewind();
+                allAgain = true;
+            }
+            if (incidence && !m_incidence->ReadLine(incLine))
+                FailEnded(*m_cancer, cancerLine, *m_incidence);
+            if (!m_all->ReadLine(allLine))
+                FailEnded(*m_cancer, cancerLine, *m_all);
+            if (!MergeRow(incLine, allLine, cancerLine, allAgain, record))
                 return false;
             record += "\r\n";
             m_out.Write(record.data(), static_cast<uint32_t>(record.size()));
             for (const ExportFile *file : {m_incidence.get(), m_cancer.get(), m_all.get()})
                 if (file != nullptr && file->AtEnd())
                     CheckCohortEnds(*file);
-            if (m_all->AtEnd())
-                m_all->Rewind();
+            m_cancerBefore = m_cancer->LineNumber();
+        }
+        for (ExportFile *file : {m_incidence.get(), m_all.get()}) {
+            if (file == nullptr || file->AtEnd())
+                continue;
+            std::string line;
+            file->ReadLine(line);
+            FailEnded(*file, line, *m_cancer);
         }
         return true;
     }
 
     bool MergeRow(const std::string &incLine, const std::string &allLine,
-                  const std::string &cancerLine, std::string &record)
+                  const std::string &cancerLine, bool allAgain, std::string &record)
     {
-        TImportTB &cancerDictionary = *m_exports.CancerMortality;
-        const int16_t n = cancerDictionary.GetFormatVarCount();
         const bool incidence = m_incidence != nullptr;
-        // The dictionary's variable names, looked up once for every row.
-        if (m_variables.size() != static_cast<size_t>(std::max<int16_t>(n, 0))) {
-            m_variables.clear();
-            for (int16_t j = 0; j < n; ++j)
-                m_variables.push_back(Name(cancerDictionary, static_cast<int16_t>(j + 1)));
-        }
         for (;;) {
             std::optional<Fields> inc;
             if (incidence)
-                inc.emplace(*m_incidence, incLine, m_exports.Incidence->GetFieldDelimiter());
-            Fields cancer(*m_cancer, cancerLine, cancerDictionary.GetFieldDelimiter());
-            Fields all(*m_all, allLine, m_exports.AllMortality->GetFieldDelimiter());
-            record.clear();
-            std::string incCodes, cancerCodes, allCodes;
-            // Each file's code of the age variable, the last one.
-            long incAge = 0, cancerAge = 0, allAge = 0;
-            for (int16_t j = 0; j < n; ++j) {
-                const std::string &variable = m_variables[static_cast<size_t>(j)];
-                const bool age = j == n - 1;
-                const std::string code = cancer.Code(variable);
-                cancerCodes += code;
-                if (age)
-                    cancerAge = std::atol(code.c_str());
-                if (incidence) {
-                    const std::string incCode = inc->Code(variable);
-                    incCodes += incCode;
-                    if (age)
-                        incAge = std::atol(incCode.c_str());
-                }
-                const std::string allCode =
-                    m_exports.MultipleSite && j == 0 ? code : all.Code(variable);
-                allCodes += allCode;
-                if (age)
-                    allAge = std::atol(allCode.c_str());
-                if (j < n - 1)
-                    record += code;
-            }
+                inc.emplace(*m_incidence, incLine);
+            Fields cancer(*m_cancer, cancerLine);
+            Fields all(*m_all, allLine);
+            const LineCodes cancerCodes = ReadCodes(cancer, *m_cancer);
+            LineCodes incCodes;
+            if (incidence)
+                incCodes = ReadCodes(*inc, *m_incidence);
+            LineCodes allCodes = ReadCodes(all, *m_all);
+            // An all-causes export of the site alone has no age code: its
+            // lines go by the cancer mortality one's.
+            if (m_all->FirstVariable() >= m_variables.size())
+                allCodes.Age = cancerCodes.Age;
+            record = cancerCodes.Cohort;
 
             const int32_t groups = static_cast<int32_t>(m_ageLabels.size());
             if (m_ageCounter >= groups)
@@ -527,10 +541,19 @@ private:
             }
             // A line left out or out of its place would give every later
             // line of the file the age group of its neighbour.
+            const std::string cancerBefore = m_cancer->Cohort();
             if (incidence)
-                CheckAgeCode(*m_incidence, incAge, place);
-            CheckAgeCode(*m_cancer, cancerAge, place);
-            CheckAgeCode(*m_all, allAge, place);
+                CheckPlace(*m_incidence, incCodes, place);
+            CheckPlace(*m_cancer, cancerCodes, place);
+            CheckPlace(*m_all, allCodes, place);
+            if (m_exports.MultipleSite && place == 0)
+                CheckSiteStarts(cancerBefore, cancerCodes, allCodes, allAgain);
+            if (incidence && incCodes.Cohort != cancerCodes.Cohort)
+                FailBeside(cancerCodes, *m_incidence, incCodes);
+            if (allCodes.Cohort !=
+                std::string_view(cancerCodes.Cohort)
+                    .substr(std::min(cancerCodes.Cohort.size(), 3 * m_all->FirstVariable())))
+                FailBeside(cancerCodes, *m_all, allCodes);
             if (start.size() > 3)
                 Fail("The age group (" + label + ") starts at an age of more than 3 digits.");
             const int startAge = std::atoi(start.c_str());
@@ -541,9 +564,6 @@ private:
             record.append(3 - std::min<size_t>(start.size(), 3), '0');
             record += start;
 
-            if (incidence && (incCodes != allCodes || incCodes != cancerCodes))
-                Fail("The Cohort Variables do not match up for all three data files.\r\n"
-                     "Please try again with a new Tabulor export set.");
             TakeAge(std::string_view(record).substr(0, codesEnd), startAge);
             if (TabulorReference(m_exports).GetNoCohortVariables())
                 record += " 0";
@@ -608,17 +628,54 @@ private:
         return true;
     }
 
+    // The codes of a line's cohort variables, three characters each as the
+    // record holds them, and its age code.
+    struct LineCodes
+    {
+        std::string Cohort;
+        long Age = 0;
+    };
+
+    LineCodes ReadCodes(Fields &fields, const ExportFile &file) const
+    {
+        LineCodes codes;
+        for (size_t j = file.FirstVariable(); j < m_variables.size(); ++j) {
+            const std::string code = fields.Code(m_variables[j]);
+            if (j + 1 == m_variables.size())
+                codes.Age = std::atol(code.c_str());
+            else
+                codes.Cohort += code;
+        }
+        return codes;
+    }
+
     // The cohort of codes as the record holds them (three characters each),
-    // by its variables' names: "Sex 1, Site 2".
-    std::string CohortText(std::string_view codes) const
+    // by its variables' names from the first one given: "Sex 1, Site 2".
+    std::string CohortText(std::string_view codes, size_t first = 0) const
     {
         std::string text;
-        for (size_t j = 0; j * 3 < codes.size() && j < m_variables.size(); ++j) {
+        for (size_t j = 0; j * 3 < codes.size() && first + j < m_variables.size(); ++j) {
             std::string_view code = codes.substr(j * 3, 3);
             code.remove_prefix(std::min(code.find_first_not_of(' '), code.size()));
-            text += (j > 0 ? ", " : "") + m_variables[j] + " " + std::string(code);
+            text += (j > 0 ? ", " : "") + m_variables[first + j] + " " + std::string(code);
         }
         return text;
+    }
+
+    // " (cohort Sex 1, Site 2)" for the codes of a line of the file; empty
+    // when the exports have no cohort variable.
+    std::string OfCohort(const ExportFile &file, std::string_view codes) const
+    {
+        const std::string text = CohortText(codes, file.FirstVariable());
+        return text.empty() ? text : " (cohort " + text + ")";
+    }
+
+    // "Line 3 of the Cancer Mortality data file /path (cohort Sex 1)": the
+    // line just taken from the file.
+    std::string LineOf(const ExportFile &file, std::string_view codes) const
+    {
+        return "Line " + std::to_string(file.LineNumber()) + " of " + file.Named() +
+               OfCohort(file, codes);
     }
 
     // The age group of a code, as the message names it: " (05+ years)".
@@ -631,14 +688,20 @@ private:
 
     // The lines of a cohort are its age groups, one line each, in the order
     // of the age variable's codes, none left out: the line just taken from
-    // file must carry the age code of its place.
-    void CheckAgeCode(const ExportFile &file, long code, int32_t place) const
+    // file must carry the age code of its place and, past the first, the
+    // cohort of the line before. The first line of a cohort makes it the
+    // file's.
+    void CheckPlace(ExportFile &file, const LineCodes &codes, int32_t place) const
     {
-        if (code == place)
+        if (place == 0 && codes.Age == 0)
+            file.SetCohort(codes.Cohort);
+        if (codes.Age == place && codes.Cohort == file.Cohort())
             return;
-        Fail("Line " + std::to_string(file.LineNumber()) + " of the " + file.Kind() +
-             " data file " + file.Path() + " has the age code " + std::to_string(code) +
-             AgeGroup(code) + ", where the age code " + std::to_string(place) + AgeGroup(place) +
+        const std::string expected = CohortText(file.Cohort(), file.FirstVariable());
+        Fail(LineOf(file, codes.Cohort) + " has the age code " + std::to_string(codes.Age) +
+             AgeGroup(codes.Age) + ", where the age code " + std::to_string(place) +
+             AgeGroup(place) +
+             (place > 0 && codes.Cohort != file.Cohort() ? " of the cohort " + expected : "") +
              " is expected.\r\n" + kLinesInOrder);
     }
 
@@ -650,10 +713,54 @@ private:
         if (m_ageCounter == groups ||
             (m_ageCounter == groups - 1 && m_ageLabels.back() == kInvalidAge))
             return;
+        const std::string cohort = CohortText(file.Cohort(), file.FirstVariable());
         Fail("The " + std::string(file.Kind()) + " data file " + file.Path() + " ends after line " +
              std::to_string(file.LineNumber()) + ", where a line with the age code " +
-             std::to_string(m_ageCounter) + AgeGroup(m_ageCounter) + " is expected.\r\n" +
+             std::to_string(m_ageCounter) + AgeGroup(m_ageCounter) +
+             (cohort.empty() ? "" : " of the cohort " + cohort) + " is expected.\r\n" +
              kLinesInOrder);
+    }
+
+    // The line just taken from file has no line beside it in other, which
+    // has ended.
+    [[noreturn]] void FailEnded(ExportFile &file, const std::string &line,
+                                const ExportFile &other) const
+    {
+        Fields fields(file, line);
+        const LineCodes codes = ReadCodes(fields, file);
+        Fail(LineOf(file, codes.Cohort) + " has no line beside it: " + other.Named() +
+             (other.LineNumber() == 0 ? std::string(" has no lines")
+                                      : " ends after line " + std::to_string(other.LineNumber())) +
+             ".\r\n" + kSameCohorts);
+    }
+
+    // The line of other, beside the cancer mortality line just taken, is of
+    // another cohort.
+    [[noreturn]] void FailBeside(const LineCodes &cancer, const ExportFile &other,
+                                 const LineCodes &codes) const
+    {
+        Fail(LineOf(*m_cancer, cancer.Cohort) + " is read beside line " +
+             std::to_string(other.LineNumber()) + " of " + other.Named() +
+             OfCohort(other, codes.Cohort) + ".\r\n" + kSameCohorts);
+    }
+
+    // The all-causes export of a multiple-site import serves each site
+    // whole: it starts again where the cancer mortality export starts a new
+    // site, and only there. Before is the cohort of the cancer mortality
+    // line before this one.
+    void CheckSiteStarts(const std::string &before, const LineCodes &cancer, const LineCodes &all,
+                         bool allAgain) const
+    {
+        const bool first = m_cancerBefore == 0;
+        const bool newSite = first || before.compare(0, 3, cancer.Cohort, 0, 3) != 0;
+        if (newSite == (first || allAgain))
+            return;
+        if (allAgain)
+            Fail(LineOf(*m_cancer, cancer.Cohort) + " has no line beside it: " + m_all->Named() +
+                 " ends after line " + std::to_string(m_allEnd) + ".\r\n" + kSameCohorts);
+        Fail(LineOf(*m_all, all.Cohort) + " has no line beside it: the lines of " +
+             CohortText(std::string_view(before).substr(0, 3)) + " in " + m_cancer->Named() +
+             " end at line " + std::to_string(m_cancerBefore) + ".\r\n" + kSameCohorts);
     }
 
     // Notes the start age of the row just made for its cohort. Each line
@@ -689,6 +796,10 @@ private:
     std::vector<std::string> m_ageLabels;
     std::vector<std::string> m_variables;
     std::unique_ptr<ExportFile> m_incidence, m_cancer, m_all;
+    // The cancer mortality line of the row before, 0 before the first; the
+    // last line of the all-causes export when it last started again.
+    long m_cancerBefore = 0;
+    long m_allEnd = 0;
     KqIO m_out;
     int32_t m_ageCounter = 0;
     std::string m_label;

@@ -37,8 +37,13 @@ TImportTB &TabulorReference(const TabulorExports &exports);
 // leaves nothing at outputPath either. Each line takes the age group of its
 // place in its cohort, so a line whose age code is not that place's, or a
 // file that ends inside a cohort, is such a failure: the ages of every later
-// line would be shifted. So is what the database's load would refuse: a row
-// (FindRawRowFault, in the load's words), an age twice in a cohort.
+// line would be shifted. Each cancer mortality line takes the values of the
+// line of the same place in the other exports, so a line beside one of
+// another cohort, or beside none (an export that ends before the cancer
+// mortality one or goes on after it), is such a failure too: every later
+// cohort would take another's values. So is what the database's load would
+// refuse: a row (FindRawRowFault, in the load's words), an age twice in a
+// cohort.
 bool MergeTabulorExports(const TabulorExports &exports, const char *outputPath,
                          const TabulorBrowse &browse);
 

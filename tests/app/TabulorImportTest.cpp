@@ -13,6 +13,8 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 
 using namespace mainwindowtest;
 
@@ -204,4 +206,79 @@ TEST_F(TabulorImportWindow, ImportedExportsComputeAsTheirRows)
     EXPECT_EQ(Main->Caption(), "Perlix 6.3.1 - \"Tabulor Counts\"");
     EXPECT_EQ(Main->MatrixCount(), 2);
     EXPECT_FALSE(fs::exists(Home.Path() / "Documents" / "Perlix" / "data" / "user" / "tb001.txd"));
+}
+
+// An import without incidence whose cancer mortality export lacks the men:
+// the lines of the women would take the men's deaths from all causes and
+// populations. The error window names the file, the line and the cohort;
+// no database is added and the user's folder gains no file.
+TEST_F(TabulorImportWindow, ACohortMissingFromOneExportIsRefusedByName)
+{
+    Start();
+    const std::string Cancer = WriteExport(Exports, "cancer", false, [](const RawDataStruct &R) {
+        return std::pair<long, long>(R.cancerMortalityCount, R.mortalityPopulation);
+    });
+    const std::string All = WriteExport(Exports, "all", false, [](const RawDataStruct &R) {
+        return std::pair<long, long>(R.allMortalityCount, R.mortalityPopulation);
+    });
+    const std::string Data = (Exports / "cancer.txt").string();
+    std::string Women;
+    for (std::istringstream In(ReadWholeFile(Data)); !In.eof();) {
+        std::string Line;
+        std::getline(In, Line);
+        if (Line.rfind("2\t", 0) == 0)
+            Women += Line + "\n";
+    }
+    std::ofstream(Data, std::ios::binary | std::ios::trunc) << Women;
+    // The user's databases folder, each file with its bytes.
+    const auto UserFolder = [&] {
+        const fs::path Folder = Home.Path() / "Documents" / "Perlix" / "data" / "user";
+        std::map<std::string, std::string> Files;
+        if (fs::exists(Folder))
+            for (const auto &E : fs::directory_iterator(Folder))
+                Files[E.path().filename().string()] = ReadWholeFile(E.path().string());
+        return Files;
+    };
+    const auto Before = UserFolder();
+
+    DialogScript::QueueModal([&](TForm *F) {
+        auto *W = static_cast<TfrmImportTabulor *>(F);
+        for (const std::string &Path : {std::string(), Cancer, All}) {
+            SimulatedInput::Text(W, Path);
+            SimulatedInput::Key(W, VK_TAB, '\t');
+            SimulatedInput::Key(W, VK_TAB, '\t');
+        }
+        DialogScript::QueueModal([](TForm *T) {
+            auto *D = static_cast<TdlgTextEntry *>(T);
+            D->Edit->SetText("Without the men");
+            D->btnOK->Press();
+        });
+        DialogScript::QueueModal([this](TForm *I) {
+            static_cast<TfrmImportTabulorInfo *>(I)->btnOK->Press();
+            DialogScript::QueueModal([this](TForm *E) {
+                SimulatedInput::Settle();
+                ::Screenshot(E, "tabulor_import_cohort_missing");
+                ErrorTexts.push_back(static_cast<TfrmException *>(E)->memError->Text());
+                LastAnsweredError = ErrorTexts.back();
+                static_cast<TfrmException *>(E)->btnOK->Press();
+            });
+        });
+        SimulatedInput::Click(W->btnExecute);
+        if (W->ModalResult() == 0)
+            W->btnCancel->Press();
+    });
+    Widgets(*Main).mitTabulorImport()->Click();
+    std::function<void(TForm *)> Unused;
+    while (DialogScript::HasModal())
+        DialogScript::TakeModal(Unused);
+
+    ASSERT_EQ(ErrorTexts.size(), 1u);
+    EXPECT_NE(ErrorTexts[0].find("Line 1 of the Cancer Mortality data file " + Data +
+                                 " (cohort Sex 2) is read beside line 1 of the All Causes "
+                                 "Mortality data file " +
+                                 (Exports / "all.txt").string() + " (cohort Sex 1)."),
+              std::string::npos)
+        << ErrorTexts[0];
+    EXPECT_EQ(Main->DbManager()->GetNumDatabases(1), 0);
+    EXPECT_EQ(UserFolder(), Before);
 }

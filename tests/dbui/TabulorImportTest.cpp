@@ -394,6 +394,9 @@ struct ExportSet
 const char *const kPrefix = "Error creating database from Tabulor dictionary files:\r\n";
 const char *const kDataPrefix = "Error creating data file for the imported database.  "
                                 "Double-check the selected dictionary files.\r\n";
+const char *const kSameCohorts =
+    "The data files must hold the same cohorts in the same order (the All Causes Mortality data "
+    "file of a multiple-site import once for each site).  Double-check your data.";
 
 } // namespace
 
@@ -638,7 +641,7 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
 {
     struct Case
     {
-        const char *Name;
+        std::string Name;
         std::function<void(ExportSet &)> Change;
         std::vector<int32_t> Answers;
         std::vector<std::string> Messages, Errors;
@@ -661,7 +664,7 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
     auto CancerRow = [](std::string Row) {
         return [Row](ExportSet &S) { S.Cancer.Rows[0] = Row; };
     };
-    const Case Cases[] = {
+    std::vector<Case> Cases = {
         {"no cancer mortality dictionary named",
          {},
          {},
@@ -757,11 +760,71 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          {Data + "Line 1 of the Cancer Mortality data file {dir}/cancer.txt has too few "
                  "fields:\r\n1\t0\t3"}},
         {"codes that differ between the files",
-         [](ExportSet &S) { S.Inc.Rows[1] = "2\t1\t11\t1100"; },
+         [](ExportSet &S) {
+             S.Inc.Rows[2] = "3\t0\t20\t2000";
+             S.Inc.Rows[3] = "3\t1\t21\t2100";
+         },
          {},
          {},
-         {Data + "The Cohort Variables do not match up for all three data files.\r\nPlease try "
-                 "again with a new Tabulor export set."}},
+         {Data +
+          "Line 3 of the Cancer Mortality data file {dir}/cancer.txt (cohort Sex 2) is read "
+          "beside line 3 of the Incidence data file {dir}/inc.txt (cohort Sex 3).\r\n" +
+          kSameCohorts}},
+        // Each line is read beside the line of its place in the other
+        // exports: one that has none there, the file having ended, is
+        // refused, in whichever export it lies.
+        {"the incidence export without its last cohort",
+         [](ExportSet &S) { S.Inc.Rows.resize(2); },
+         {},
+         {},
+         {Data +
+          "Line 3 of the Cancer Mortality data file {dir}/cancer.txt (cohort Sex 2) has no "
+          "line beside it: the Incidence data file {dir}/inc.txt ends after line 2.\r\n" +
+          kSameCohorts}},
+        {"a cohort left over at the end of the all-causes export",
+         [](ExportSet &S) {
+             S.All.Rows.push_back("3\t0\t1\t100");
+             S.All.Rows.push_back("3\t1\t1\t100");
+         },
+         {},
+         {},
+         {Data +
+          "Line 5 of the All Causes Mortality data file {dir}/all.txt (cohort Sex 3) has no "
+          "line beside it: the Cancer Mortality data file {dir}/cancer.txt ends after line "
+          "4.\r\n" +
+          kSameCohorts}},
+        {"a cohort left over at the end of the incidence export",
+         [](ExportSet &S) {
+             S.Inc.Rows.push_back("3\t0\t1\t100");
+             S.Inc.Rows.push_back("3\t1\t1\t100");
+         },
+         {},
+         {},
+         {Data +
+          "Line 5 of the Incidence data file {dir}/inc.txt (cohort Sex 3) has no line "
+          "beside it: the Cancer Mortality data file {dir}/cancer.txt ends after line "
+          "4.\r\n" +
+          kSameCohorts}},
+        // The all-causes export of a multiple-site import serves each site
+        // whole, from its first line.
+        {"a multiple-site all-causes export longer than a site",
+         [](ExportSet &S) {
+             S.Inc =
+                 Export({kSite, kAges}, {"Count", "Population"},
+                        {"1\t0\t10\t1000", "1\t1\t11\t1100", "2\t0\t20\t1000", "2\t1\t21\t1100"});
+             S.Cancer =
+                 Export({kSite, kAges}, {"Count", "Population"},
+                        {"1\t0\t3\t1000", "1\t1\t4\t1100", "2\t0\t5\t1000", "2\t1\t6\t1100"});
+             S.All = Export({kAges}, {"Count", "Population"},
+                            {"0\t8\t1000", "1\t9\t1100", "0\t8\t1000", "1\t9\t1100"});
+         },
+         {},
+         {},
+         {Data +
+          "Line 3 of the All Causes Mortality data file {dir}/all.txt has no line beside "
+          "it: the lines of Site 1 in the Cancer Mortality data file {dir}/cancer.txt end "
+          "at line 2.\r\n" +
+          kSameCohorts}},
         // More cancer deaths than all deaths too: the first fault the load
         // would find is named.
         {"more deaths than people",
@@ -816,10 +879,22 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          },
          {},
          {},
-         {Data + "Line 2 of the Incidence data file {dir}/inc.txt has the age code 0 (00-04 "
-                 "years), where the age code 1 (05+ years) is expected.\r\nThe lines of each "
-                 "cohort must follow one another, one for each age group in the order of the age "
-                 "variable's labels.  Double-check your data."}},
+         {Data + "Line 2 of the Incidence data file {dir}/inc.txt (cohort Sex 2) has the age code "
+                 "0 (00-04 years), where the age code 1 (05+ years) of the cohort Sex 1 is "
+                 "expected.\r\nThe lines of each cohort must follow one another, one for each "
+                 "age group in the order of the age variable's labels.  Double-check your data."}},
+        // The age code is its place's, the cohort another's: the first
+        // cohort lacks its last line, the second its first.
+        {"a cancer cohort cut short, the next one begun late",
+         [](ExportSet &S) {
+             S.Cancer.Rows = {"1\t0\t3\t1000", "2\t1\t6\t2100"};
+         },
+         {},
+         {},
+         {Data + "Line 2 of the Cancer Mortality data file {dir}/cancer.txt (cohort Sex 2) has the "
+                 "age code 1 (05+ years), where the age code 1 (05+ years) of the cohort Sex 1 is "
+                 "expected.\r\nThe lines of each cohort must follow one another, one for each "
+                 "age group in the order of the age variable's labels.  Double-check your data."}},
         {"a cohort's lines again later in the file",
          [](ExportSet &S) {
              for (Export *E : {&S.Inc, &S.Cancer, &S.All}) {
@@ -841,7 +916,8 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          {},
          {},
          {Data + "The Incidence data file {dir}/inc.txt ends after line 3, where a line with the "
-                 "age code 1 (05+ years) is expected.\r\nThe lines of each cohort must follow "
+                 "age code 1 (05+ years) of the cohort Sex 2 is expected.\r\nThe lines of each "
+                 "cohort must follow "
                  "one another, one for each age group in the order of the age variable's labels.  "
                  "Double-check your data."}},
         {"a cohort cut short before its age zero",
@@ -854,7 +930,8 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          {},
          {},
          {Data + "The Incidence data file {dir}/inc.txt ends after line 3, where a line with the "
-                 "age code 1 (00-04 years) is expected.\r\nThe lines of each cohort must follow "
+                 "age code 1 (00-04 years) of the cohort Sex 2 is expected.\r\nThe lines of each "
+                 "cohort must follow "
                  "one another, one for each age group in the order of the age variable's labels.  "
                  "Double-check your data."}},
         {"No to populations that differ: the import ends",
@@ -874,6 +951,72 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
          {},
          true},
     };
+    // A whole cohort (Race 469) missing from the cancer mortality or the
+    // all-causes export, in one age group so that no age code is out of
+    // place: every later line would take the values of the line of its
+    // place in the other export, another cohort's.
+    const Variable Race{"Race",
+                        {{"179", "White"}, {"181", "Black"}, {"469", "Asian"}, {"471", "Other"}}};
+    const Variable Sites{"Site", {{"-9", "All Sites"}, {"20", "Lung"}}};
+    // Each race's cancer deaths, deaths from all causes and population.
+    const long Values[4][3] = {{52, 53, 107}, {217, 217, 993}, {20, 56, 218}, {19, 113, 191}};
+    for (const bool FromCancer : {true, false})
+        for (const bool Incidence : {false, true})
+            for (const bool Multiple : {false, true})
+                for (const bool Rates : {false, true}) {
+                    auto Change = [=](ExportSet &S) {
+                        const Variable Ages = Age({"00+ years"});
+                        std::vector<Variable> Formats = {Race, Ages};
+                        const std::vector<Variable> AllFormats = Formats;
+                        if (Multiple)
+                            Formats.insert(Formats.begin(), Sites);
+                        const std::vector<std::string> Stats =
+                            Rates ? std::vector<std::string>{"Crude Rate"}
+                                  : std::vector<std::string>{"Count", "Population"};
+                        const auto Line = [&](const std::string &Codes, long Count, long People) {
+                            return Codes + "\t0\t" +
+                                   (Rates ? std::to_string(Count * 100)
+                                          : std::to_string(Count) + "\t" + std::to_string(People));
+                        };
+                        S.Incidence = Incidence;
+                        S.Inc = Export(Formats, Stats);
+                        S.Cancer = Export(Formats, Stats);
+                        S.All = Export(AllFormats, Stats);
+                        for (size_t Site = 0; Site < (Multiple ? 2u : 1u); ++Site)
+                            for (size_t R = 0; R < 4; ++R) {
+                                const std::string Codes =
+                                    (Multiple ? Sites.Values[Site].first + "\t" : "") +
+                                    Race.Values[R].first;
+                                const long *V = Values[R];
+                                S.Inc.Rows.push_back(Line(Codes, V[0] + 1, V[2]));
+                                if (!FromCancer || R != 2 || Site != 0)
+                                    S.Cancer.Rows.push_back(Line(Codes, V[0], V[2]));
+                            }
+                        for (size_t R = 0; R < 4; ++R)
+                            if (FromCancer || R != 2)
+                                S.All.Rows.push_back(
+                                    Line(Race.Values[R].first, Values[R][1], Values[R][2]));
+                    };
+                    const std::string Site = Multiple ? "Site -9, " : "";
+                    const std::string Beside =
+                        FromCancer && Incidence
+                            ? "Incidence data file {dir}/inc.txt (cohort " + Site
+                            : "All Causes Mortality data file {dir}/all.txt (cohort ";
+                    Cases.push_back(
+                        {std::string("a whole cohort missing from the ") +
+                             (FromCancer ? "cancer mortality" : "all-causes") + " export, " +
+                             (Incidence ? "with" : "without") + " incidence, " +
+                             (Multiple ? "two sites, " : "one site, ") +
+                             (Rates ? "rates" : "counts"),
+                         Change,
+                         {},
+                         {},
+                         {Data +
+                          "Line 3 of the Cancer Mortality data file {dir}/cancer.txt (cohort " +
+                          Site + (FromCancer ? "Race 471" : "Race 469") +
+                          ") is read beside line 3 of the " + Beside +
+                          (FromCancer ? "Race 469" : "Race 471") + ").\r\n" + kSameCohorts}});
+                }
     const auto Before = Contents(User.Scratch.Path());
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -889,6 +1032,7 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
         std::string Inc = S.Incidence ? WriteExport(Dir / "inc", S.Inc) : std::string();
         std::string Cancer = WriteExport(Dir / "cancer", S.Cancer);
         const std::string All = WriteExport(Dir / "all", S.All);
+        const auto ExportsBefore = Contents(Dir.Path());
         if (C.IncPath != "-")
             Inc = Placed(C.IncPath);
         if (C.CancerPath != "-")
@@ -910,6 +1054,7 @@ TEST_F(TabulorImport, RefusalsLeaveNothingBehind)
         EXPECT_EQ(ShownMessages(), Messages);
         EXPECT_EQ(Host.Errors, Errors);
         EXPECT_EQ(Contents(User.Scratch.Path()), Before);
+        EXPECT_EQ(Contents(Dir.Path()), ExportsBefore);
         EXPECT_EQ(User.Manager.GetNumDatabases(1), 1);
         EXPECT_EQ(Window.NewDbNumber, -1);
         // A database made against the case is taken away, so that the next

@@ -94,36 +94,40 @@ TEST(TabulorLineOrder, ALineOutOfItsPlaceIsRefusedInEveryExport)
 {
     DialogScript::Install();
     // What is done to the six lines, and what is then refused: the line
-    // (from 1) with its age code and the code expected; a line of 0 says
-    // that the file ends after line Code, with Expected wanted next.
+    // (from 1) with its cohort and age code, and the code expected, of the
+    // cohort before when it is another; a line of 0 says that the file ends
+    // after line Code, with Expected of the cohort Before wanted next.
     struct Fault
     {
         const char *Name;
         std::function<void(std::vector<std::string> &)> Change;
-        int Line, Code, Expected;
+        int Line, Code, Expected, Cohort, Before = 0;
     };
     const auto LeaveOut = [](size_t At) {
         return [At](std::vector<std::string> &R) { R.erase(R.begin() + At); };
     };
     const Fault Faults[] = {
-        {"the first line of the first cohort left out", LeaveOut(0), 1, 1, 0},
-        {"a middle line left out", LeaveOut(1), 2, 2, 1},
-        {"the last line of a cohort left out", LeaveOut(2), 3, 0, 2},
-        {"the first line of the second cohort left out", LeaveOut(3), 4, 1, 0},
-        {"the last line of the file left out", LeaveOut(5), 0, 5, 2},
+        {"the first line of the first cohort left out", LeaveOut(0), 1, 1, 0, 1},
+        {"a middle line left out", LeaveOut(1), 2, 2, 1, 1},
+        {"the last line of a cohort left out", LeaveOut(2), 3, 0, 2, 2, 1},
+        {"the first line of the second cohort left out", LeaveOut(3), 4, 1, 0, 2},
+        {"the last line of the file left out", LeaveOut(5), 0, 5, 2, 0, 2},
         {"two lines of a cohort swapped",
-         [](std::vector<std::string> &R) { std::swap(R[1], R[2]); }, 2, 2, 1},
+         [](std::vector<std::string> &R) { std::swap(R[1], R[2]); }, 2, 2, 1, 1},
         {"the lines of two cohorts swapped",
-         [](std::vector<std::string> &R) { std::swap(R[2], R[3]); }, 3, 0, 2},
+         [](std::vector<std::string> &R) { std::swap(R[2], R[3]); }, 3, 0, 2, 2, 1},
         {"a cohort's lines reversed",
-         [](std::vector<std::string> &R) { std::reverse(R.begin() + 3, R.end()); }, 4, 2, 0},
+         [](std::vector<std::string> &R) { std::reverse(R.begin() + 3, R.end()); }, 4, 2, 0, 2},
+        // The age code is the place's, the cohort another's.
+        {"a cohort cut short to its first line",
+         [](std::vector<std::string> &R) { R.erase(R.begin() + 1, R.begin() + 4); }, 2, 1, 1, 2, 1},
         // Lines are counted as an editor counts them.
         {"an empty line, then a line left out",
          [](std::vector<std::string> &R) {
              R.erase(R.begin() + 1);
              R.insert(R.begin(), "");
          },
-         3, 2, 1},
+         3, 2, 1, 1},
     };
     // Where the fault lies: the exports it is made in and the one named.
     struct Kind
@@ -168,20 +172,26 @@ TEST(TabulorLineOrder, ALineOutOfItsPlaceIsRefusedInEveryExport)
                 const Merged M = MergeExports(Dir, K.Incidence ? &Inc : nullptr, Cancer, All, false,
                                               K.MultipleSite);
                 const std::string Path = Dir / (std::string(K.File) + (Gzip ? ".txt.gz" : ".txt"));
+                const auto Named = [&](int Code) {
+                    return (K.MultipleSite ? "Site " : "Sex ") + std::to_string(Code);
+                };
+                const std::string Before =
+                    F.Before > 0 ? " of the cohort " + Named(F.Before) : std::string();
                 const std::string Why =
                     F.Line > 0
                         ? "Line " + std::to_string(F.Line) + " of the " + K.Named + " data file " +
-                              Path + " has the age code " + std::to_string(F.Code) + " (" +
-                              Ages[F.Code] + "), where the age code " + std::to_string(F.Expected) +
-                              " (" + Ages[F.Expected] + ") is expected.\r\n"
+                              Path + " (cohort " + Named(F.Cohort) + ") has the age code " +
+                              std::to_string(F.Code) + " (" + Ages[F.Code] +
+                              "), where the age code " + std::to_string(F.Expected) + " (" +
+                              Ages[F.Expected] + ")" + Before + " is expected.\r\n"
                         : "The " + std::string(K.Named) + " data file " + Path +
                               " ends after line " + std::to_string(F.Code) +
                               ", where a line with the age code " + std::to_string(F.Expected) +
-                              " (" + Ages[F.Expected] + ") is expected.\r\n";
+                              " (" + Ages[F.Expected] + ")" + Before + " is expected.\r\n";
                 EXPECT_EQ(M.Refusal, kMergePrefix + Why + kInOrder);
                 Refused += !M.Refusal.empty();
             }
-    EXPECT_EQ(Refused, 2 * 7 * 9);
+    EXPECT_EQ(Refused, 2 * 7 * 10);
 
     // The all-causes export of a multiple-site import serves each site from
     // its first line: one that ends inside its cohort, or leaves a line

@@ -239,7 +239,12 @@ void KqBlobFile::TakeChangesOfWriter()
         if (!m_file.GetIsOpen())
             return;
         if (!m_tableRead) {
-            ReadTable();
+            // A reader's first lock: another process's recovery may have
+            // put another store under the name since the open.
+            if (!m_file.IsStillNamed() && KqIOInterface::Exists(m_file.GetFileName()))
+                Reload();
+            else
+                ReadTable();
             return;
         }
         // One look at the name: the file it leads to, its size and time.
@@ -568,7 +573,6 @@ void KqBlobFile::GetBlob(int32_t blobNumber, KqBlob &blob)
 {
     KqWithCallpath("GetBlob()", kClassName, [&] {
         EnsureTableRead();
-        RefuseDropped(blobNumber);
         KqBlobDescriptor &descriptor = Descriptor(blobNumber);
         if (!descriptor.GetIsInUse())
             KqThrowException("BLOB %ld is not in use.", kClassName, static_cast<long>(blobNumber));

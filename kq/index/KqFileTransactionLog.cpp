@@ -49,40 +49,6 @@ void ReadObject(KqIOInterface &io, nativeint offset, KqBlob &record)
 }
 } // namespace
 
-KqFileTransactionLog::KqFileTransactionLog(KqFile &file) : m_file(file)
-{
-    KqWithCallpath("KqFileTransactionLog()", kClassName, [&] {
-        KqFileName name(file.GetFileName());
-        name.SetExtension(kExtension);
-        m_io.Open(name.GetFullPath(), kOpenFlags);
-        // A log shorter than its header holds no transaction: one whose
-        // making was cut short (a full disk, a crash) is made again.
-        if (m_io.GetFileSize64() < KqIOListBase::ListHead(kNumLists - 1) +
-                                       KqIOListBase::kLinkOffset + KqIOListBase::kWordSize) {
-            try {
-                m_io.Truncate64(0);
-                KqIOListBase::PrepareFile(m_io, kNumLists);
-            } catch (...) {
-                try {
-                    m_io.Truncate64(0);
-                } catch (...) {
-                }
-                throw;
-            }
-        }
-        m_list = std::make_unique<KqIOListBase>(m_io);
-    });
-}
-
-KqFileTransactionLog::~KqFileTransactionLog()
-{
-    m_list.reset();
-    try {
-        m_io.Close();
-    } catch (...) {
-    }
-}
-
 template <class Body> auto KqFileTransactionLog::Locked(Body &&body)
 {
     m_io.Lock(KQLOCK_WRITE, 0, 0);
@@ -105,6 +71,50 @@ template <class Body> auto KqFileTransactionLog::Locked(Body &&body)
         } catch (...) {
         }
         throw;
+    }
+}
+
+KqFileTransactionLog::KqFileTransactionLog(KqFile &file) : m_file(file)
+{
+    KqWithCallpath("KqFileTransactionLog()", kClassName, [&] {
+        KqFileName name(file.GetFileName());
+        name.SetExtension(kExtension);
+        m_io.Open(name.GetFullPath(), kOpenFlags);
+        // Under the log's lock: a log found empty may be one another process
+        // has just made, and its header and first transaction are being
+        // written; the size is read only once that writer has let go.
+        Locked([&] {
+            MakeIfShort();
+            m_list = std::make_unique<KqIOListBase>(m_io);
+        });
+    });
+}
+
+void KqFileTransactionLog::MakeIfShort()
+{
+    // A log shorter than its header holds no transaction: one whose making
+    // was cut short (a full disk, a crash) is made again.
+    if (m_io.GetFileSize64() >=
+        KqIOListBase::ListHead(kNumLists - 1) + KqIOListBase::kLinkOffset + KqIOListBase::kWordSize)
+        return;
+    try {
+        m_io.Truncate64(0);
+        KqIOListBase::PrepareFile(m_io, kNumLists);
+    } catch (...) {
+        try {
+            m_io.Truncate64(0);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+KqFileTransactionLog::~KqFileTransactionLog()
+{
+    m_list.reset();
+    try {
+        m_io.Close();
+    } catch (...) {
     }
 }
 

@@ -106,6 +106,9 @@ public:
     void RewriteAction(nativeint node, KqRecordActionListWrapper &action);
 
 private:
+    // Makes the log's header when the log is shorter than it; with the log
+    // locked.
+    void MakeIfShort();
     // CreateTransaction's work once the log is locked.
     KqTimestamp CreateTransactionLocked(uint32_t number, const char *description);
     // The nodes of a list, walked no further than the file has blocks, so

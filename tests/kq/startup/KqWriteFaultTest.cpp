@@ -29,14 +29,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -219,6 +224,19 @@ protected:
             data += indextest::Line(kFields, {key, "filler"});
         }
         return scratch.Write(name + "/t.txd", data);
+    }
+    // The rows in a compressed binary file "t.cbf", written through the
+    // library, which makes its log beside it too.
+    std::string CompressedFixture(const std::string &name)
+    {
+        std::filesystem::create_directory(scratch.Path() / name);
+        scratch.Write(name + "/t.kqs", kCompressedKeyValue);
+        std::string path = scratch.Write(name + "/t.cbf", "");
+        CBFFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+        for (const auto &row : kRows)
+            file.DataAppend(*Record(file, row[0].c_str(), row[1].c_str()));
+        file.Close();
+        return path;
     }
     static FaultState Read(const std::string &path)
     {
@@ -651,6 +669,215 @@ TEST_F(WriteFaults, TwoProcessesWritingInTurnsKeepEveryChange)
     }
 }
 
+// Whether a process waits for a lock on a file in the folder: the other
+// process of a test is then held behind this one's lock. False where the
+// system does not list its locks.
+bool SomeoneWaitsForALockIn(const std::filesystem::path &folder)
+{
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        struct stat status;
+        if (::stat(entry.path().c_str(), &status) != 0)
+            continue;
+        // As /proc/locks names a file: major:minor:inode, the device in hex.
+        char id[64];
+        std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
+                      static_cast<unsigned long long>(status.st_ino));
+        files.insert(id);
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // A request that waits is listed as "n: -> OFDLCK ADVISORY WRITE ...".
+        if (line.find("->") == std::string::npos)
+            continue;
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word)
+            if (files.count(word) != 0)
+                return true;
+    }
+    return false;
+}
+
+// The kinds of file a logged commit writes, each made by the test and
+// without its log yet.
+struct FirstOpenType
+{
+    const char *name;
+    std::function<std::unique_ptr<KqFile>(const std::string &, int)> open;
+};
+
+// The first opens of a file by two processes at once, each making the log
+// beside it: process B opens the file, and at each write of its open in
+// turn process A opens it too, starts a logged transaction with a modify,
+// and commits once B's open is done; then B commits its own. Both commits
+// land, and neither is refused: a log the one makes is never made again
+// over the other's transaction. B opens for writing, or as a reader whose
+// open finds the copy of a commit no one holds and makes the log to undo
+// it. For each file type that keeps logged commits.
+TEST_F(WriteFaults, TwoFirstOpensAtEachWriteOfTheOtherBothCommit)
+{
+    if (!std::ifstream("/proc/locks"))
+        GTEST_SKIP() << "the system does not list its locks";
+    const std::vector<FirstOpenType> types = {
+        {"t.txd", [](const std::string &path,
+                     int flags) { return std::make_unique<TXDFile>(path.c_str(), flags); }},
+        {"t.cbf", [](const std::string &path,
+                     int flags) { return std::make_unique<CBFFile>(path.c_str(), flags); }},
+    };
+    // A child that died makes a write to it fail rather than end the test.
+    struct Pipes
+    {
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+        ~Pipes() { std::signal(SIGPIPE, previous); }
+    } pipes;
+    auto modify = [](KqFile &file, int32_t number, const char *value) {
+        std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, value));
+        file.GotoRecord(number, nullptr);
+        char key[8] = {};
+        file.GetCurrentRecord()->GetAlpha(0, key, sizeof key, true);
+        KqModifyAction action(number, *Record(file, key, value));
+        transaction->AddAction(file, action);
+        return transaction;
+    };
+    std::ostringstream table;
+    int run = 0;
+    for (const FirstOpenType &type : types) {
+        for (const bool reader : {false, true}) {
+            bool finished = false;
+            int writes = 0, readies = 0, waits = 0;
+            for (int64_t n = 1; n <= 40 && !finished; ++n) {
+                const std::string folder = "first" + std::to_string(run++);
+                std::string path =
+                    std::string(type.name) == "t.cbf" ? CompressedFixture(folder) : Fixture(folder);
+                std::string stem = path.substr(0, path.size() - 4);
+                std::filesystem::remove(stem + ".klg");
+                if (reader) {
+                    // The copy a commit leaves while it runs, left by a
+                    // writer that died before the log said anything.
+                    WriteWholeFile(KqFileTransactionLog::ImageName(path.c_str()).GetCString(),
+                                   ReadWholeFile(path));
+                }
+                const std::string label = std::string(type.name) + (reader ? ", reader" : "") +
+                                          ", A at write " + std::to_string(n) + " of B's open";
+                int ready[2], go[2], told[2];
+                ASSERT_EQ(::pipe(ready), 0);
+                ASSERT_EQ(::pipe(go), 0);
+                ASSERT_EQ(::pipe(told), 0);
+                pid_t a = -1;
+                bool aReady = false;
+                auto startA = [&] {
+                    std::cout.flush();
+                    a = ::fork();
+                    if (a != 0)
+                        return;
+                    os::DisarmFault();
+                    int code = 0;
+                    try {
+                        std::unique_ptr<KqFile> file = type.open(path, KQIO_READ | KQIO_WRITE);
+                        auto transaction = modify(*file, 2, "fromA");
+                        char c = 0;
+                        (void)!::write(ready[1], "r", 1);
+                        if (::read(go[0], &c, 1) != 1)
+                            ::_exit(3);
+                        transaction->Commit();
+                        file->Close();
+                    } catch (const KqException &error) {
+                        (void)!::write(told[1], error.GetMessage(),
+                                       std::strlen(error.GetMessage()));
+                        code = 1;
+                    }
+                    ::_exit(code);
+                };
+                // B goes on once A is ready to commit, or waits for one of
+                // B's locks, or has ended.
+                auto waitForA = [&] {
+                    ::close(ready[1]);
+                    ready[1] = -1;
+                    for (;;) {
+                        struct pollfd at = {ready[0], POLLIN, 0};
+                        if (::poll(&at, 1, 1) > 0) {
+                            char c = 0;
+                            aReady = ::read(ready[0], &c, 1) == 1;
+                            return;
+                        }
+                        if (SomeoneWaitsForALockIn(std::filesystem::path(path).parent_path()))
+                            return;
+                    }
+                };
+                std::unique_ptr<KqFile> b;
+                bool fired = false;
+                std::string bRefused;
+                try {
+                    os::ArmCall(os::kFaultWrite, n, [&] {
+                        startA();
+                        waitForA();
+                    });
+                    b = type.open(path, reader ? KQIO_READ : KQIO_READ | KQIO_WRITE);
+                    fired = os::FaultFired();
+                    os::DisarmFault();
+                } catch (const KqException &error) {
+                    fired = os::FaultFired();
+                    os::DisarmFault();
+                    bRefused = error.GetMessage();
+                }
+                EXPECT_EQ(bRefused, "") << label << ": B's open";
+                for (int end : {ready[1], go[0], told[1]})
+                    if (end >= 0)
+                        ::close(end);
+                if (a > 0) {
+                    ASSERT_EQ(::write(go[1], "g", 1), 1);
+                    ::close(go[1]);
+                    int status = 0;
+                    ASSERT_EQ(::waitpid(a, &status, 0), a);
+                    char message[512] = {};
+                    (void)!::read(told[0], message, sizeof message - 1);
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                        << label << ": A's commit: " << message;
+                    readies += aReady;
+                    waits += !aReady;
+                } else {
+                    ::close(go[1]);
+                }
+                ::close(ready[0]);
+                ::close(told[0]);
+                if (!reader && b != nullptr) {
+                    try {
+                        modify(*b, 3, "fromB")->Commit();
+                        b->Close();
+                    } catch (const KqException &error) {
+                        ADD_FAILURE() << label << ": B's commit: " << error.GetMessage();
+                    }
+                }
+                b.reset();
+                std::unique_ptr<KqFile> after = type.open(path, KQIO_READ);
+                auto value = [&](int32_t number) {
+                    after->GotoRecord(number, nullptr);
+                    char text[8] = {};
+                    after->GetCurrentRecord()->GetAlpha(1, text, sizeof text, true);
+                    return std::string(text);
+                };
+                if (fired) {
+                    EXPECT_EQ(value(2), "fromA") << label;
+                }
+                EXPECT_EQ(value(3), reader ? "alpha" : "fromB") << label;
+                after.reset();
+                std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+                finished = !fired;
+                writes += fired;
+            }
+            EXPECT_TRUE(finished) << type.name << ": B's open writes more than the test covers";
+            table << "| " << type.name << " | " << (reader ? "reader" : "writer") << " | " << writes
+                  << " | " << readies << " | " << waits << " |\n";
+        }
+    }
+    // For the record: type, B's open, the writes of B's open, at how many
+    // of them A got ready to commit before B's open went on, and at how
+    // many A waited for B's lock.
+    std::cout << table.str();
+}
+
 // A logged commit in one process while another opens the file for writing
 // again and again, and a third reads it under its read lock: no open is
 // refused for a commit that is at work, not done, and the reader finds
@@ -675,15 +902,9 @@ TEST_F(WriteFaults, ALoggedCommitNeitherRefusesAnOpenNorShowsAReaderHalfOfIt)
         const char *name = type.first;
         const auto &open = type.second;
         SCOPED_TRACE(name);
-        std::string path = Fixture(std::string("commit-") + name);
-        if (std::string(name) == "t.cbf") {
-            path = (std::filesystem::path(path).parent_path() / name).string();
-            scratch.Write(std::string("commit-") + name + "/t.kqs", kCompressedKeyValue);
-            WriteWholeFile(path, "");
-            std::unique_ptr<KqFile> file = open(path, KQIO_READ | KQIO_WRITE);
-            for (const auto &row : kRows)
-                file->DataAppend(*Record(*file, row[0].c_str(), row[1].c_str()));
-        }
+        std::string path = std::string(name) == "t.cbf"
+                               ? CompressedFixture(std::string("commit-") + name)
+                               : Fixture(std::string("commit-") + name);
         const std::string stop = (std::filesystem::path(path).parent_path() / "stop").string();
         // Every record's value names the commit that wrote it.
         auto commit = [&](KqFile &file, int generation) {

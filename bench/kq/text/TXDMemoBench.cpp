@@ -197,6 +197,21 @@ double CpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Change number change: the record's memo, of memo's length, filled anew,
+// in an old-style transaction.
+void ReplaceMemo(TXDFile &file, KqFileRecord &record, int32_t number, std::string &memo,
+                 int32_t change)
+{
+    for (size_t i = 0; i < memo.size(); ++i)
+        memo[i] = static_cast<char>('a' + (change + static_cast<int32_t>(i)) % 26);
+    KqTransactionOld *transaction = file.BeginTransaction(true);
+    file.GotoRecord(number, &record);
+    KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+    record.PutBLOB(1, blob);
+    file.SaveRecord(transaction, number, record);
+    file.EndTransaction(transaction);
+}
+
 void BM_TXDMemoReplacementsInOneOpen(benchmark::State &state)
 {
     const auto changes = static_cast<int32_t>(state.range(0));
@@ -224,14 +239,7 @@ void BM_TXDMemoReplacementsInOneOpen(benchmark::State &state)
         for (int32_t change = 0; change < changes; ++change) {
             random = random * 1103515245u + 12345u;
             const int32_t number = static_cast<int32_t>(random >> 16) % kReplacedRecords + 1;
-            for (size_t i = 0; i < memo.size(); ++i)
-                memo[i] = static_cast<char>('a' + (change + static_cast<int32_t>(i)) % 26);
-            KqTransactionOld *transaction = file.BeginTransaction(true);
-            file.GotoRecord(number, record.get());
-            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
-            record->PutBLOB(1, blob);
-            file.SaveRecord(transaction, number, *record);
-            file.EndTransaction(transaction);
+            ReplaceMemo(file, *record, number, memo, change);
             if (change + 1 == kWindow || change + 1 == changes) {
                 const double spent = (CpuSeconds() - windowStart) / kWindow;
                 (change + 1 == kWindow ? first : last) = spent;
@@ -286,15 +294,7 @@ void BM_TXDMemoReplacement(benchmark::State &state)
     for (auto _ : state) {
         random = random * 1103515245u + 12345u;
         const int32_t number = static_cast<int32_t>(random >> 8) % count + 1;
-        for (size_t i = 0; i < memo.size(); ++i)
-            memo[i] = static_cast<char>('a' + (change + static_cast<int32_t>(i)) % 26);
-        ++change;
-        KqTransactionOld *transaction = file.BeginTransaction(true);
-        file.GotoRecord(number, record.get());
-        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
-        record->PutBLOB(1, blob);
-        file.SaveRecord(transaction, number, *record);
-        file.EndTransaction(transaction);
+        ReplaceMemo(file, *record, number, memo, change++);
     }
     record.reset();
     file.Close();

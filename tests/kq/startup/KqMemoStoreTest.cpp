@@ -914,6 +914,16 @@ struct Tally
     std::string first;
 };
 
+// Counts a look's problem, "" when none: "wrong: ..." or "refused: ...".
+void Count(Tally &tally, const std::string &problem)
+{
+    if (problem.empty())
+        return;
+    ++(problem[0] == 'w' ? tally.wrong : tally.refused);
+    if (tally.first.empty())
+        tally.first = problem;
+}
+
 // One look under the read lock: every record's memo is the one its line's
 // version names.
 void Look(TXDFile &file, Tally &tally)
@@ -941,11 +951,7 @@ void Look(TXDFile &file, Tally &tally)
     } catch (const KqException &error) {
         problem = std::string("refused: ") + error.GetMessage();
     }
-    if (problem.empty())
-        return;
-    ++(problem[0] == 'w' ? tally.wrong : tally.refused);
-    if (tally.first.empty())
-        tally.first = problem;
+    Count(tally, problem);
 }
 
 // Runs the body in a child until the deadline; its tally comes back
@@ -1726,11 +1732,7 @@ void Look(const std::string &path, int look, memoreaders::Tally &tally)
     } catch (const KqException &error) {
         problem = std::string("refused: ") + error.GetMessage();
     }
-    if (problem.empty())
-        return;
-    ++(problem[0] == 'w' ? tally.wrong : tally.refused);
-    if (tally.first.empty())
-        tally.first = problem;
+    memoreaders::Count(tally, problem);
 }
 
 } // namespace freshreaders

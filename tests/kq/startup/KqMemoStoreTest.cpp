@@ -419,6 +419,49 @@ TEST_F(MemoStore, ChangesLeaveTheStoreNoBiggerThanTheReplacedMemosAndOneTableMor
     EXPECT_EQ(Read().size(), static_cast<size_t>(kRecords));
 }
 
+// A reader's open takes no lock, and a writer may rewrite the memo table
+// in place while a read of it goes on: a table larger than one read of the
+// store's buffer is then half old and half new, ending with the new table's
+// mark. Such a table, emulated by two descriptors swapped behind the
+// library's back (the mark kept) while the reader opens or reads a memo
+// with no lock, and then put back, never stands for the table under the
+// reader's lock: there each record reads its own memo.
+TEST_F(MemoStore, ATableReadWithNoLockNeverStandsForTheTableUnderTheLock)
+{
+    const std::string store = *dir / "t.kqb";
+    const std::string bytes = ReadWholeFile(store);
+    const auto table = static_cast<size_t>(static_cast<unsigned char>(bytes[0]) |
+                                           static_cast<unsigned char>(bytes[1]) << 8 |
+                                           static_cast<unsigned char>(bytes[2]) << 16);
+    std::string torn = bytes;
+    const size_t first = table + 12;
+    torn.replace(first, 16, bytes, first + 16, 16);
+    torn.replace(first + 16, 16, bytes, first, 16);
+    for (bool memoReadBefore : {false, true}) {
+        SCOPED_TRACE(memoReadBefore ? "a memo read with no lock before the lock"
+                                    : "nothing read before the lock");
+        WriteWholeFile(store, torn);
+        TXDFile reader(path.c_str(), KQIO_READ);
+        std::unique_ptr<KqFileRecord> record(reader.GetNewRecord());
+        if (memoReadBefore) {
+            reader.GotoRecord(1, record.get());
+            EXPECT_EQ(indextest::MemoRowOf(*record, false, true).memo, Memo('c', 300))
+                << "the table as it was read, with no lock";
+        }
+        WriteWholeFile(store, bytes);
+        reader.Lock(KQLOCK_READ);
+        for (int32_t n = 1; n <= 3; ++n) {
+            reader.GotoRecord(n, record.get());
+            EXPECT_EQ(indextest::MemoRowOf(*record, false, true).memo,
+                      Memo(static_cast<char>('a' + n), 300))
+                << "record " << n;
+        }
+        reader.Unlock(KQLOCK_READ);
+        record.reset();
+        reader.Close();
+    }
+}
+
 // A reader's first lock after the one that read the table looks at the
 // store and reads its table only when the writer changed it: table bytes
 // changed behind the library's back, with the store's size and time kept,

@@ -61,29 +61,6 @@ titled() {
   return 1
 }
 
-# menu_open: whether a pop-up menu of the program shows, waiting a while
-# ($1 tenths of a second) for it: a window of the program's class (which
-# only its windows of their own bear) that the window manager leaves alone.
-menu_open() {
-  local id
-  for _ in $(seq "$1"); do
-    for id in $(xdotool search --onlyvisible --classname "$(basename "$program")" 2>/dev/null); do
-      xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-# menu_closed: Escape closes the menu, and once more leaves the menu bar.
-menu_closed() {
-  xdotool key Escape
-  for _ in $(seq 30); do
-    menu_open 1 || break
-  done
-  xdotool key Escape
-}
-
 # recover <titles>: after a lost key, whatever of the row is still open
 # closes, and a click on the main window's caption gives the keys back.
 recover() {
@@ -100,7 +77,9 @@ recover() {
 
 # A run on Male and the first site, picked with the mouse in the main
 # window (the variable list's first two lines, the value list's first
-# line); printing is offered once it has ended.
+# line); printing is offered once it has ended. On a loaded machine a run
+# takes a while, its progress window holding the keys: the rows after it
+# wait until the main window has them again.
 run() {
   local at
   for at in "24 90" "362 91" "24 103" "362 91"; do
@@ -108,7 +87,11 @@ run() {
     sleep 0.4
   done
   xdotool mousemove 5 5 key F9
-  sleep 3
+  sleep 1
+  for _ in $(seq 12); do
+    focused "$main" && break
+  done
+  sleep 1
 }
 
 # try <name> <open> <titles> <close>: opens the row's windows, then closes
@@ -137,14 +120,20 @@ try() {
   done
   if [ "$4" = box ]; then
     # The close box is the frame's last button, at the right of its title
-    # bar.
+    # bar. A click there reaches the window manager, which tells the
+    # program to close the window; the key comes to the program straight
+    # from the server, and a key typed in the same instant can arrive before
+    # the manager's word, to a window the program has no reason to think
+    # is closing. The key follows as fast as a fast typist's, 50 ms on.
     read -r l t w _ <<<"$(settled_frame "$id")"
-    xdotool mousemove $((l + w - 12)) $((t + 10)) click 1 key alt+v mousemove 5 5
+    xdotool mousemove $((l + w - 12)) $((t + 10)) click 1 sleep 0.05 key alt+v mousemove 5 5
   else
     xdotool key "$4" alt+v
   fi
   menu_open 30 && return 0
-  fail "$1: Alt+V right after the window closed opened no menu (the keys are with window $(xdotool getwindowfocus 2>/dev/null), the main window is $main)"
+  local with
+  with=$(xdotool getwindowfocus 2>/dev/null)
+  fail "$1: Alt+V right after the window closed opened no menu (the keys are with window $with, \"$(xdotool getwindowname "$with" 2>/dev/null)\", the main window is $main)"
   return 1
 }
 

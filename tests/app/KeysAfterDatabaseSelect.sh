@@ -42,29 +42,6 @@ xdotool mousemove --window "$main" 362 91 click 1
 sleep 0.4
 xdotool mousemove 5 5
 
-# menu_open: whether a pop-up menu of the program shows, waiting a while
-# ($1 tenths of a second) for it: a window of the program's class (which
-# only its windows of their own bear) that the window manager leaves alone.
-menu_open() {
-  local id
-  for _ in $(seq "$1"); do
-    for id in $(xdotool search --onlyvisible --classname "$(basename "$program")" 2>/dev/null); do
-      xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-# menu_closed: Escape closes the menu, and once more leaves the menu bar.
-menu_closed() {
-  xdotool key Escape
-  for _ in $(seq 30); do
-    menu_open 1 || break
-  done
-  xdotool key Escape
-}
-
 lost=0
 for round in $(seq "$rounds"); do
   xdotool key ctrl+d

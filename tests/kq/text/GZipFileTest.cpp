@@ -56,15 +56,8 @@ protected:
     // length: line 0 when all of them differ.
     std::string Misfit(int line, int lineLength, int recordLength)
     {
-        return "The data file \"" + (scratch / "data.gz") +
-               "\" does not match its structure file \"" + (scratch / "data.kqs") + "\": " +
-               (line > 0 ? "line " + std::to_string(line) + " holds " : "its lines hold ") +
-               std::to_string(lineLength) +
-               " characters before the end of line, where the structure file's record length "
-               "is " +
-               std::to_string(recordLength) +
-               ". The files may not belong together, or one of them was changed without the "
-               "other.";
+        return texttest::MisfitMessage(scratch / "data.gz", scratch / "data.kqs", line, lineLength,
+                                       recordLength);
     }
     static std::string Code(GZipFile &file, int32_t n)
     {

@@ -53,15 +53,8 @@ protected:
     // length: line 0 when all of them differ.
     std::string Misfit(int line, int lineLength, int recordLength)
     {
-        return "The data file \"" + DataName() + "\" does not match its structure file \"" +
-               (scratch / "data.kqs") + "\": " +
-               (line > 0 ? "line " + std::to_string(line) + " holds " : "its lines hold ") +
-               std::to_string(lineLength) +
-               " characters before the end of line, where the structure file's record length "
-               "is " +
-               std::to_string(recordLength) +
-               ". The files may not belong together, or one of them was changed without the "
-               "other.";
+        return texttest::MisfitMessage(DataName(), scratch / "data.kqs", line, lineLength,
+                                       recordLength);
     }
 
     ScratchDir scratch;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace texttest {
 
@@ -22,6 +23,19 @@ struct FieldSpec
     int16_t length;
     int16_t precision;
 };
+
+// The refusal of a data file whose lines are not as long as its structure
+// file's record length: line 0 when all of them differ.
+inline std::string MisfitMessage(const std::string &data, const std::string &structure, int line,
+                                 int lineLength, int recordLength)
+{
+    return "The data file \"" + data + "\" does not match its structure file \"" + structure +
+           "\": " + (line > 0 ? "line " + std::to_string(line) + " holds " : "its lines hold ") +
+           std::to_string(lineLength) +
+           " characters before the end of line, where the structure file's record length is " +
+           std::to_string(recordLength) +
+           ". The files may not belong together, or one of them was changed without the other.";
+}
 
 inline void AddFields(KqPointerVector<KqField> &fields, std::initializer_list<FieldSpec> specs)
 {

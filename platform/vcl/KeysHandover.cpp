@@ -405,7 +405,9 @@ void InstallKeysHandover(std::function<bool(const QWidget *)> Closing)
         qApp->installNativeEventFilter(TypedAhead);
         // Where the window system is X: elsewhere no window manager hands
         // the keys on late.
-        if (XConnection())
-            qApp->installEventFilter(new KeysOnTheirWay(std::move(Closing)));
+        if (XConnection()) {
+            static KeysOnTheirWay *OnTheirWay = new KeysOnTheirWay(std::move(Closing));
+            qApp->installEventFilter(OnTheirWay);
+        }
     }
 }

@@ -249,10 +249,7 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
     InstallQtDialogPlacer(
         [](const QWidget *W) { return Forms().count(const_cast<QWidget *>(W)) > 0; });
     InstallRefusedGestureFilter();
-    InstallKeysHandover([](const QWidget *W) {
-        auto It = Forms().find(const_cast<QWidget *>(W));
-        return It != Forms().end() && It->second->Modal() && It->second->ModalResult() != mrNone;
-    });
+    InstallKeysHandover();
     ApplyWindowFlags();
 }
 

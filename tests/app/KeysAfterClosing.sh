@@ -7,6 +7,9 @@
 # with no results shown, then after a run; each row counts its keys lost.
 # Two loops keep two cores busy meanwhile (Busy, 2 unless given), so that
 # the program and the window manager answer late, as on a loaded machine.
+# Not run by CI: a key typed within a few milliseconds of the closing key
+# can still be lost under load, now and then, which is what this script
+# measures.
 # Usage: KeysAfterClosing.sh <perlix> [tries] [busy]
 # Ends with 77 (skipped) when Xvfb, openbox, xprop, xdotool or xwininfo is
 # missing.

@@ -1,9 +1,6 @@
 #pragma once
 // The keys when a window of the program leaves the screen. Only the window
 // layer's sources include this.
-#include <functional>
-
-class QWidget;
 
 // Once installed, a window of the program (a form, a message box, any of
 // Qt's dialogs) that has the keys and is about to leave the screen (hidden,
@@ -15,11 +12,6 @@ class QWidget;
 // first), else the first window it stands over that shows, else the main
 // window. A key the window system gave a window of the program that has
 // gone before the program read it goes to the window that has the keys
-// then. A key that reaches the program while the keys are on their way (a
-// key typed in the same burst as the key that closes the window) waits,
-// with every key after it, until the program has taken a window that shows
-// for the one with the keys, and then reaches it in the order typed.
-// Closing tells a window that is about to close (a modal form whose result
-// is set): keys that reach it wait as well. Where the window system is not
-// X (offscreen), nothing is done. Installed once; later calls do nothing.
-void InstallKeysHandover(std::function<bool(const QWidget *)> Closing);
+// then. Where the window system is not X (offscreen), nothing is done.
+// Installed once; later calls do nothing.
+void InstallKeysHandover();

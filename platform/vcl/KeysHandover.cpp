@@ -5,9 +5,12 @@
 #include "platform/vcl/TForm.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -16,7 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -160,6 +166,183 @@ public:
     }
 };
 
+// Keys that reach a window as it closes, or the window under it before Qt
+// has taken that one for the active window. Typed in the same burst as the
+// key that closes a window, a key reaches the program addressed to the
+// closing window: a modal form whose result is set, which would take it
+// before it goes, or a window already hidden, which drops it. Such a key,
+// and every key after it while one waits, is given on from the event loop,
+// once the closing window has gone, to the window with the keys then, in
+// the order typed; a key never waits for any other window, so a key that
+// opens a window with a loop of its own (a dialog) leaves the keys after
+// it to be given on from that loop, to that window. A key addressed to a
+// window that shows before Qt has taken it for the active window (its
+// activation still on its way) makes it the active one first: its
+// shortcuts and the menu bar's letters answer only in the active window.
+class KeysOnTheirWay : public QObject
+{
+public:
+    explicit KeysOnTheirWay(std::function<bool(const QWidget *)> Closing)
+        : FClosing(std::move(Closing))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QEvent::Type Type = Event->type();
+        if ((Type != QEvent::KeyPress && Type != QEvent::KeyRelease &&
+             Type != QEvent::ShortcutOverride) ||
+            !Event->spontaneous() || !Watched->isWindowType())
+            return false;
+        auto *W = static_cast<QWindow *>(Watched);
+        if (FWaiting.empty() && !Leaving(W)) {
+            if (Type == QEvent::ShortcutOverride)
+                TakeForActive(W);
+            return false;
+        }
+        // The closing window's shortcuts do not see it: accepted here, the
+        // key comes on to its window as a key press, and waits there.
+        if (Type == QEvent::ShortcutOverride) {
+            Event->accept();
+            return true;
+        }
+        FWaiting.push_back({std::unique_ptr<QEvent>(Event->clone()), W, QElapsedTimer()});
+        FWaiting.back().Since.start();
+        GiveOnSoon(0);
+        return true;
+    }
+
+    void timerEvent(QTimerEvent *Event) override
+    {
+        if (Event->timerId() != FTimer)
+            return;
+        killTimer(FTimer);
+        FTimer = 0;
+        GiveOn();
+    }
+
+private:
+    // How long a key waits at most for the window it was addressed to to
+    // finish closing, in milliseconds: a form that asks something as it
+    // closes keeps it from going for as long as the user takes.
+    static constexpr qint64 LongestWait = 1000;
+
+    struct Waiting
+    {
+        std::unique_ptr<QEvent> Key;
+        QPointer<QWindow> To;
+        QElapsedTimer Since;
+    };
+
+    static QWidget *WidgetOf(const QWindow *W)
+    {
+        if (!W)
+            return nullptr;
+        for (QWidget *T : QApplication::topLevelWidgets())
+            if (T->windowHandle() == W)
+                return T;
+        return nullptr;
+    }
+
+    bool Closing(const QWindow *W) const
+    {
+        const QWidget *Widget = WidgetOf(W);
+        return Widget && Widget->isVisible() && FClosing && FClosing(Widget);
+    }
+
+    // Whether W is a window of its own that has gone or is going.
+    bool Leaving(const QWindow *W) const
+    {
+        if (!MayHoldKeys(W) || QApplication::activePopupWidget())
+            return false;
+        return !W->isVisible() || Closing(W);
+    }
+
+    // Whether a modal window other than W and those over it keeps the keys
+    // from W.
+    static bool Blocked(const QWindow *W)
+    {
+        const QWindow *Modal = QGuiApplication::modalWindow();
+        for (const QWindow *Over = Modal; Over; Over = Over->transientParent())
+            if (Over == W)
+                return false;
+        return Modal != nullptr;
+    }
+
+    // Makes W, a window that shows and that the window system gave the
+    // keys, the active one, where Qt has not yet heard of its activation.
+    static void TakeForActive(QWindow *W)
+    {
+        if (QApplication::activePopupWidget() || !Usable(W, nullptr) || Blocked(W))
+            return;
+        QWidget *Widget = WidgetOf(W);
+        if (Widget && QApplication::activeWindow() != Widget)
+            QApplication::setActiveWindow(Widget);
+    }
+
+    // The window a waiting key goes to: the window with the keys, once the
+    // window it was addressed to has gone.
+    QWidget *WindowFor(const Waiting &Key) const
+    {
+        QWindow *Focus = QGuiApplication::focusWindow();
+        QWindow *To = nullptr;
+        if (Usable(Key.To, nullptr) && !Closing(Key.To) && !Blocked(Key.To))
+            To = Key.To;
+        else if (Usable(Focus, Key.To) && !Closing(Focus) && !Blocked(Focus))
+            To = Focus;
+        else
+            To = WindowUnder(Key.To);
+        return To && !Closing(To) ? WidgetOf(To) : nullptr;
+    }
+
+    void GiveOnSoon(int Milliseconds)
+    {
+        if (!FTimer)
+            FTimer = startTimer(Milliseconds);
+    }
+
+    // Gives the waiting keys on, in the order typed. A key whose window is
+    // still closing (its loop not yet left) waits for it to go, a second at
+    // most, and so do the keys after it.
+    void GiveOn()
+    {
+        while (!FWaiting.empty()) {
+            Waiting &Front = FWaiting.front();
+            const bool Gone = !Front.To || !Closing(Front.To);
+            if (!Gone && !Front.Since.hasExpired(LongestWait)) {
+                GiveOnSoon(5);
+                return;
+            }
+            QWidget *Popup = QApplication::activePopupWidget();
+            QWidget *Window = Popup ? nullptr : WindowFor(Front);
+            if (!Popup && !Window && !Front.Since.hasExpired(LongestWait)) {
+                GiveOnSoon(5);
+                return;
+            }
+            Waiting Key = std::move(Front);
+            FWaiting.pop_front();
+            QWidget *To = Popup;
+            if (Window) {
+                if (QApplication::activeWindow() != Window)
+                    QApplication::setActiveWindow(Window);
+                To = Window->focusWidget() ? Window->focusWidget() : Window;
+            }
+            if (!To)
+                continue;
+            // The keys after this one go on from the loop of a window it
+            // opens, should it open one.
+            if (!FWaiting.empty())
+                GiveOnSoon(0);
+            QCoreApplication::sendEvent(To, Key.Key.get());
+        }
+    }
+
+    std::function<bool(const QWidget *)> FClosing;
+    std::deque<Waiting> FWaiting;
+    int FTimer = 0;
+};
+
 // Watches each window of its own of the program from its first showing.
 class KeysHandover : public QObject
 {
@@ -186,7 +369,7 @@ protected:
 
 } // namespace
 
-void InstallKeysHandover()
+void InstallKeysHandover(std::function<bool(const QWidget *)> Closing)
 {
     static KeysHandover *Filter = nullptr;
     if (!Filter && qApp) {
@@ -194,5 +377,7 @@ void InstallKeysHandover()
         qApp->installEventFilter(Filter);
         static KeysTypedAhead *TypedAhead = new KeysTypedAhead;
         qApp->installNativeEventFilter(TypedAhead);
+        static KeysOnTheirWay *OnTheirWay = new KeysOnTheirWay(std::move(Closing));
+        qApp->installEventFilter(OnTheirWay);
     }
 }

@@ -249,7 +249,12 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
     InstallQtDialogPlacer(
         [](const QWidget *W) { return Forms().count(const_cast<QWidget *>(W)) > 0; });
     InstallRefusedGestureFilter();
-    InstallKeysHandover();
+    // A modal form whose result is set is closing: its loop ends once the
+    // events at hand are handled.
+    InstallKeysHandover([](const QWidget *W) {
+        auto It = Forms().find(const_cast<QWidget *>(W));
+        return It != Forms().end() && It->second->Modal() && It->second->ModalResult() != mrNone;
+    });
     ApplyWindowFlags();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The keys when a window of the program leaves the screen. Only the window
 // layer's sources include this.
+#include <functional>
+
+class QWidget;
 
 // Once installed, a window of the program (a form, a message box, any of
 // Qt's dialogs) that has the keys and is about to leave the screen (hidden,
@@ -12,6 +15,14 @@
 // first), else the first window it stands over that shows, else the main
 // window. A key the window system gave a window of the program that has
 // gone before the program read it goes to the window that has the keys
-// then. Where the window system is not X (offscreen), nothing is done.
+// then. Where the window system is not X (offscreen), nothing of this is
+// done.
+// A key that reaches a window as it closes (typed in the same burst as the
+// key that closes it) is given on from the event loop once the window has
+// gone, with the keys typed after it, in the order typed, to the window
+// with the keys then; a key that reaches a window that shows before Qt has
+// taken it for the active window makes it the active one first, so that its
+// shortcuts and menu letters see it. Closing tells a window that is about
+// to close (a modal form whose result is set).
 // Installed once; later calls do nothing.
-void InstallKeysHandover();
+void InstallKeysHandover(std::function<bool(const QWidget *)> Closing);

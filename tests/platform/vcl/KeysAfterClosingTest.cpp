@@ -1,0 +1,312 @@
+// Keys typed in the same burst as the key that closes a window reach the
+// program addressed to that window: a modal form whose result is set and
+// whose loop has not yet ended, or a dialog of Qt's already hidden. They
+// must do in the window under it what they do when typed a moment later,
+// in the order typed, also when one of them opens a window with a loop of
+// its own; and a key that reaches a window before Qt has taken it for the
+// active one must still find its shortcuts. The keys come in as the window
+// system's own (spontaneous) keys, all in one go, as a burst read at once.
+#include "platform/vcl/testing/SimulatedInput.h"
+#include "platform/vcl/TAction.h"
+#include "platform/vcl/TApplication.h"
+#include "platform/vcl/TButton.h"
+#include "platform/vcl/TEdit.h"
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TMainMenu.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// Qt's own entry for a key of the window system (exported by QtGui; its
+// test library types through it as well).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type t, int k,
+                                    Qt::KeyboardModifiers mods, const QString &text = QString(),
+                                    bool autorep = false, ushort count = 1);
+
+namespace {
+
+struct Typed
+{
+    int Key;
+    Qt::KeyboardModifiers Mods;
+    const char *Text;
+};
+
+const Typed Return{Qt::Key_Return, Qt::NoModifier, "\r"};
+const Typed Escape{Qt::Key_Escape, Qt::NoModifier, "\x1b"};
+const Typed AltV{Qt::Key_V, Qt::AltModifier, "v"};
+const Typed CtrlK{Qt::Key_K, Qt::ControlModifier, "\x0b"};
+const Typed CtrlO{Qt::Key_O, Qt::ControlModifier, "\x0f"};
+const Typed X{Qt::Key_X, Qt::NoModifier, "x"};
+
+// Each key pressed and let go, addressed to W, as the window system hands
+// them on.
+void TypeInto(QWindow *W, const std::vector<Typed> &Keys)
+{
+    for (const Typed &K : Keys) {
+        qt_handleKeyEvent(W, QEvent::KeyPress, K.Key, K.Mods, QString::fromLatin1(K.Text));
+        qt_handleKeyEvent(W, QEvent::KeyRelease, K.Key, K.Mods, QString::fromLatin1(K.Text));
+    }
+}
+
+// Runs the program's events until Done holds, two seconds at most.
+template <typename Condition>
+bool SettleUntil(Condition Done)
+{
+    QElapsedTimer Since;
+    Since.start();
+    while (!Done() && !Since.hasExpired(2000)) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    SimulatedInput::Settle();
+    return Done();
+}
+
+class AnswerForm : public TForm
+{
+public:
+    explicit AnswerForm(const char *Caption) : TForm(nullptr)
+    {
+        SetBounds(200, 150, 300, 150);
+        SetCaption(Caption);
+        auto *Ok = new TButton(this);
+        Ok->SetParent(this);
+        Ok->SetCaption("&OK");
+        Ok->SetDefault(true);
+        Ok->SetModalResult(mrOk);
+        auto *Cancel = new TButton(this);
+        Cancel->SetParent(this);
+        Cancel->SetCaption("Cancel");
+        Cancel->SetCancel(true);
+        Cancel->SetModalResult(mrCancel);
+        Cancel->SetLeft(100);
+        SetActiveControl(Ok);
+    }
+};
+
+// The main window: an edit with the focus, a View menu, Ctrl+K counted and
+// Ctrl+O opening a modal form.
+class BurstMainWindow : public TForm
+{
+public:
+    BurstMainWindow() : TForm(nullptr), Edit(new TEdit(this)), Again("Again")
+    {
+        SetBounds(100, 80, 600, 400);
+        SetCaption("Main");
+        Edit->SetParent(this);
+        Edit->SetTop(60);
+        SetActiveControl(Edit);
+        Menu = new TMainMenu(this);
+        auto *View = new TMenuItem(this);
+        View->SetCaption("&View");
+        Menu->Items()->Add(View);
+        auto *Count = new TMenuItem(this);
+        Count->SetCaption("&Count");
+        Count->SetShortCut(scCtrl | 'K');
+        Count->OnClick = [this](TObject *) { ++Counted; };
+        View->Add(Count);
+        auto *Open = new TMenuItem(this);
+        Open->SetCaption("&Open");
+        Open->SetShortCut(scCtrl | 'O');
+        Open->OnClick = [this](TObject *) { Opened.push_back(Again.ShowModal()); };
+        View->Add(Open);
+        Menu->Attach(this);
+        ViewMenu = View;
+    }
+
+    // As the program's main window does: the menu's shortcuts come before
+    // the controls.
+    void HandleDialogKey(uint16_t &Key, TShiftState Shift) override
+    {
+        if (Menu->IsShortCut(Key, Shift)) {
+            Key = 0;
+            return;
+        }
+        TForm::HandleDialogKey(Key, Shift);
+    }
+
+    bool ViewMenuOpen() const
+    {
+        auto *Popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return Popup && Popup->title() == QStringLiteral("&View");
+    }
+
+    void CloseMenus()
+    {
+        while (QWidget *Popup = QApplication::activePopupWidget())
+            Popup->close();
+        // The menu bar keeps the focus its letter gave it.
+        Edit->SetFocus();
+    }
+
+    TEdit *Edit;
+    TMainMenu *Menu = nullptr;
+    TMenuItem *ViewMenu = nullptr;
+    AnswerForm Again;
+    int Counted = 0;
+    std::vector<int32_t> Opened;
+};
+
+class KeysAfterClosing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MainBefore = Application->MainForm();
+        Application->SetMainForm(&Main);
+        Main.Show();
+        ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
+    }
+
+    void TearDown() override
+    {
+        Main.CloseMenus();
+        Main.Hide();
+        Application->SetMainForm(MainBefore);
+    }
+
+    BurstMainWindow Main;
+    TForm *MainBefore = nullptr;
+};
+
+// How the window the keys were typed into goes.
+enum class Closing
+{
+    ModalFormByEnter,
+    ModalFormByEscape,
+    QtDialogByEscape,
+    // No window closes: the keys reach a window that shows before Qt has
+    // taken it for the active one.
+    ActivationOnItsWay,
+};
+
+// Types Closer and then After into a window that closes as How says.
+void TypeAsItCloses(BurstMainWindow &Main, Closing How, const std::vector<Typed> &After)
+{
+    switch (How) {
+    case Closing::ModalFormByEnter:
+    case Closing::ModalFormByEscape: {
+        AnswerForm Options("Options");
+        // A key that goes astray leaves a form open: the test ends it
+        // rather than wait.
+        QObject Guard;
+        QTimer::singleShot(4000, &Guard, [&] {
+            for (AnswerForm *Open : {&Options, &Main.Again})
+                if (Open->Modal())
+                    Open->SetModalResult(mrAbort);
+        });
+        QTimer::singleShot(0, Options.Widget(), [&] {
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Options));
+            std::vector<Typed> Keys{How == Closing::ModalFormByEnter ? Return : Escape};
+            Keys.insert(Keys.end(), After.begin(), After.end());
+            TypeInto(Options.Widget()->windowHandle(), Keys);
+        });
+        EXPECT_EQ(Options.ShowModal(), How == Closing::ModalFormByEnter ? mrOk : mrCancel);
+        break;
+    }
+    case Closing::QtDialogByEscape: {
+        QDialog Print(Main.Widget());
+        QObject Guard;
+        QTimer::singleShot(4000, &Guard, [&] {
+            if (Main.Again.Modal())
+                Main.Again.SetModalResult(mrAbort);
+            if (Print.isVisible())
+                Print.done(QDialog::Accepted);
+        });
+        Print.setWindowTitle("Print");
+        Print.resize(300, 200);
+        QTimer::singleShot(0, &Print, [&] {
+            std::vector<Typed> Keys{Escape};
+            Keys.insert(Keys.end(), After.begin(), After.end());
+            TypeInto(Print.windowHandle(), Keys);
+        });
+        EXPECT_EQ(Print.exec(), QDialog::Rejected);
+        break;
+    }
+    case Closing::ActivationOnItsWay: {
+        // A window closed a moment ago; the window system has given the
+        // main window the keys, and Qt has not heard of it yet.
+        AnswerForm Other("Other");
+        Other.Show();
+        EXPECT_TRUE(SimulatedInput::ActivateAndWait(&Other));
+        Other.Hide();
+        SimulatedInput::Settle();
+        QApplication::setActiveWindow(nullptr);
+        TypeInto(Main.Widget()->windowHandle(), After);
+        break;
+    }
+    }
+}
+
+TEST_F(KeysAfterClosing, KeysTypedAsAWindowClosesDoInTheWindowUnderItWhatTheyDoThere)
+{
+    struct Case
+    {
+        Closing How;
+        const char *Name;
+    };
+    const Case Hows[] = {
+        {Closing::ModalFormByEnter, "a modal form closed by Enter"},
+        {Closing::ModalFormByEscape, "a modal form closed by Escape"},
+        {Closing::QtDialogByEscape, "a dialog of Qt's closed by Escape"},
+        {Closing::ActivationOnItsWay, "the main window's activation on its way"},
+    };
+    struct Then
+    {
+        const char *Name;
+        std::vector<Typed> Keys;
+    };
+    const Then Thens[] = {
+        {"Alt+V", {AltV}},
+        {"a letter", {X}},
+        {"a shortcut", {CtrlK}},
+        {"a key that opens a modal form, Escape and Alt+V", {CtrlO, Escape, AltV}},
+    };
+    for (const Case &C : Hows)
+        for (const Then &T : Thens) {
+            // Typed straight into the main window, a key that opens a
+            // modal form waits there for the keys typed after it.
+            if (C.How == Closing::ActivationOnItsWay && T.Keys.size() > 1)
+                continue;
+            SCOPED_TRACE(std::string(C.Name) + ", then " + T.Name);
+            Main.Edit->SetText("");
+            Main.Counted = 0;
+            Main.Opened.clear();
+            TypeAsItCloses(Main, C.How, T.Keys);
+            const bool MenuExpected = T.Keys.back().Key == Qt::Key_V;
+            if (MenuExpected) {
+                EXPECT_TRUE(SettleUntil([&] { return Main.ViewMenuOpen(); }));
+            }
+            if (T.Keys.front().Key == Qt::Key_X) {
+                EXPECT_TRUE(SettleUntil([&] { return Main.Edit->Text() == "x"; }))
+                    << Main.Edit->Text();
+            }
+            if (T.Keys.front().Key == Qt::Key_K) {
+                EXPECT_TRUE(SettleUntil([&] { return Main.Counted == 1; })) << Main.Counted;
+            }
+            if (T.Keys.front().Key == Qt::Key_O) {
+                EXPECT_EQ(Main.Opened, std::vector<int32_t>{mrCancel});
+            }
+            Main.CloseMenus();
+            SimulatedInput::Settle();
+            // Nothing is left waiting: a key typed now reaches the main
+            // window at once.
+            Main.Edit->SetText("");
+            TypeInto(Main.Widget()->windowHandle(), {X});
+            EXPECT_EQ(Main.Edit->Text(), "x");
+            EXPECT_EQ(QApplication::activeWindow(), Main.Widget());
+        }
+}
+
+} // namespace

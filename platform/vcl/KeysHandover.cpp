@@ -18,11 +18,13 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -199,6 +201,8 @@ protected:
         if (FWaiting.empty() && !Leaving(W)) {
             if (Type == QEvent::ShortcutOverride)
                 TakeForActive(W);
+            else if (Type == QEvent::KeyRelease)
+                std::erase(FDown, KeyId(static_cast<QKeyEvent *>(Event)));
             return false;
         }
         // The closing window's shortcuts do not see it: accepted here, the
@@ -206,6 +210,17 @@ protected:
         if (Type == QEvent::ShortcutOverride) {
             Event->accept();
             return true;
+        }
+        // A key goes up where it went down: the release of the key that
+        // closed the window goes to that window, as before, never alone to
+        // the window under it.
+        const quint32 Id = KeyId(static_cast<QKeyEvent *>(Event));
+        if (Type == QEvent::KeyPress) {
+            FDown.push_back(Id);
+        } else if (auto It = std::find(FDown.begin(), FDown.end(), Id); It != FDown.end()) {
+            FDown.erase(It);
+        } else {
+            return false;
         }
         FWaiting.push_back({std::unique_ptr<QEvent>(Event->clone()), W, QElapsedTimer()});
         FWaiting.back().Since.start();
@@ -227,6 +242,12 @@ private:
     // finish closing, in milliseconds: a form that asks something as it
     // closes keeps it from going for as long as the user takes.
     static constexpr qint64 LongestWait = 1000;
+
+    // A key the same on its press and its release.
+    static quint32 KeyId(const QKeyEvent *Key)
+    {
+        return Key->nativeScanCode() ? Key->nativeScanCode() : quint32(Key->key());
+    }
 
     struct Waiting
     {
@@ -340,6 +361,8 @@ private:
 
     std::function<bool(const QWidget *)> FClosing;
     std::deque<Waiting> FWaiting;
+    // The keys whose presses waited and whose releases have not yet come.
+    std::vector<quint32> FDown;
     int FTimer = 0;
 };
 

@@ -16,8 +16,8 @@ class QWidget;
 // window. A key the window system gave a window of the program that has
 // gone before the program read it goes to the window that has the keys
 // then. Where the window system is not X (offscreen), nothing of this is
-// done.
-// A key that reaches a window as it closes (typed in the same burst as the
+// done. On every window system:
+// a key that reaches a window as it closes (typed in the same burst as the
 // key that closes it) is given on from the event loop once the window has
 // gone, with the keys typed after it, in the order typed, to the window
 // with the keys then; a key that reaches a window that shows before Qt has

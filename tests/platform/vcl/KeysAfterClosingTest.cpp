@@ -13,6 +13,7 @@
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMainMenu.h"
+#include "platform/vcl/VirtualKeys.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -106,6 +108,7 @@ public:
         SetCaption("Main");
         Edit->SetParent(this);
         Edit->SetTop(60);
+        Edit->OnKeyUp = [this](TObject *, uint16_t &Key, TShiftState) { Up.push_back(Key); };
         SetActiveControl(Edit);
         Menu = new TMainMenu(this);
         auto *View = new TMenuItem(this);
@@ -156,6 +159,8 @@ public:
     AnswerForm Again;
     int Counted = 0;
     std::vector<int32_t> Opened;
+    // The keys let go in the edit.
+    std::vector<uint16_t> Up;
 };
 
 class KeysAfterClosing : public ::testing::Test
@@ -283,6 +288,7 @@ TEST_F(KeysAfterClosing, KeysTypedAsAWindowClosesDoInTheWindowUnderItWhatTheyDoT
             Main.Edit->SetText("");
             Main.Counted = 0;
             Main.Opened.clear();
+            Main.Up.clear();
             TypeAsItCloses(Main, C.How, T.Keys);
             const bool MenuExpected = T.Keys.back().Key == Qt::Key_V;
             if (MenuExpected) {
@@ -297,6 +303,11 @@ TEST_F(KeysAfterClosing, KeysTypedAsAWindowClosesDoInTheWindowUnderItWhatTheyDoT
             }
             if (T.Keys.front().Key == Qt::Key_O) {
                 EXPECT_EQ(Main.Opened, std::vector<int32_t>{mrCancel});
+            }
+            // The key that closed the window went up there too.
+            if (T.Keys.size() == 1) {
+                for (const uint16_t Key : {VK_RETURN, VK_ESCAPE})
+                    EXPECT_EQ(std::count(Main.Up.begin(), Main.Up.end(), Key), 0) << Key;
             }
             Main.CloseMenus();
             SimulatedInput::Settle();

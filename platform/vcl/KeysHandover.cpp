@@ -202,7 +202,9 @@ protected:
             if (Type == QEvent::ShortcutOverride)
                 TakeForActive(W);
             else if (Type == QEvent::KeyRelease)
-                std::erase(FDown, KeyId(static_cast<QKeyEvent *>(Event)));
+                std::erase_if(FDown, [Id = KeyId(static_cast<QKeyEvent *>(Event))](const Down &D) {
+                    return D.Id == Id && !D.UpWaits;
+                });
             return false;
         }
         // The closing window's shortcuts do not see it: accepted here, the
@@ -216,11 +218,17 @@ protected:
         // the window under it.
         const quint32 Id = KeyId(static_cast<QKeyEvent *>(Event));
         if (Type == QEvent::KeyPress) {
-            FDown.push_back(Id);
-        } else if (auto It = std::find(FDown.begin(), FDown.end(), Id); It != FDown.end()) {
-            FDown.erase(It);
+            // A release the window system never sent leaves its press here:
+            // the oldest go.
+            if (FDown.size() >= 64)
+                FDown.erase(FDown.begin());
+            FDown.push_back({Id, nullptr, false});
         } else {
-            return false;
+            auto It = std::find_if(FDown.begin(), FDown.end(),
+                                   [Id](const Down &D) { return D.Id == Id && !D.UpWaits; });
+            if (It == FDown.end())
+                return false;
+            It->UpWaits = true;
         }
         FWaiting.push_back({std::unique_ptr<QEvent>(Event->clone()), W, QElapsedTimer()});
         FWaiting.back().Since.start();
@@ -248,6 +256,14 @@ private:
     {
         return Key->nativeScanCode() ? Key->nativeScanCode() : quint32(Key->key());
     }
+
+    // A key whose press waited, and the control it went to.
+    struct Down
+    {
+        quint32 Id;
+        QPointer<QWidget> To;
+        bool UpWaits;
+    };
 
     struct Waiting
     {
@@ -349,6 +365,19 @@ private:
                     QApplication::setActiveWindow(Window);
                 To = Window->focusWidget() ? Window->focusWidget() : Window;
             }
+            const quint32 Id = KeyId(static_cast<QKeyEvent *>(Key.Key.get()));
+            if (Key.Key->type() == QEvent::KeyPress) {
+                if (auto It = std::find_if(FDown.begin(), FDown.end(),
+                                           [Id](const Down &D) { return D.Id == Id && !D.To; });
+                    It != FDown.end())
+                    It->To = To;
+            } else if (auto It =
+                           std::find_if(FDown.begin(), FDown.end(),
+                                        [Id](const Down &D) { return D.Id == Id && D.UpWaits; });
+                       It != FDown.end()) {
+                To = It->To;
+                FDown.erase(It);
+            }
             if (!To)
                 continue;
             // The keys after this one go on from the loop of a window it
@@ -361,8 +390,8 @@ private:
 
     std::function<bool(const QWidget *)> FClosing;
     std::deque<Waiting> FWaiting;
-    // The keys whose presses waited and whose releases have not yet come.
-    std::vector<quint32> FDown;
+    // The keys whose presses waited and whose releases have not yet gone.
+    std::vector<Down> FDown;
     int FTimer = 0;
 };
 

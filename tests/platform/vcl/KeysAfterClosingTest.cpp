@@ -62,8 +62,7 @@ void TypeInto(QWindow *W, const std::vector<Typed> &Keys)
 }
 
 // Runs the program's events until Done holds, two seconds at most.
-template <typename Condition>
-bool SettleUntil(Condition Done)
+template <typename Condition> bool SettleUntil(Condition Done)
 {
     QElapsedTimer Since;
     Since.start();
@@ -186,11 +185,13 @@ protected:
 };
 
 // How the window the keys were typed into goes.
-enum class Closing
-{
+enum class Closing {
     ModalFormByEnter,
     ModalFormByEscape,
     QtDialogByEscape,
+    // A message box over a modal form, closed by Enter; Escape then closes
+    // the form.
+    MessageBoxOverAFormByEnter,
     // No window closes: the keys reach a window that shows before Qt has
     // taken it for the active one.
     ActivationOnItsWay,
@@ -218,6 +219,32 @@ void TypeAsItCloses(BurstMainWindow &Main, Closing How, const std::vector<Typed>
             TypeInto(Options.Widget()->windowHandle(), Keys);
         });
         EXPECT_EQ(Options.ShowModal(), How == Closing::ModalFormByEnter ? mrOk : mrCancel);
+        break;
+    }
+    case Closing::MessageBoxOverAFormByEnter: {
+        AnswerForm Options("Options");
+        QObject Guard;
+        QTimer::singleShot(4000, &Guard, [&] {
+            if (QWidget *Box = QApplication::activeModalWidget(); Box && Box != Options.Widget())
+                Box->close();
+            for (AnswerForm *Open : {&Options, &Main.Again})
+                if (Open->Modal())
+                    Open->SetModalResult(mrAbort);
+        });
+        QTimer::singleShot(0, Options.Widget(), [&] {
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Options));
+            QTimer::singleShot(0, Options.Widget(), [&] {
+                QWidget *Box = QApplication::activeModalWidget();
+                ASSERT_TRUE(Box && Box != Options.Widget());
+                std::vector<Typed> Keys{Return, Escape};
+                Keys.insert(Keys.end(), After.begin(), After.end());
+                TypeInto(Box->windowHandle(), Keys);
+            });
+            EXPECT_EQ(Application->MessageBox("The confidence limits cannot be calculated.",
+                                              "Alert", MB_OK),
+                      IDOK);
+        });
+        EXPECT_EQ(Options.ShowModal(), mrCancel);
         break;
     }
     case Closing::QtDialogByEscape: {
@@ -265,6 +292,8 @@ TEST_F(KeysAfterClosing, KeysTypedAsAWindowClosesDoInTheWindowUnderItWhatTheyDoT
         {Closing::ModalFormByEnter, "a modal form closed by Enter"},
         {Closing::ModalFormByEscape, "a modal form closed by Escape"},
         {Closing::QtDialogByEscape, "a dialog of Qt's closed by Escape"},
+        {Closing::MessageBoxOverAFormByEnter,
+         "a message box over a modal form closed by Enter, then the form by Escape"},
         {Closing::ActivationOnItsWay, "the main window's activation on its way"},
     };
     struct Then

@@ -296,13 +296,13 @@ private:
         return !W->isVisible() || Closing(W);
     }
 
-    // Whether a modal window other than W and those over it keeps the keys
-    // from W.
+    // Whether a modal window keeps the keys from W: one that is neither W
+    // nor a window W stands over.
     static bool Blocked(const QWindow *W)
     {
         const QWindow *Modal = QGuiApplication::modalWindow();
-        for (const QWindow *Over = Modal; Over; Over = Over->transientParent())
-            if (Over == W)
+        for (const QWindow *Under = W; Under; Under = Under->transientParent())
+            if (Under == Modal)
                 return false;
         return Modal != nullptr;
     }

@@ -7,9 +7,10 @@
 # with no results shown, then after a run; each row counts its keys lost.
 # Two loops keep two cores busy meanwhile (Busy, 2 unless given), so that
 # the program and the window manager answer late, as on a loaded machine.
-# Not run by CI: a key typed within a few milliseconds of the closing key
-# can still be lost under load, now and then, which is what this script
-# measures.
+# Every key must arrive: the program gives a key that reaches the closing
+# window on to the window under it once the closing window has gone. The
+# close box is the exception the script allows for: its click goes through
+# the window manager, so the key after it is typed 50 ms on.
 # Usage: KeysAfterClosing.sh <perlix> [tries] [busy]
 # Ends with 77 (skipped) when Xvfb, openbox, xprop, xdotool or xwininfo is
 # missing.

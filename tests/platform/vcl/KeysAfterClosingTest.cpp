@@ -197,7 +197,8 @@ enum class Closing {
     ActivationOnItsWay,
 };
 
-// Types Closer and then After into a window that closes as How says.
+// Types the key that closes a window as How says, and After in the same
+// burst.
 void TypeAsItCloses(BurstMainWindow &Main, Closing How, const std::vector<Typed> &After)
 {
     switch (How) {

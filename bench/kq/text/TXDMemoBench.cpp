@@ -4,6 +4,7 @@
 // loop beside it writes the same lines and memo bytes to two files and one
 // table at the end, with no order between them: what the ordering costs.
 #include "kq/file/KqBlob.h"
+#include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/index/KqTransactionOld.h"
 #include "kq/text/TXDFile.h"
@@ -329,5 +330,83 @@ void BM_TXDMemoOpenForOneLook(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TXDMemoOpenForOneLook)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A writer open on a file of N records, each with a 100-byte memo, reads
+// every record with the file's own current record, as any reader does,
+// then empties the file and appends one record with a new memo, and
+// closes: the emptying, the one append and the close. The record read
+// last names an old memo the emptying gives up; the new memo must not
+// take its number, and the table it leaves need be no larger than the one
+// memo. Counter: the descriptors of the store's table after the close.
+constexpr size_t kEmptiedMemo = 100;
+
+// The file of N records with 100-byte memos, made once per size.
+std::string EmptiedSource(int32_t count)
+{
+    ScratchDir &dir = LockDir();
+    const std::string name = "e" + std::to_string(count);
+    const std::string path = dir / (name + ".txd");
+    if (std::filesystem::exists(path))
+        return path;
+    dir.Write(name + ".kqs", kStructure);
+    dir.Write(name + ".txd", "");
+    TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    const std::string memo(kEmptiedMemo, 'm');
+    for (int32_t n = 0; n < count; ++n) {
+        record->PutAlpha(0, std::to_string(n % 10000).c_str());
+        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+        record->PutBLOB(1, blob);
+        file.DataAppend(*record);
+    }
+    record.reset();
+    file.Close();
+    return path;
+}
+
+void BM_TXDMemoFirstAfterEmpty(benchmark::State &state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    const std::filesystem::path source(EmptiedSource(count));
+    ScratchDir dir("bench-memo-empty");
+    const std::string path = dir / "e.txd";
+    const std::string memo(kEmptiedMemo, 'n');
+    double descriptors = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const char *extension : {".txd", ".kqs", ".kqb"}) {
+            std::filesystem::path from = source;
+            from.replace_extension(extension);
+            std::filesystem::copy_file(from, dir / (std::string("e") + extension),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        auto file = std::make_unique<TXDFile>(path.c_str(), KQIO_READ | KQIO_WRITE);
+        for (int32_t i = 1; i <= count; ++i)
+            file->GotoRecord(i, nullptr);
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        state.ResumeTiming();
+        file->Empty();
+        record->PutAlpha(0, "new");
+        KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+        record->PutBLOB(1, blob);
+        file->DataAppend(*record);
+        record.reset();
+        file->Close();
+        state.PauseTiming();
+        file.reset();
+        TXDFile reader(path.c_str(), KQIO_READ);
+        reader.Lock(KQLOCK_READ);
+        descriptors = static_cast<double>(reader.GetBlobFile()->GetNumDescriptors());
+        reader.Unlock(KQLOCK_READ);
+        reader.Close();
+        state.ResumeTiming();
+    }
+    state.counters["descriptors_after"] = descriptors;
+}
+BENCHMARK(BM_TXDMemoFirstAfterEmpty)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -352,13 +352,16 @@ void PADFileClustered::SweepBlobs(KqProgressInterface &progress)
         progress.Increment(1);
     }
     // Only descriptors in use are freed: a free one is already on its list.
-    // A free joins its neighbours and may drop descriptors from the table's
-    // end.
-    for (int32_t n = 1; n <= std::min(descriptors, blobs->GetNumDescriptors()); ++n) {
-        if (!used[static_cast<size_t>(n)] && blobs->GetDescriptor(n).GetIsInUse()) {
-            blobs->FreeDescriptor(n);
-            progress.Increment(1);
-        }
+    // They are freed together, so that a pack that gives up many memos
+    // walks the store's lists once, not once for each.
+    std::vector<int32_t> unnamed;
+    for (int32_t n = 1; n <= descriptors; ++n) {
+        if (!used[static_cast<size_t>(n)] && blobs->GetDescriptor(n).GetIsInUse())
+            unnamed.push_back(n);
+    }
+    if (!unnamed.empty()) {
+        blobs->FreeDescriptors(unnamed);
+        progress.Increment(static_cast<int32_t>(unnamed.size()));
     }
     blobs->WriteDescriptors();
 }

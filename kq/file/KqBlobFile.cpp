@@ -546,14 +546,32 @@ int32_t KqBlobFile::GetUnusedDescriptor()
             Descriptor(previous).m_countOrNext = next;
         return n;
     }
+    // None listed: a number past the table, the lowest that no record
+    // object may still name. The emptying of a file drops the number of
+    // the memo its current record read last, which may be far past the
+    // table: the new memo is not numbered past it.
     const int32_t had = GetNumDescriptors();
     int32_t number = had + 1;
-    if (!m_dropped.empty())
-        number = std::max(number, *m_dropped.rbegin() + 1);
-    while (GetNumDescriptors() < number)
-        m_descriptors.emplace_back().MakeUnused();
-    for (int32_t n = had + 1; n < number; ++n)
-        AddUnusedDescriptor(n);
+    for (auto dropped = m_dropped.lower_bound(number);
+         dropped != m_dropped.end() && *dropped == number; ++dropped)
+        ++number;
+    // The dropped numbers passed over are all above every listed one: they
+    // join the end of the unused list together, in one walk of it.
+    int32_t last = -1;
+    if (number > had + 1) {
+        for (int32_t n = m_unusedHead; n != -1; n = Descriptor(n).m_countOrNext)
+            last = n;
+    }
+    m_descriptors.resize(static_cast<size_t>(number));
+    for (int32_t n = had + 1; n <= number; ++n)
+        Descriptor(n).MakeUnused();
+    for (int32_t n = had + 1; n < number; ++n) {
+        if (last == -1)
+            m_unusedHead = n;
+        else
+            Descriptor(last).m_countOrNext = n;
+        last = n;
+    }
     return number;
 }
 
@@ -756,6 +774,70 @@ void KqBlobFile::AddFreeArea(int32_t offset, int32_t size)
     area.m_length = -1;
     area.m_diskSpace = size;
     SetNextFree(previous, number);
+}
+
+void KqBlobFile::AddFreeAreas(std::vector<std::pair<int32_t, int32_t>> areas)
+{
+    if (areas.empty())
+        return;
+    if (areas.size() == 1) {
+        AddFreeArea(areas.front().first, areas.front().second);
+        return;
+    }
+    // The new areas and the free list, both in ascending offsets, in one
+    // walk: touching areas become one, kept by a listed descriptor where
+    // the run holds one (the others are made unused), else by a new one.
+    std::sort(areas.begin(), areas.end());
+    std::vector<int32_t> listed;
+    for (int32_t n = m_freeHead; n != -1; n = Descriptor(n).m_countOrNext)
+        listed.push_back(n);
+    struct Run
+    {
+        int32_t offset;
+        int32_t size;
+        int32_t number;
+    };
+    std::vector<Run> runs;
+    std::vector<int32_t> madeUnused;
+    auto add = [&](int32_t offset, int32_t size, int32_t number) {
+        if (!runs.empty() && runs.back().offset + runs.back().size == offset) {
+            runs.back().size += size;
+            if (number == -1)
+                return;
+            if (runs.back().number == -1)
+                runs.back().number = number;
+            else
+                madeUnused.push_back(number);
+            return;
+        }
+        runs.push_back({offset, size, number});
+    };
+    size_t next = 0;
+    for (const auto &[offset, size] : areas) {
+        for (; next < listed.size() && Descriptor(listed[next]).m_offset < offset; ++next)
+            add(Descriptor(listed[next]).m_offset, Descriptor(listed[next]).m_diskSpace,
+                listed[next]);
+        add(offset, size, -1);
+    }
+    for (; next < listed.size(); ++next)
+        add(Descriptor(listed[next]).m_offset, Descriptor(listed[next]).m_diskSpace, listed[next]);
+    for (int32_t n : madeUnused)
+        Descriptor(n).MakeUnused();
+    std::sort(madeUnused.begin(), madeUnused.end());
+    // Linked before new numbers are taken, so that these serve them.
+    RelinkUnusedDescriptors(madeUnused);
+    for (Run &run : runs) {
+        if (run.number == -1)
+            run.number = GetUnusedDescriptor();
+        KqBlobDescriptor &area = Descriptor(run.number);
+        area.m_offset = run.offset;
+        area.m_length = -1;
+        area.m_diskSpace = run.size;
+    }
+    m_freeHead = runs.front().number;
+    for (size_t i = 0; i < runs.size(); ++i)
+        Descriptor(runs[i].number).m_countOrNext = i + 1 < runs.size() ? runs[i + 1].number : -1;
+    m_dirty = true;
 }
 
 void KqBlobFile::TrimFreeTail()
@@ -966,6 +1048,40 @@ void KqBlobFile::FreeAbandonedBlobs(bool inMemory, bool onDisk, const std::vecto
     if (freed.empty())
         return;
     m_letGo = std::move(remaining);
+    FreeTogether(freed);
+}
+
+void KqBlobFile::FreeDescriptors(const std::vector<int32_t> &numbers)
+{
+    KqWithCallpath("FreeDescriptor()", kClassName, [&] {
+        EnsureTableRead();
+        std::vector<int32_t> freed;
+        for (int32_t n : numbers) {
+            // Checked before any is freed, so that a refusal leaves the
+            // table as it was.
+            const KqBlobDescriptor &descriptor = InUseDescriptor(n);
+            if (!descriptor.GetIsInMemory() && descriptor.m_offset < 0)
+                KqThrowException("Cannot free blob which is not on disk", kDescriptorClass);
+            freed.push_back(n);
+        }
+        std::sort(freed.begin(), freed.end());
+        freed.erase(std::unique(freed.begin(), freed.end()), freed.end());
+        if (freed.empty())
+            return;
+        for (int32_t n : freed) {
+            KqBlobDescriptor &descriptor = Descriptor(n);
+            // A record object read before may still name it.
+            if (m_holdFrees)
+                m_dropped.insert(n);
+            m_releasesAhead -= descriptor.m_releasesAhead;
+            descriptor.m_releasesAhead = 0;
+        }
+        FreeTogether(freed);
+    });
+}
+
+void KqBlobFile::FreeTogether(const std::vector<int32_t> &freed)
+{
     std::vector<int32_t> madeUnused;
     std::vector<int32_t> areas;
     for (int32_t n : freed) {
@@ -1098,7 +1214,9 @@ void KqBlobFile::ParkAbandonedBlobs()
     });
     FreeAbandonedBlobs(true, true, named);
     // The blobs on disk a record object names are among the numbers let
-    // go that are left; parking one leaves that list as it is.
+    // go that are left; parking one leaves that list as it is. Their areas
+    // join the free list together.
+    std::vector<std::pair<int32_t, int32_t>> areas;
     for (int32_t n : m_letGo) {
         KqBlobDescriptor &descriptor = Descriptor(n);
         if (!descriptor.GetIsInUse() || descriptor.GetIsInMemory() ||
@@ -1111,11 +1229,10 @@ void KqBlobFile::ParkAbandonedBlobs()
             // Left on disk, where it stays until the close.
             continue;
         }
-        const int32_t offset = descriptor.m_offset;
-        const int32_t space = descriptor.m_diskSpace;
+        areas.emplace_back(descriptor.m_offset, descriptor.m_diskSpace);
         HoldInMemory(n, std::move(blob));
-        AddFreeArea(offset, space);
     }
+    AddFreeAreas(std::move(areas));
 }
 
 void KqBlobFile::WriteTable(Frees frees)

@@ -52,6 +52,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class KqBlob;
@@ -108,6 +109,9 @@ public:
     // Frees a blob whatever its count. In a data file's store its number
     // is not given out again while a record object of the open names it.
     void FreeDescriptor(int32_t blobNumber);
+    // Frees the blobs in use of those numbers together, as FreeDescriptor
+    // does one: for a caller that frees many at once (a pack).
+    void FreeDescriptors(const std::vector<int32_t> &blobNumbers);
     int32_t GetNumDescriptors() const;
     // This open of the store, for the records made while it lasts.
     std::weak_ptr<KqBlobEra> GetEra() const { return m_era; }
@@ -181,6 +185,10 @@ private:
     // numbers are among kept (in ascending order). They are found among
     // the numbers let go (m_letGo), not by a pass over the table.
     void FreeAbandonedBlobs(bool inMemory, bool onDisk, const std::vector<int32_t> &kept = {});
+    // Frees blobs in use (in ascending numbers, each checked freeable) in
+    // one walk of the free list and one of the unused list; the outcome is
+    // the one the single frees give.
+    void FreeTogether(const std::vector<int32_t> &freed);
     // Notes a number whose blob the next table written may free: its count
     // fell, it was added with none, or it holds references let go ahead of
     // their records.
@@ -192,6 +200,9 @@ private:
     // Makes the bytes [offset, offset + size) before the data area's end a
     // free area.
     void AddFreeArea(int32_t offset, int32_t size);
+    // Adds many such areas (offset, size) together, in one walk of the
+    // free list.
+    void AddFreeAreas(std::vector<std::pair<int32_t, int32_t>> areas);
     // Gives a free area that ends the data area back.
     void TrimFreeTail();
     // A data file's store, while open: the blobs no record on disk names

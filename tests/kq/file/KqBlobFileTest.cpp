@@ -231,21 +231,29 @@ TEST_F(KqBlobFileTest, FreeingManyAtOnceEndsAsFreeingOneByOne)
         {"scattered", [](int32_t n, int32_t) { return (n * 7919) % 13 < 6; }},
     };
     const int32_t count = 40;
+    // One by one, together at the end of a delayed free, and together in
+    // one call (a pack's).
     for (const Case &c : cases) {
-        std::string bytes[2];
-        for (int together = 0; together < 2; ++together) {
+        std::string bytes[3];
+        for (int together = 0; together < 3; ++together) {
             std::string name = (dir / (std::string("s") + char('0' + together) + ".txd")).string();
             {
                 KqBlobFile store(name.c_str(), KQIO_READ | KQIO_WRITE);
                 store.Empty();
                 for (int32_t n = 1; n <= count; ++n)
                     Reference(store, static_cast<uint32_t>(n * 3 % 70), 'a');
-                if (together)
+                if (together == 1)
                     store.SetDelayedFree();
                 // One by one from the last, so that the order differs from
                 // the table's.
+                std::vector<int32_t> released;
                 for (int32_t n = count; n >= 1; --n)
                     if (c.released(n, count))
+                        released.push_back(n);
+                if (together == 2)
+                    store.FreeDescriptors(released);
+                else
+                    for (int32_t n : released)
                         store.DecrementReferenceCount(n);
             }
             std::ifstream in((dir / (std::string("s") + char('0' + together) + ".kqb")),
@@ -254,6 +262,7 @@ TEST_F(KqBlobFileTest, FreeingManyAtOnceEndsAsFreeingOneByOne)
                                    std::istreambuf_iterator<char>());
         }
         EXPECT_EQ(bytes[1], bytes[0]) << c.name;
+        EXPECT_EQ(bytes[2], bytes[0]) << c.name << ", in one call";
         EXPECT_FALSE(bytes[0].empty()) << c.name;
     }
 }

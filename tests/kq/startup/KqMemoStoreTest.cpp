@@ -1237,6 +1237,84 @@ TEST_F(MemoStore, RecordsWithMemosAreWrittenAfterEmpty)
             }
 }
 
+// A writer of a file of 300 records with memos reads records with its own
+// current record or keeps record objects, empties the file and appends
+// new memos. The numbers the current record and the objects name stay
+// refused to them, but the new memos are numbered from the lowest number
+// none names, not past the highest: after the close, once the objects are
+// gone, the table holds no more descriptors than the new memos and those
+// numbers need, and every record reads its own memo.
+TEST_F(MemoStore, AnEmptiedFilesTableHoldsNoMoreThanItsMemosAndTheNamedNumbersNeed)
+{
+    constexpr int kRecords = 300;
+    enum class Reading { kNone, kFirst, kEveryAsCurrent, kLastKept, kEveryTenthKept };
+    const char *names[] = {"nothing read", "record 1 read as current",
+                           "every record read as current", "record 300 kept",
+                           "every tenth record kept"};
+    for (Reading reading : {Reading::kNone, Reading::kFirst, Reading::kEveryAsCurrent,
+                            Reading::kLastKept, Reading::kEveryTenthKept})
+        for (int newMemos : {1, 3}) {
+            SCOPED_TRACE(std::string(names[static_cast<int>(reading)]) + ", " +
+                         std::to_string(newMemos) + " new memos");
+            for (const char *suffix : {".txd", ".kqb"})
+                std::remove((*dir / ("t" + std::string(suffix))).c_str());
+            dir->Write("t.txd", "");
+            {
+                TXDFile file(path.c_str(), kOpenReadWrite);
+                std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                for (int id = 1; id <= kRecords; ++id) {
+                    Put(*record, id, "old", Memo('a', 100));
+                    file.DataAppend(*record);
+                }
+                record.reset();
+                file.Close();
+            }
+            TXDFile file(path.c_str(), kOpenReadWrite);
+            std::vector<std::unique_ptr<KqFileRecord>> kept;
+            switch (reading) {
+            case Reading::kNone:
+                break;
+            case Reading::kFirst:
+                file.GotoRecord(1, nullptr);
+                break;
+            case Reading::kEveryAsCurrent:
+                for (int32_t n = 1; n <= kRecords; ++n)
+                    file.GotoRecord(n, nullptr);
+                break;
+            case Reading::kLastKept:
+            case Reading::kEveryTenthKept:
+                for (int32_t n = reading == Reading::kLastKept ? kRecords : 10; n <= kRecords;
+                     n += 10) {
+                    kept.emplace_back(file.GetNewRecord());
+                    file.GotoRecord(n, kept.back().get());
+                }
+                break;
+            }
+            std::set<int32_t> named = {file.GetCurrentRecord()->GetBLOBIndex(2)};
+            for (const auto &object : kept)
+                named.insert(object->GetBLOBIndex(2));
+            file.Empty();
+            std::vector<MemoRow> expected;
+            for (int id = 1; id <= newMemos; ++id) {
+                std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                const std::string memo = Memo(static_cast<char>('p' + id), 100);
+                Put(*record, id, "new", memo);
+                file.DataAppend(*record);
+                expected.push_back({Key(id), "new", memo});
+            }
+            kept.clear();
+            file.Close();
+            EXPECT_EQ(Read(), expected);
+            TXDFile fresh(path.c_str(), KQIO_READ);
+            fresh.Lock(KQLOCK_READ);
+            EXPECT_LE(fresh.GetBlobFile()->GetNumDescriptors(),
+                      newMemos + static_cast<int32_t>(named.size()))
+                << named.size() << " numbers named at the emptying";
+            fresh.Unlock(KQLOCK_READ);
+            fresh.Close();
+        }
+}
+
 } // namespace
 
 namespace {

@@ -591,6 +591,14 @@ void KqBlobFile::GetBlob(int32_t blobNumber, KqBlob &blob)
 {
     KqWithCallpath("GetBlob()", kClassName, [&] {
         EnsureTableRead();
+        // A record that names a memo given up in this open (a logged
+        // transaction copies a record's memos into its log) is told so,
+        // rather than that its number is not in the table or not in use.
+        // A number dropped when the store was put back may name a memo of
+        // the store put back, which is read.
+        if (blobNumber < 1 || blobNumber > GetNumDescriptors() ||
+            !Descriptor(blobNumber).GetIsInUse())
+            RefuseDropped(blobNumber);
         KqBlobDescriptor &descriptor = Descriptor(blobNumber);
         if (!descriptor.GetIsInUse())
             KqThrowException("BLOB %ld is not in use.", kClassName, static_cast<long>(blobNumber));

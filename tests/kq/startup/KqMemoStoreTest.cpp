@@ -10,6 +10,8 @@
 #include "kq/file/KqBlob.h"
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFileRecord.h"
+#include "kq/file/KqAppendAction.h"
+#include "kq/file/KqInsertAction.h"
 #include "kq/file/KqModifyAction.h"
 #include "kq/index/KqTransactionNew.h"
 #include "platform/os/testing/OsFault.h"
@@ -536,6 +538,10 @@ enum class Between { kNothing, kFlush, kLockedChange, kCloseAndOpen, kEmpty, kLo
 // What is written: the kept object itself, or a copy of it made when it was
 // kept, the object itself gone.
 enum class Copy { kObject, kCopy };
+// How it is written: as it stands, under the caller's write lock, in an
+// old-style transaction, or in a logged one (its actions written to the log
+// first, the memo with them, and applied at the commit).
+enum class Mode { kPlain, kLocked, kOldStyle, kLogged };
 
 struct Cell
 {
@@ -546,6 +552,7 @@ struct Cell
     Between between;
     int newMemos;
     Copy copy = Copy::kObject;
+    Mode mode = Mode::kPlain;
 };
 
 std::string Describe(const Cell &cell)
@@ -556,11 +563,14 @@ std::string Describe(const Cell &cell)
     const char *losses[] = {"record deleted", "record given a new memo"};
     const char *between[] = {"nothing",        "Flush",          "a locked change",
                              "close and open", "Empty unlocked", "Empty under the write lock"};
+    const char *modes[] = {"", " under a write lock", " in an old-style transaction",
+                           " in a logged transaction"};
     return std::string(kinds[static_cast<int>(cell.kind)]) + ", object " +
            kept[static_cast<int>(cell.kept)] + (cell.copy == Copy::kCopy ? " (a copy)" : "") +
            ", " + losses[static_cast<int>(cell.loss)] + ", then " +
            between[static_cast<int>(cell.between)] + ", " + std::to_string(cell.newMemos) +
-           " new memos, " + writes[static_cast<int>(cell.write)];
+           " new memos, " + writes[static_cast<int>(cell.write)] +
+           modes[static_cast<int>(cell.mode)];
 }
 
 // Key to memo, as a fresh record object reads them.
@@ -676,19 +686,7 @@ public:
                 written.erase(written.begin());
         }
         written[KeyOf(cell.kind, keptKey)] = keptMemo;
-        const std::string message = MessageOf([&] {
-            switch (cell.write) {
-            case Write::kAppend:
-                file->DataAppend(*kept);
-                break;
-            case Write::kInsert:
-                file->DataInsert(1, *kept);
-                break;
-            case Write::kWriteBack:
-                file->DataModify(1, *kept, nullptr);
-                break;
-            }
-        });
+        const std::string message = MessageOf([&] { WriteKept(cell, *file, *kept); });
         std::string problem;
         if (noRecordThere) {
             if (message == "(nothing raised)")
@@ -738,6 +736,57 @@ private:
     std::string Path(Kind kind) const
     {
         return kind == Kind::kClustered ? *m_dir / "c.kqf" : *m_dir / "t.txd";
+    }
+
+    static void WriteKept(const Cell &cell, KqFile &file, KqFileRecord &kept)
+    {
+        if (cell.mode == Mode::kPlain || cell.mode == Mode::kLocked) {
+            if (cell.mode == Mode::kLocked)
+                file.Lock(KQLOCK_WRITE);
+            try {
+                switch (cell.write) {
+                case Write::kAppend:
+                    file.DataAppend(kept);
+                    break;
+                case Write::kInsert:
+                    file.DataInsert(1, kept);
+                    break;
+                case Write::kWriteBack:
+                    file.DataModify(1, kept, nullptr);
+                    break;
+                }
+            } catch (...) {
+                if (cell.mode == Mode::kLocked)
+                    file.Unlock(KQLOCK_WRITE);
+                throw;
+            }
+            if (cell.mode == Mode::kLocked)
+                file.Unlock(KQLOCK_WRITE);
+            return;
+        }
+        // The records laid with the plain calls left the file's record sets
+        // behind; a transaction's bookkeeping keeps them.
+        file.Refresh();
+        std::unique_ptr<KqRecordAction> action;
+        switch (cell.write) {
+        case Write::kAppend:
+            action = std::make_unique<KqAppendAction>(kept);
+            break;
+        case Write::kInsert:
+            action = std::make_unique<KqInsertAction>(1, kept);
+            break;
+        case Write::kWriteBack:
+            action = std::make_unique<KqModifyAction>(1, kept);
+            break;
+        }
+        if (cell.mode == Mode::kOldStyle) {
+            indextest::InOldTransaction(file,
+                                        [&](KqTransaction &t) { t.AddAction(file, *action); });
+            return;
+        }
+        std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "kept"));
+        transaction->AddAction(file, *action);
+        transaction->Commit();
     }
 
     void Lay(Kind kind)
@@ -832,9 +881,10 @@ private:
 // inserted or written back (an undo) after record 1 was deleted or given a
 // new memo, with nothing, a Flush, a locked change, a close and open, or
 // Empty (locked or not) between, and after none to three records with new
-// memos: within the open it carries its own memo, also after a fresh open;
-// after a close or Empty it is refused, told that its memo is gone, and the
-// file is as it was. It never reads another record's memo. Under the sanitizers
+// memos, as it stands, under a write lock, in an old-style transaction or in
+// a logged one: within the open it carries its own memo, also after a fresh
+// open; after a close or Empty it is refused, told that its memo is gone,
+// and the file is as it was. It never reads another record's memo. Under the sanitizers
 // the table runs with none and two new memos only: none leaves a number
 // unused, two give it to another memo.
 TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
@@ -851,21 +901,25 @@ TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
                          {Between::kNothing, Between::kFlush, Between::kLockedChange,
                           Between::kCloseAndOpen, Between::kEmpty, Between::kLockedEmpty})
                         for (int newMemos = 0; newMemos <= 3; newMemos += kSanitizedBuild ? 2 : 1)
-                            for (Copy copy : {Copy::kObject, Copy::kCopy}) {
-                                if (kind == Kind::kClustered && (between == Between::kEmpty ||
-                                                                 between == Between::kLockedEmpty))
-                                    continue;
-                                const Cell cell{kind, kept, write, loss, between, newMemos, copy};
-                                ++cells;
-                                std::string problem;
-                                try {
-                                    problem = table.Run(cell);
-                                } catch (const KqException &error) {
-                                    problem = std::string("raised: ") + error.GetMessage();
+                            for (Copy copy : {Copy::kObject, Copy::kCopy})
+                                for (Mode mode : {Mode::kPlain, Mode::kLocked, Mode::kOldStyle,
+                                                  Mode::kLogged}) {
+                                    if (kind == Kind::kClustered &&
+                                        (between == Between::kEmpty ||
+                                         between == Between::kLockedEmpty))
+                                        continue;
+                                    const Cell cell{kind,    kept,     write, loss,
+                                                    between, newMemos, copy,  mode};
+                                    ++cells;
+                                    std::string problem;
+                                    try {
+                                        problem = table.Run(cell);
+                                    } catch (const KqException &error) {
+                                        problem = std::string("raised: ") + error.GetMessage();
+                                    }
+                                    if (!problem.empty())
+                                        wrong.push_back(Describe(cell) + ": " + problem);
                                 }
-                                if (!problem.empty())
-                                    wrong.push_back(Describe(cell) + ": " + problem);
-                            }
     std::cout << wrong.size() << " of " << cells << " cells wrong\n";
     for (const std::string &line : wrong)
         ADD_FAILURE() << line;

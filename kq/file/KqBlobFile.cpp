@@ -221,15 +221,22 @@ void KqBlobFile::Reload()
     KqWithCallpath("Reload()", kClassName, [&] {
         std::string path = m_file.GetFileName();
         int flags = m_file.GetOpenFlags();
-        for (int32_t n = 1; n <= GetNumDescriptors(); ++n) {
-            if (Descriptor(n).GetIsInMemory())
-                m_dropped.insert(n);
+        // A blob is held in memory only in a table that was read.
+        for (size_t i = 0; i < m_descriptors.size(); ++i) {
+            if (m_descriptors[i].GetIsInMemory())
+                m_dropped.insert(static_cast<int32_t>(i + 1));
         }
         m_file.DropChanges();
         m_file.Close();
         m_descriptors.clear();
         Init();
-        OpenFile(path.c_str(), flags, true);
+        // As at an open: a writer reads its own table, which no one else
+        // writes; a reader's may be read with no lock held (the undo of a
+        // dead writer's commit lets the data file's lock go before the
+        // store is read again), while a writer that waited for that lock
+        // writes a table. It is read at the next first lock, or, when
+        // needed before, read so as to stand for no table there.
+        OpenFile(path.c_str(), flags, false);
     });
 }
 
@@ -238,11 +245,17 @@ void KqBlobFile::TakeChangesOfWriter()
     KqWithCallpath("TakeChangesOfWriter()", kClassName, [&] {
         if (!m_file.GetIsOpen())
             return;
+        // Under the lock: the table is read as the writer left it.
+        auto reload = [&] {
+            Reload();
+            if (!m_tableRead)
+                ReadTable();
+        };
         if (!m_tableRead) {
             // A reader's first lock: another process's recovery may have
             // put another store under the name since the open.
             if (!m_file.IsStillNamed() && KqIOInterface::Exists(m_file.GetFileName()))
-                Reload();
+                reload();
             else
                 ReadTable();
             return;
@@ -254,7 +267,7 @@ void KqBlobFile::TakeChangesOfWriter()
             return;
         const bool replaced = now.device != m_seenStamp.device || now.inode != m_seenStamp.inode;
         if (replaced) {
-            Reload();
+            reload();
             return;
         }
         if (m_writer)
@@ -268,7 +281,7 @@ void KqBlobFile::TakeChangesOfWriter()
         const bool moved = mark != 0 || m_mark != 0 ? mark != m_mark || now.size != m_seenStamp.size
                                                     : m_seenStampUnsure || !(now == m_seenStamp);
         if (moved) {
-            Reload();
+            reload();
             return;
         }
         // The table is as this reader has it, but a memo's area may hold

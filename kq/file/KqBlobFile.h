@@ -27,7 +27,8 @@
 // again only when the store's file was replaced or the change mark after
 // its table moved since (TakeChangesOfWriter): one look at its name and
 // one small read. A table read with no lock, when first needed, is read
-// again at the next first lock whatever its mark.
+// again at the next first lock whatever its mark; a reader's store read
+// again after another's recovery (Reload) is read as at its open.
 //
 // A memo's number names that memo for as long as a record object of the
 // open names it. A memo no record counts any more gives its area back once
@@ -146,7 +147,9 @@ public:
     // them: the counts the table keeps for them may fall.
     void RecordsWritten();
     // Forgets what the store holds in memory, unwritten changes included,
-    // and reads it again from its file, which a rollback has put back. The
+    // and reads it again from its file, which a rollback has put back: a
+    // writer at once, a reader, which may hold no lock, as its open does
+    // (at its first lock, or when first needed). The
     // numbers of blobs held only in memory are not given out again while a
     // record object of the open names one, and a record that names one is
     // refused: its caller gives it its memo again.

@@ -425,42 +425,142 @@ TEST_F(MemoStore, ChangesLeaveTheStoreNoBiggerThanTheReplacedMemosAndOneTableMor
 // in place while a read of it goes on: a table larger than one read of the
 // store's buffer is then half old and half new, ending with the new table's
 // mark. Such a table, emulated by two descriptors swapped behind the
-// library's back (the mark kept) while the reader opens or reads a memo
-// with no lock, and then put back, never stands for the table under the
+// library's back (the mark kept) while the reader opens, reads a memo with
+// no lock, reads the store again with no lock, or undoes a dead writer's
+// commit at its first lock (which lets the lock go before the store is
+// read again), and then put back, never stands for the table under the
 // reader's lock: there each record reads its own memo.
 TEST_F(MemoStore, ATableReadWithNoLockNeverStandsForTheTableUnderTheLock)
 {
     const std::string store = *dir / "t.kqb";
-    const std::string bytes = ReadWholeFile(store);
-    const auto table = static_cast<size_t>(static_cast<unsigned char>(bytes[0]) |
-                                           static_cast<unsigned char>(bytes[1]) << 8 |
-                                           static_cast<unsigned char>(bytes[2]) << 16);
-    std::string torn = bytes;
-    const size_t first = table + 12;
-    torn.replace(first, 16, bytes, first + 16, 16);
-    torn.replace(first + 16, 16, bytes, first, 16);
-    for (bool memoReadBefore : {false, true}) {
-        SCOPED_TRACE(memoReadBefore ? "a memo read with no lock before the lock"
-                                    : "nothing read before the lock");
-        WriteWholeFile(store, torn);
-        TXDFile reader(path.c_str(), KQIO_READ);
-        std::unique_ptr<KqFileRecord> record(reader.GetNewRecord());
-        if (memoReadBefore) {
-            reader.GotoRecord(1, record.get());
+    auto torn = [](const std::string &bytes) {
+        const auto table = static_cast<size_t>(static_cast<unsigned char>(bytes[0]) |
+                                               static_cast<unsigned char>(bytes[1]) << 8 |
+                                               static_cast<unsigned char>(bytes[2]) << 16);
+        std::string swapped = bytes;
+        const size_t first = table + 12;
+        swapped.replace(first, 16, bytes, first + 16, 16);
+        swapped.replace(first + 16, 16, bytes, first, 16);
+        return swapped;
+    };
+    enum class Row { kNothingRead, kMemoRead, kReload, kRecovery };
+    const char *rows[] = {
+        "nothing read before the lock", "a memo read with no lock before the lock",
+        "the store read again with no lock", "the store read again by the undo at the first lock"};
+    for (Row row : {Row::kNothingRead, Row::kMemoRead, Row::kReload, Row::kRecovery}) {
+        SCOPED_TRACE(rows[static_cast<int>(row)]);
+        Lay();
+        const std::string bytes = ReadWholeFile(store);
+        std::unique_ptr<TXDFile> reader;
+        if (row == Row::kNothingRead || row == Row::kMemoRead) {
+            WriteWholeFile(store, torn(bytes));
+            reader = std::make_unique<TXDFile>(path.c_str(), KQIO_READ);
+        }
+        std::unique_ptr<KqFileRecord> record;
+        switch (row) {
+        case Row::kNothingRead:
+            WriteWholeFile(store, bytes);
+            break;
+        case Row::kMemoRead:
+            record.reset(reader->GetNewRecord());
+            reader->GotoRecord(1, record.get());
             EXPECT_EQ(indextest::MemoRowOf(*record, false, true).memo, Memo('c', 300))
                 << "the table as it was read, with no lock";
+            WriteWholeFile(store, bytes);
+            break;
+        case Row::kReload:
+            reader = std::make_unique<TXDFile>(path.c_str(), KQIO_READ);
+            WriteWholeFile(store, torn(bytes));
+            reader->GetBlobFile()->Reload();
+            WriteWholeFile(store, bytes);
+            break;
+        case Row::kRecovery:
+            // A writer changes record 3's text in a logged transaction and
+            // dies in its commit once its copies are made, after the reader
+            // opened; the reader's first lock undoes the commit.
+            for (int64_t n = 1; n < 200 && reader == nullptr; ++n) {
+                Lay();
+                reader = std::make_unique<TXDFile>(path.c_str(), KQIO_READ);
+                std::cout.flush();
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    try {
+                        TXDFile file(path.c_str(), kOpenReadWrite);
+                        std::unique_ptr<KqTransactionNew> transaction(
+                            file.StartTransaction(1, "dies"));
+                        std::unique_ptr<KqFileRecord> changed(file.GetNewRecord());
+                        file.GotoRecord(3, changed.get());
+                        changed->PutAlpha(1, "dies");
+                        KqModifyAction modify(3, *changed);
+                        transaction->AddAction(file, modify);
+                        os::ArmCrash(os::kFaultAny, n);
+                        transaction->Commit();
+                    } catch (...) {
+                        ::_exit(2);
+                    }
+                    ::_exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                if (!WIFSIGNALED(status) || !std::filesystem::exists(path + "~commit") ||
+                    !std::filesystem::exists(store + "~commit"))
+                    reader.reset();
+            }
+            ASSERT_NE(reader, nullptr) << "no writer died with its copies made";
+            break;
         }
-        WriteWholeFile(store, bytes);
-        reader.Lock(KQLOCK_READ);
+        // The undo's last disk calls put the store back and then remove the
+        // data file's copy. Once the store's copy is gone the store is torn,
+        // and another dead writer's work is left (a journal of a change
+        // that moves nothing), which the same first lock undoes next: there
+        // the store is put right again, after it was read.
+        bool tore = false;
+        bool putRight = false;
+        std::string right;
+        const unsigned kinds = os::kFaultAny | os::kFaultRemove;
+        std::function<void()> putBack = [&] {
+            if (std::filesystem::exists(path + "~commit")) {
+                os::ArmCall(kinds, 1, putBack);
+                return;
+            }
+            WriteWholeFile(store, right);
+            putRight = true;
+        };
+        std::function<void()> tear = [&] {
+            if (std::filesystem::exists(store + "~commit")) {
+                os::ArmCall(kinds, 1, tear);
+                return;
+            }
+            right = ReadWholeFile(store);
+            WriteWholeFile(store, torn(right));
+            std::string journal(16, '\0');
+            const auto size = static_cast<uint64_t>(std::filesystem::file_size(path));
+            for (int i = 0; i < 8; ++i)
+                journal[static_cast<size_t>(i)] = journal[static_cast<size_t>(8 + i)] =
+                    static_cast<char>(size >> (8 * i));
+            WriteWholeFile(path + "~shift", journal);
+            tore = true;
+            os::ArmCall(kinds, 1, putBack);
+        };
+        if (row == Row::kRecovery)
+            os::ArmCall(kinds, 1, tear);
+        const std::string locked = MessageOf([&] { reader->Lock(KQLOCK_READ); });
+        os::DisarmFault();
+        ASSERT_EQ(locked, "(nothing raised)");
+        if (row == Row::kRecovery) {
+            EXPECT_TRUE(tore && putRight) << "the undo made no disk call where expected";
+            EXPECT_FALSE(std::filesystem::exists(path + "~shift"));
+        }
+        record.reset(reader->GetNewRecord());
         for (int32_t n = 1; n <= 3; ++n) {
-            reader.GotoRecord(n, record.get());
+            reader->GotoRecord(n, record.get());
             EXPECT_EQ(indextest::MemoRowOf(*record, false, true).memo,
                       Memo(static_cast<char>('a' + n), 300))
                 << "record " << n;
         }
-        reader.Unlock(KQLOCK_READ);
+        reader->Unlock(KQLOCK_READ);
         record.reset();
-        reader.Close();
+        reader->Close();
     }
 }
 

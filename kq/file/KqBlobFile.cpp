@@ -565,6 +565,11 @@ int32_t KqBlobFile::GetUnusedDescriptor()
     // table: the new memo is not numbered past it.
     const int32_t had = GetNumDescriptors();
     int32_t number = had + 1;
+    // Dropped numbers in the way are passed over only while a record
+    // object names them: those none names any more (the objects of an
+    // undone commit gone since) are given out again.
+    if (m_dropped.count(number) != 0)
+        KeepDroppedNamed(NamedNumbers());
     for (auto dropped = m_dropped.lower_bound(number);
          dropped != m_dropped.end() && *dropped == number; ++dropped)
         ++number;
@@ -1204,6 +1209,28 @@ void KqBlobFile::WriteTableBeforeRecords()
         WriteTable(Frees::kBeforeRecords);
 }
 
+std::vector<int32_t> KqBlobFile::NamedNumbers() const
+{
+    std::vector<int32_t> named;
+    if (m_era != nullptr) {
+        for (KqFileRecord *record : m_era->records)
+            record->AddMemoNumbersTo(named);
+    }
+    std::sort(named.begin(), named.end());
+    return named;
+}
+
+void KqBlobFile::KeepDroppedNamed(const std::vector<int32_t> &named)
+{
+    // A number dropped by a store read again (or a pack, or Empty) is
+    // refused only to the record objects that may still name it: once none
+    // does, it may be given out again, so that the table does not grow by
+    // every one.
+    std::erase_if(m_dropped, [&](int32_t number) {
+        return !std::binary_search(named.begin(), named.end(), number);
+    });
+}
+
 void KqBlobFile::ParkAbandonedBlobs()
 {
     // The area serves the next memo, so that the store does not grow by the
@@ -1221,18 +1248,8 @@ void KqBlobFile::ParkAbandonedBlobs()
     };
     if (m_dropped.empty() && std::none_of(m_letGo.begin(), m_letGo.end(), abandoned))
         return;
-    std::vector<int32_t> named;
-    if (m_era != nullptr) {
-        for (KqFileRecord *record : m_era->records)
-            record->AddMemoNumbersTo(named);
-    }
-    std::sort(named.begin(), named.end());
-    // A number dropped by a store read again (or a pack) is refused only to
-    // the record objects that may still name it: once none does, it may be
-    // given out again, so that the table does not grow by every one.
-    std::erase_if(m_dropped, [&](int32_t number) {
-        return !std::binary_search(named.begin(), named.end(), number);
-    });
+    const std::vector<int32_t> named = NamedNumbers();
+    KeepDroppedNamed(named);
     FreeAbandonedBlobs(true, true, named);
     // The blobs on disk a record object names are among the numbers let
     // go that are left; parking one leaves that list as it is. Their areas

@@ -213,6 +213,11 @@ private:
     // names keep their bytes in memory under their numbers; the others,
     // and those held so before, give their numbers back.
     void ParkAbandonedBlobs();
+    // The memo numbers the record objects of this open name, in ascending
+    // order (some twice).
+    std::vector<int32_t> NamedNumbers() const;
+    // Forgets the dropped numbers that none of those names.
+    void KeepDroppedNamed(const std::vector<int32_t> &named);
     // Adds the descriptors just made unused (in ascending numbers) to the
     // unused list, which stays in ascending numbers, and drops those that
     // end the table.

@@ -11,8 +11,10 @@
 #include "kq/file/KqBlobFile.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqAppendAction.h"
+#include "kq/file/KqDeleteAction.h"
 #include "kq/file/KqInsertAction.h"
 #include "kq/file/KqModifyAction.h"
+#include "kq/index/KqCommitFailure.h"
 #include "kq/index/KqTransactionNew.h"
 #include "platform/os/testing/OsFault.h"
 #include "tests/kq/clustered/ClusteredTestFiles.h"
@@ -1467,6 +1469,49 @@ TEST_F(MemoStore, AnEmptiedFilesTableHoldsNoMoreThanItsMemosAndTheNamedNumbersNe
             fresh.Unlock(KQLOCK_READ);
             fresh.Close();
         }
+}
+
+// A logged commit of 200 records with new memos fails at its last action
+// and is undone, the store put back from its copy; the writer then appends
+// one record with a memo. The memos the undo dropped are numbered again
+// once no record object names them: after the close the table holds the
+// four memos and free areas, and no unused number.
+TEST_F(MemoStore, AnUndoneCommitOfManyMemosLeavesTheTableTheSizeOfTheMemosHeld)
+{
+    TXDFile file(path.c_str(), kOpenReadWrite);
+    {
+        std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "undone"));
+        std::vector<std::unique_ptr<KqAppendAction>> appends;
+        for (int id = 10; id < 210; ++id) {
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            Put(*record, id, "undo", Memo('u', 100));
+            appends.push_back(std::make_unique<KqAppendAction>(*record));
+            transaction->AddAction(file, *appends.back());
+        }
+        KqDeleteAction missing(900);
+        transaction->AddAction(file, missing);
+        EXPECT_THROW(transaction->Commit(), KqCommitFailure);
+    }
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    Put(*record, 4, "new", Memo('n', 100));
+    file.DataAppend(*record);
+    record.reset();
+    file.Close();
+    std::vector<MemoRow> expected;
+    for (int id = 1; id <= 3; ++id)
+        expected.push_back({Key(id), "old", Memo(static_cast<char>('a' + id), 300)});
+    expected.push_back({Key(4), "new", Memo('n', 100)});
+    EXPECT_EQ(Read(), expected);
+    TXDFile fresh(path.c_str(), KQIO_READ);
+    fresh.Lock(KQLOCK_READ);
+    // Free areas may have descriptors of their own; no number is unused.
+    KqBlobFile &store = *fresh.GetBlobFile();
+    int32_t unused = 0;
+    for (int32_t n = 1; n <= store.GetNumDescriptors(); ++n)
+        unused += store.GetDescriptor(n).GetIsUnused() ? 1 : 0;
+    EXPECT_EQ(unused, 0) << "of " << store.GetNumDescriptors() << " descriptors";
+    fresh.Unlock(KQLOCK_READ);
+    fresh.Close();
 }
 
 } // namespace

@@ -62,8 +62,10 @@ constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // refused.
 constexpr int64_t kKillStride = kSanitizedBuild ? 4 : 1;
 constexpr int64_t kRefusedStride = kSanitizedBuild ? 3 : 1;
-// The first key of the records appended beside an operation.
+// The first key of the records appended beside an operation, and the most
+// rounds of appends before the operation's end.
 constexpr int kAppended = 500;
+constexpr int kRoundsBeside = 60;
 
 enum class Type { kFixedColumn, kCompressed, kGZip };
 enum class Operation {
@@ -621,19 +623,30 @@ protected:
 
     // Starts a process that appends a record to the source in a
     // transaction of its own, then searches every value under the read
-    // lock, again and again until told to stop and once more after that.
-    // Each outcome is a line of the log: "done <n>", or "refused <n>
-    // <message>" (a refused append changes nothing).
+    // lock, again and again (at most kRoundsBeside times) until told to
+    // stop, and once more after that. Each outcome is a line of the log:
+    // "done <n>", or "refused <n> <message>" (a refused append changes
+    // nothing).
     pid_t StartAppends(const std::string &stop, const std::string &log)
     {
         const Type type = current.family.type;
+        const pid_t parent = ::getpid();
         std::cout.flush();
         const pid_t child = ::fork();
         if (child != 0)
             return child;
         std::ostringstream outcomes;
-        for (int n = 0; n < 60; ++n) {
-            const bool last = std::filesystem::exists(stop);
+        for (int n = 0;; ++n) {
+            // On a busy machine the rounds may all be spent before the
+            // operation so much as takes the family's lock: the last one
+            // then waits for the operation's end, since the round after it
+            // is the one whose open finds what a kill left (and finishes a
+            // deletion or rename past its point of no return) before the
+            // family is looked at.
+            if (n == kRoundsBeside)
+                while (!std::filesystem::exists(stop) && ::getppid() == parent)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const bool last = std::filesystem::exists(stop) || n == kRoundsBeside;
             const std::string message = MessageOf([&] {
                 std::unique_ptr<KqFile> file = OpenFile(type, Path("s"), kReadWrite);
                 KqTransactionOld *transaction = file->BeginTransaction(true);

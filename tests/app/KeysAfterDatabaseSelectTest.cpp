@@ -56,8 +56,13 @@ protected:
         WriteUserDatabases();
         Start();
         ASSERT_TRUE(SimulatedInput::ActivateAndWait(Main));
-        // From here the dialogs are the real ones, with their own loops.
+        // From here the dialogs are the real ones, with their own loops. A
+        // main window an earlier test closed ended the program's loop for
+        // good (as the program's end does), and every loop after it would
+        // return at once: the program's loop, run and left, clears that.
         DialogScript::Remove();
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     // Two counts databases of the user's, "Widths" and "Oral Cancer", with

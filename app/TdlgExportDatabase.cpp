@@ -99,13 +99,15 @@ void TdlgExportDatabase::btnExportClick(TObject *)
         return;
     }
     try {
-        SaveDialog1->Title = "Export \"" + lbDatabases->Item(Focused) + "\"";
-        if (!SaveDialog1->Execute())
-            return;
+        // The databases are those selected when Export was pressed, read
+        // before the save dialog lets any other key in.
         std::vector<int16_t> Positions;
         for (int32_t I = 0; I < lbDatabases->Count(); ++I)
             if (lbDatabases->Selected(I))
                 Positions.push_back(static_cast<int16_t>(I));
+        SaveDialog1->Title = "Export \"" + lbDatabases->Item(Focused) + "\"";
+        if (!SaveDialog1->Execute())
+            return;
         dbCatalog->ExportDB(SaveDialog1->FileName, Positions);
         SetModalResult(mrOk);
     } catch (const KqException &E) {

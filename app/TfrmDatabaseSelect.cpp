@@ -148,9 +148,8 @@ void TfrmDatabaseSelect::FillDatabaseList()
     }
 }
 
-bool TfrmDatabaseSelect::SelectedDatabase(int16_t &Kind, int16_t &Number)
+bool TfrmDatabaseSelect::DatabaseAt(int32_t Index, int16_t &Kind, int16_t &Number)
 {
-    const int32_t Index = lbDatabases->ItemIndex();
     if (Index < 0)
         return false;
     FManager->TranslateCombinedDbIndex(static_cast<int16_t>(Index + 1), Number, Kind);
@@ -162,7 +161,7 @@ void TfrmDatabaseSelect::UpdatePreview()
     try {
         memNotes->SetText("");
         int16_t Kind = kDbNoKind, Number = -1;
-        if (!SelectedDatabase(Kind, Number)) {
+        if (!DatabaseAt(lbDatabases->ItemIndex(), Kind, Number)) {
             for (TLabel *L : {lblDbName, lblDbType, lblContainsIncidence, lblFollowbackYear,
                               lblDataYear, lblSubmission, lblRatesOrCounts})
                 L->SetCaption("");
@@ -234,26 +233,32 @@ void TfrmDatabaseSelect::lbDatabasesDblClick(TObject *Sender)
 
 void TfrmDatabaseSelect::btnOKClick(TObject *)
 {
+    // The database is the one selected when OK was pressed (or the line
+    // double-clicked): a key typed right after it, on its way to the main
+    // window, must not move the list's selection first.
+    const int32_t Chosen = lbDatabases->ItemIndex();
     // The message window lives while the handler runs, on every path.
     std::unique_ptr<TForm> Message(FHost ? FHost->MakeLoadingMessage(this) : nullptr);
     if (Message) {
         Message->SetLeft(Left() + Width() / 2 - Message->Width() / 2);
         Message->SetTop(Top() + Height() / 2 - Message->Height() / 2);
         Message->Show();
-        // Both windows paint before the check, which may take a while.
-        Application->ProcessMessages();
+        // Both windows paint before the check, which may take a while. The
+        // keys typed meanwhile wait: they are meant for the window that has
+        // the keys once this one has closed.
+        Application->ProcessMessagesWithoutInput();
     }
     try {
-        VerifyAndLoad();
+        VerifyAndLoad(Chosen);
     } catch (const KqException &E) {
         ShowError(E, "btnOKClick()");
     }
 }
 
-void TfrmDatabaseSelect::VerifyAndLoad()
+void TfrmDatabaseSelect::VerifyAndLoad(int32_t Index)
 {
     int16_t Kind = kDbNoKind, Number = -1;
-    if (!SelectedDatabase(Kind, Number))
+    if (!DatabaseAt(Index, Kind, Number))
         return;
     TLMDatabase *Db = FManager->GetDatabase(Kind, Number);
     try {
@@ -268,11 +273,10 @@ void TfrmDatabaseSelect::VerifyAndLoad()
         if (Kind != kDbProtected && Answer == IDYES && FDeleteDb) {
             FDeleteDb->Init(Kind, Number);
             if (FDeleteDb->ShowModal() == mrOk) {
-                const int32_t Position = lbDatabases->ItemIndex();
                 FManager->DeleteDb(FDeleteDb->DeleteDataFiles, Kind, Number);
                 FillDatabaseList();
                 const int32_t Count = lbDatabases->Count();
-                lbDatabases->SetItemIndex(Position < Count ? Position : Count - 1);
+                lbDatabases->SetItemIndex(Index < Count ? Index : Count - 1);
                 UpdatePreview();
             }
         }

@@ -72,9 +72,11 @@ private:
     void lbDatabasesDblClick(TObject *Sender);
     void btnOKClick(TObject *Sender);
     void btnHelpClick(TObject *Sender);
-    // The kind and number of the selected line; false when none is.
-    bool SelectedDatabase(int16_t &Kind, int16_t &Number);
-    void VerifyAndLoad();
+    // The kind and number of the list's line at Index; false when there is
+    // none (Index -1: nothing selected).
+    bool DatabaseAt(int32_t Index, int16_t &Kind, int16_t &Number);
+    // Checks and loads the database of the list's line at Index.
+    void VerifyAndLoad(int32_t Index);
     void ShowError(const KqException &Failure, const char *Method);
 
     DbMgr *FManager;

@@ -143,6 +143,12 @@ void TApplication::ProcessMessages()
     ClearUpperVectorHalves();
 }
 
+void TApplication::ProcessMessagesWithoutInput()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ClearUpperVectorHalves();
+}
+
 namespace {
 
 AnsiString NoDisplayText;

@@ -35,6 +35,11 @@ public:
 
     // Handles every window message waiting now, then returns.
     void ProcessMessages();
+    // Handles the window messages waiting now but the user's keys and
+    // clicks, which wait for the next turn of the message loop: windows
+    // paint, while the handler that asks has not yet done with what the
+    // user chose.
+    void ProcessMessagesWithoutInput();
     // The message loop, until the main form closes.
     void Run();
     void Terminate();

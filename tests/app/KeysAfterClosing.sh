@@ -11,13 +11,21 @@
 # window on to the window under it once the closing window has gone. The
 # close box is the exception the script allows for: its click goes through
 # the window manager, so the key after it is typed 50 ms on.
-# Usage: KeysAfterClosing.sh <perlix> [tries] [busy]
+# Select Database closed by Enter or a double click has user databases
+# beside the shipped one whose names begin with the letter typed next
+# ("Widths", "Oral Cancer"): the shipped database must load all the same
+# (the main window's title says which is loaded, and must name it after
+# every row), and the keys must act in the main window: Alt+S O opens
+# Options.
+# Only the rows whose names contain Only are tried, when it is given.
+# Usage: KeysAfterClosing.sh <perlix> [tries] [busy] [only]
 # Ends with 77 (skipped) when Xvfb, openbox, xprop, xdotool or xwininfo is
 # missing.
 set -uo pipefail
 program=$1
 tries=${2:-20}
 busy=${3:-2}
+only=${4:-}
 source "$(dirname "$0")/XSession.sh" closing xdotool xwininfo -- "$@"
 
 for _ in $(seq "$busy"); do
@@ -26,17 +34,29 @@ for _ in $(seq "$busy"); do
 done
 
 # name | keys that open the window | its title, then the title of a window
-# it opens with Enter, if any | what closes it: keys, or "box" for the
-# close box of its frame | "run" when results must show first.
+# it opens with Enter, if any | what closes it: keys (those before the last
+# typed one at a time first), "box" for the close box of its frame, or
+# "dblclick" for a double click on the first line of its list (which
+# shows in Select Database at 40,36) |
+# "run" when results must show first | the keys typed at once after it
+# (alt+v unless given) | the window they open (none: the View menu; "-":
+# nothing).
 rows=(
   "Options, Enter (no results shown)|alt+s o|Options|Return|"
   "Options, Escape|alt+s o|Options|Escape|"
   "Options, the close box|alt+s o|Options|box|"
   "Select Database, Escape|ctrl+d|Select Database|Escape|"
+  "Select Database, Home and Enter, then w|ctrl+d|Select Database|Home Return||w|-"
+  "Select Database, Home and Enter, then Alt+S O|ctrl+d|Select Database|Home Return||alt+s o|Options"
+  "Select Database, a double click on the shipped database, then w|ctrl+d|Select Database|dblclick||w|-"
   "Options, Enter (results shown)|alt+s o|Options|Return|run"
   "Print Report Options, Escape|ctrl+p|Print Report Options|Escape|run"
   "the print window, Escape|ctrl+p|Print Report Options>Print|Escape|run"
 )
+
+write_user_database 1 "Widths" ud000
+write_user_database 2 "Oral Cancer" ud001
+shipped='"Scotland 2012-2016"'
 
 start_main "$program"
 # The splash screen goes by itself.
@@ -77,6 +97,21 @@ recover() {
   done
   xdotool mousemove --window "$main" 300 -10 click 1 mousemove 5 5
   sleep 0.5
+  # Another database loaded: the shipped one is chosen again, slowly.
+  if ! shows_shipped; then
+    xdotool key ctrl+d
+    id=$(titled "Select Database") && focused "$id" && xdotool key Home && sleep 0.3 &&
+      xdotool key Return
+    sleep 1
+  fi
+}
+
+# shows_shipped: whether the main window's title names the shipped
+# database as the one loaded.
+shows_shipped() {
+  local title
+  title=$(xdotool getwindowname "$main" 2>/dev/null)
+  [ "${title%"$shipped"}" != "$title" ]
 }
 
 # A run on Male and the first site, picked with the mouse in the main
@@ -98,10 +133,12 @@ run() {
   sleep 1
 }
 
-# try <name> <open> <titles> <close>: opens the row's windows, then closes
-# the last with Alt+V typed at once; whether the View menu opened.
+# try <name> <open> <titles> <close> <after> <opens>: opens the row's
+# windows, then closes the last with the keys after it typed at once;
+# whether they did what they do in the main window (the View menu, or the
+# window named, opened) and the shipped database is still the one loaded.
 try() {
-  local title id="" l t w
+  local title id="" l t w after=${5:-alt+v} opens=$6
   for title in $(tr '>' '\n' <<<"$3" | tr ' ' '_'); do
     if [ -z "$id" ]; then
       # Printing is offered once the run has ended: asked again until then.
@@ -130,30 +167,58 @@ try() {
     # the manager's word, to a window the program has no reason to think
     # is closing. The key follows as fast as a fast typist's, 50 ms on.
     read -r l t w _ <<<"$(settled_frame "$id")"
-    xdotool mousemove $((l + w - 12)) $((t + 10)) click 1 sleep 0.05 key alt+v mousemove 5 5
+    xdotool mousemove $((l + w - 12)) $((t + 10)) click 1 sleep 0.05 key $after mousemove 5 5
+  elif [ "$4" = dblclick ]; then
+    xdotool mousemove --window "$id" 40 36 click --repeat 2 --delay 60 1 key $after mousemove 5 5
   else
-    xdotool key "$4" alt+v
+    [ "${4% *}" != "$4" ] && press "${4% *}"
+    xdotool key "${4##* }" $after
   fi
-  menu_open 30 && return 0
-  local with
+  local with opened="" want
+  case $opens in
+  "")
+    want="opened no menu"
+    menu_open 30 && opened=1
+    ;;
+  -)
+    want="did not leave the keys with the main window"
+    focused "$main" && opened=1
+    ;;
+  *)
+    want="opened no \"$opens\""
+    if id=$(titled "$opens" 30) && focused "$id"; then
+      opened=1
+      xdotool key Escape
+      focused "$main"
+    fi
+    ;;
+  esac
   with=$(xdotool getwindowfocus 2>/dev/null)
-  fail "$1: Alt+V right after the window closed opened no menu (the keys are with window $with, \"$(xdotool getwindowname "$with" 2>/dev/null)\", the main window is $main)"
-  return 1
+  if [ -z "$opened" ]; then
+    fail "$1: $after right after the window closed $want (the keys are with window $with, \"$(xdotool getwindowname "$with" 2>/dev/null)\", the main window is $main)"
+    return 1
+  fi
+  if ! shows_shipped; then
+    fail "$1: another database was loaded: the main window's title is \"$(xdotool getwindowname "$main" 2>/dev/null)\""
+    return 1
+  fi
+  return 0
 }
 
 results=""
 summary=()
 for row in "${rows[@]}"; do
-  IFS='|' read -r name open titles close needs <<<"$row"
+  IFS='|' read -r name open titles close needs after opens <<<"$row"
+  [[ $name == *"$only"* ]] || continue
   if [ "$needs" = run ] && [ -z "$results" ]; then
     run
     results=1
   fi
   lost=0
   for _ in $(seq "$tries"); do
-    try "$name" "$open" "$titles" "$close"
+    try "$name" "$open" "$titles" "$close" "$after" "$opens"
     case $? in
-    0) menu_closed ;;
+    0) [ -z "$opens" ] && menu_closed ;;
     1)
       lost=$((lost + 1))
       recover "$titles"

@@ -3,9 +3,11 @@
 # openbox) and the real keyboard (xdotool), on the program itself, a fresh
 # home and a machine kept busy: a value is picked with the mouse, so that
 # the selection asks "Warning" whether to keep it; then, Rounds times,
-# Ctrl+D, Enter (OK: the database loads behind a short-lived "Loading"
-# window), Enter on the warning, and Alt+V at once: the View menu must
-# open. Each window that closes on the way (the warning, the loading
+# Ctrl+D, Home (the shipped database), Enter (OK: the database loads behind
+# a short-lived "Loading" window) and w at once, Enter on the warning, and
+# Alt+V at once: the View menu must open, and the shipped database must be
+# the one loaded, though a user database beside it, "Widths", begins with
+# the w typed after Enter. Each window that closes on the way (the warning, the loading
 # window, the selection) must leave the keys with the window under it,
 # whatever order the window manager takes them in; the loading window,
 # shown and gone within one piece of work, used to leave the keys with
@@ -32,6 +34,8 @@ for _ in $(seq "$busy"); do
   pids+=($!)
 done
 
+write_user_database 1 "Widths" ud000
+shipped='"Scotland 2012-2016"'
 start_main "$program"
 # The splash screen goes by itself.
 sleep 3
@@ -43,6 +47,7 @@ sleep 0.4
 xdotool mousemove 5 5
 
 lost=0
+others_loaded=0
 for round in $(seq "$rounds"); do
   xdotool key ctrl+d
   select=$(window_starting "Select Database" 100) || {
@@ -54,7 +59,9 @@ for round in $(seq "$rounds"); do
     fail "round $round: the keys did not come to \"Select Database\""
     break
   }
-  xdotool key Return
+  xdotool key Home
+  sleep 0.3
+  xdotool key Return w
   warning=$(window_starting "Warning" 100) || {
     fail "round $round: no warning about the selection"
     break
@@ -74,8 +81,13 @@ for round in $(seq "$rounds"); do
     continue
   fi
   menu_closed
+  title=$(xdotool getwindowname "$main" 2>/dev/null)
+  if [ "${title%"$shipped"}" = "$title" ]; then
+    others_loaded=$((others_loaded + 1))
+    fail "round $round: another database was loaded: the main window's title is \"$title\""
+  fi
 done
-echo "keys after the database selection: $round rounds, $lost with the keys lost"
+echo "keys after the database selection: $round rounds, $lost with the keys lost, $others_loaded with another database loaded"
 
 lost_after_box=0
 for round in $(seq "$others"); do

@@ -7,7 +7,8 @@
 # caller adds the pids of what else it starts to $pids; it may set
 # $screen_size (1280x1024 unless set) before.
 # start_program starts the program on a fresh home (start_main also waits
-# for its main window), end_program ends it, window_starting waits for a
+# for its main window), write_user_database puts a user's database there
+# first, end_program ends it, window_starting waits for a
 # window, frame and settled_frame tell where a window's frame is, screen_shot saves what the screen shows and fail notes a failure
 # (in $failed, with a screenshot in the caller's $shots folder, if it has
 # one).
@@ -182,6 +183,34 @@ start_main() {
   fi
 }
 
+# write_user_database <number> <name> <file>: a counts database of the
+# user's with one variable Sex and three age groups, as the define window
+# writes one, in the documents folder of the home start_program makes,
+# before the program starts.
+write_user_database() {
+  local f=1 at=0 field name width sex age user_dir=$scratch/home/Documents/Perlix/data/user
+  mkdir -p "$user_dir"
+  printf '[Database%s]\r\nName=%s\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\nIncidenceFile=%s.txd\r\nMortalityFile=%s.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n[Format=D%s_Sex]\r\n1=Male\r\n2=Female\r\n' \
+    "$1" "$2" "$3" "$3" "$1" >>"$user_dir/user.des"
+  {
+    printf '[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=7\r\nRecordLength=44\r\n'
+    for field in "Sex:2" "Age:4" "Cancer Incidence Count:6" "Incidence Population:8" \
+      "Cancer Mortality Count:6" "All Causes Mortality Count:8" "Mortality Population:10"; do
+      name=${field%:*}
+      width=${field##*:}
+      printf '[Field%s]\r\nType=S\r\nByteOffset=%s\r\nLength=%s\r\nFieldName=%s\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n' \
+        "$f" "$at" "$width" "$name"
+      f=$((f + 1))
+      at=$((at + width))
+    done
+  } >"$user_dir/$3.kqs"
+  for sex in 1 2; do
+    for age in 0 40 70; do
+      printf '%2d%4d%6d%8d%6d%8d%10d\r\n' "$sex" "$age" $((100 + age)) 50000 $((20 + age)) \
+        $((300 + 4 * age)) 50000
+    done
+  done >"$user_dir/$3.txd"
+}
 # screen_shot <file.png>: the whole screen, by ImageMagick's import where
 # it is installed, else from the screen's file by python3 (the file copied
 # at once, the picture made from the copy meanwhile); nothing where

@@ -49,6 +49,19 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int 
                                                Qt::KeyboardModifiers mods, const QString &text,
                                                bool autorep, ushort count);
 
+// Qt's entry for a key the window system read, queued until the program
+// next reads its input (exported by QtGui; its platform headers, which
+// declare it, are not installed). The test library's entry above delivers
+// at once.
+class Q_GUI_EXPORT QWindowSystemInterface
+{
+public:
+    struct AsynchronousDelivery;
+    template <typename Delivery>
+    static bool handleKeyEvent(QWindow *window, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                               const QString &text, bool autorep, ushort count);
+};
+
 namespace {
 
 int QtKeyOf(uint16_t Vk, char Char)
@@ -146,7 +159,11 @@ void SendKey(QWidget *Window, QEvent::Type Type, int QtKey, Qt::KeyboardModifier
     QApplication::sendEvent(Target, &E);
 }
 
-void KeyWithIn(QWidget *Window, TShiftState Shift, uint16_t VirtualKey, char Char)
+// What a key typed with the modifiers of Shift comes to, event by event,
+// as the window system reports it: the type, the Qt key, the modifiers
+// held and the text.
+template <typename Deliver>
+void KeyEvents(TShiftState Shift, uint16_t VirtualKey, char Char, Deliver Send)
 {
     struct Modifier
     {
@@ -162,7 +179,7 @@ void KeyWithIn(QWidget *Window, TShiftState Shift, uint16_t VirtualKey, char Cha
     Qt::KeyboardModifiers Held = Qt::NoModifier;
     for (const Modifier &M : Modifiers)
         if (Shift.Contains(M.Member)) {
-            SendKey(Window, QEvent::KeyPress, M.QtKey, Held, QString());
+            Send(QEvent::KeyPress, M.QtKey, Held, QString());
             Held |= M.Flag;
         }
     int QtKey = QtKeyOf(VirtualKey, Char);
@@ -174,13 +191,20 @@ void KeyWithIn(QWidget *Window, TShiftState Shift, uint16_t VirtualKey, char Cha
     QString Typed = Char != '\0' ? QString(QChar(Char)) : QString();
     if (Shift.Contains(ssCtrl) && VirtualKey >= 'A' && VirtualKey <= 'Z')
         Typed = QString(QChar(VirtualKey - 'A' + 1));
-    SendKey(Window, QEvent::KeyPress, QtKey, Held, Typed);
-    SendKey(Window, QEvent::KeyRelease, QtKey, Held, Typed);
+    Send(QEvent::KeyPress, QtKey, Held, Typed);
+    Send(QEvent::KeyRelease, QtKey, Held, Typed);
     for (auto M = std::rbegin(Modifiers); M != std::rend(Modifiers); ++M)
         if (Shift.Contains(M->Member)) {
-            SendKey(Window, QEvent::KeyRelease, M->QtKey, Held, QString());
+            Send(QEvent::KeyRelease, M->QtKey, Held, QString());
             Held &= ~M->Flag;
         }
+}
+
+void KeyWithIn(QWidget *Window, TShiftState Shift, uint16_t VirtualKey, char Char)
+{
+    KeyEvents(Shift, VirtualKey, Char,
+              [Window](QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mods,
+                       const QString &Typed) { SendKey(Window, Type, QtKey, Mods, Typed); });
 }
 
 void TextIn(QWidget *Window, const AnsiString &Chars)
@@ -257,6 +281,19 @@ void KeyToActiveWindow(TForm *Fallback, TShiftState Shift, uint16_t VirtualKey, 
 void TextToActiveWindow(TForm *Fallback, const AnsiString &Chars)
 {
     TextIn(WindowTakingKeys(Fallback), Chars);
+}
+
+void QueueKeys(TForm *Fallback, const std::vector<QueuedKey> &Keys)
+{
+    QWindow *To = WindowTakingKeys(Fallback)->windowHandle();
+    for (const QueuedKey &K : Keys)
+        KeyEvents(
+            K.Shift, K.VirtualKey, K.Char,
+            [To](QEvent::Type Type, int QtKey, Qt::KeyboardModifiers Mods, const QString &Typed) {
+                QWindowSystemInterface::handleKeyEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(To, Type, QtKey, Mods, Typed,
+                                                                  false, 1);
+            });
 }
 
 void KeyDown(TForm *Form, uint16_t VirtualKey, char Char, bool Repeat)

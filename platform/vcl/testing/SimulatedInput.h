@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TComboBox;
 class TCustomControl;
@@ -37,6 +38,19 @@ void KeyWith(TForm *Form, TShiftState Shift, uint16_t VirtualKey, char Char = '\
 // the active window, else the fallback form's.
 void KeyToActiveWindow(TForm *Fallback, TShiftState Shift, uint16_t VirtualKey, char Char = '\0');
 void TextToActiveWindow(TForm *Fallback, const AnsiString &Chars);
+// Keys typed faster than the program reads them, as a fast typist's burst:
+// each key's press and release, with those of its modifiers as KeyWith
+// types them, is queued as the window system queues the keys it reads,
+// addressed to the window the keys reach now (as KeyToActiveWindow finds
+// it). They come in, in the order typed, when the program next reads the
+// user's input; nothing runs before this returns.
+struct QueuedKey
+{
+    TShiftState Shift;
+    uint16_t VirtualKey;
+    char Char = '\0';
+};
+void QueueKeys(TForm *Fallback, const std::vector<QueuedKey> &Keys);
 // The title of that window.
 AnsiString ActiveWindowTitle(TForm *Fallback);
 // Whether a window that takes no focus (a drop-down list) shows on the

@@ -1,0 +1,210 @@
+// Keys typed in the same burst as the OK of Database > Select, on the real
+// main window offscreen with the real modal loops: Select Database opened,
+// the shipped database chosen with Home, then Enter and the next keys at
+// once, all queued before the program reads any of them, as a fast
+// typist's. Beside the shipped database lie user databases
+// whose names begin with the letters typed next: the list's type-ahead
+// would take those keys and choose another database, were they let in
+// before the choice was read. The database chosen loads, and the keys do
+// in the main window what they do there a moment later.
+#include "MainWindowFixture.h"
+
+#include "app/TfrmDatabaseSelect.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace mainwindowtest;
+
+namespace {
+
+using SimulatedInput::QueuedKey;
+
+// Runs the program's events until Done holds, Most milliseconds at most.
+template <typename Condition> bool RunEventsUntil(Condition Done, qint64 Most = 4000)
+{
+    QElapsedTimer Since;
+    Since.start();
+    while (!Done() && !Since.hasExpired(Most)) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    SimulatedInput::Settle();
+    return Done();
+}
+
+AnsiString TitleOfOpenMenu()
+{
+    auto *Popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    return Popup ? Popup->title().toStdString() : AnsiString();
+}
+
+class KeysAfterDatabaseSelect : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        WriteUserDatabases();
+        Start();
+        ASSERT_TRUE(SimulatedInput::ActivateAndWait(Main));
+        // From here the dialogs are the real ones, with their own loops. A
+        // main window an earlier test closed ended the program's loop for
+        // good (as the program's end does), and every loop after it would
+        // return at once: the program's loop, run and left, clears that.
+        DialogScript::Remove();
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
+    // Two counts databases of the user's, "Widths" and "Oral Cancer", with
+    // one variable Sex and three age groups, as the define window writes
+    // them, in the documents folder before the program starts.
+    void WriteUserDatabases()
+    {
+        const fs::path Dir = Home.Path() / "Documents" / "Perlix" / "data" / "user";
+        fs::create_directories(Dir);
+        std::string Descriptor;
+        const char *Names[] = {"Widths", "Oral Cancer"};
+        for (int D = 0; D < 2; ++D) {
+            const std::string N = std::to_string(D + 1), File = "ud00" + std::to_string(D);
+            Descriptor += "[Database" + N + "]\r\nName=" + Names[D] +
+                          "\r\nNumberOfCovars=1\r\nCohortVariable1=Sex\r\nIncidenceFile=" + File +
+                          ".txd\r\nMortalityFile=" + File +
+                          ".txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n[Format=D" + N +
+                          "_Sex]\r\n1=Male\r\n2=Female\r\n";
+            std::string Structure = "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=7\r\n"
+                                    "RecordLength=44\r\n";
+            const char *Fields[] = {"Sex",
+                                    "Age",
+                                    "Cancer Incidence Count",
+                                    "Incidence Population",
+                                    "Cancer Mortality Count",
+                                    "All Causes Mortality Count",
+                                    "Mortality Population"};
+            const int Widths[] = {2, 4, 6, 8, 6, 8, 10};
+            int At = 0;
+            for (int F = 0; F < 7; ++F) {
+                Structure += "[Field" + std::to_string(F + 1) +
+                             "]\r\nType=S\r\nByteOffset=" + std::to_string(At) +
+                             "\r\nLength=" + std::to_string(Widths[F]) +
+                             "\r\nFieldName=" + Fields[F] +
+                             "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
+                At += Widths[F];
+            }
+            WriteWholeFile((Dir / (File + ".kqs")).string(), Structure);
+            std::string Data;
+            for (int Sex : {1, 2})
+                for (int Age : {0, 40, 70}) {
+                    char Line[64];
+                    std::snprintf(Line, sizeof Line, "%2d%4d%6d%8d%6d%8d%10d\r\n", Sex, Age,
+                                  100 + Age, 50000, 20 + Age, 300 + 4 * Age, 50000);
+                    Data += Line;
+                }
+            WriteWholeFile((Dir / (File + ".txd")).string(), Data);
+        }
+        WriteWholeFile((Dir / "user.des").string(), Descriptor);
+    }
+
+    // The open Select Database, which the main window owns while it shows.
+    TfrmDatabaseSelect *SelectDatabase() const
+    {
+        for (int I = 0; I < Main->ComponentCount(); ++I)
+            if (auto *Dialog = dynamic_cast<TfrmDatabaseSelect *>(Main->Components(I));
+                Dialog && Dialog->Visible())
+                return Dialog;
+        return nullptr;
+    }
+};
+
+TEST_F(KeysAfterDatabaseSelect, TheDatabaseChosenByEnterLoadsAndTheKeysAfterItReachTheMainWindow)
+{
+    const QueuedKey Enter{{}, VK_RETURN}, W{{}, 'W', 'w'}, AltS{TShiftState(ssAlt), 'S', 's'},
+        O{{}, 'O', 'o'}, AltV{TShiftState(ssAlt), 'V', 'v'};
+    struct Then
+    {
+        const char *Name;
+        std::vector<QueuedKey> Keys;
+        // The window a key opens (Options by Session > Options), else none.
+        const char *Opens;
+        // The menu left open (View by Alt+V), else none.
+        const char *Menu;
+    };
+    const Then Thens[] = {
+        {"w, the first letter of \"Widths\"", {W}, "", ""},
+        {"Alt+S O, whose O is the first letter of \"Oral Cancer\"", {AltS, O}, "Options", ""},
+        {"Alt+V", {AltV}, "", "&View"},
+    };
+    const std::string Shipped = "\"Scotland 2012-2016\"";
+    for (const Then &T : Thens) {
+        SCOPED_TRACE(std::string("Enter, then ") + T.Name);
+        // The modal windows that showed over the main window after Select
+        // Database, by title; each is closed once seen. A Select Database
+        // a key left open is closed after a while, so that the case ends.
+        std::set<std::string> Opened;
+        QElapsedTimer Since;
+        Since.start();
+        QTimer Watch;
+        QObject::connect(&Watch, &QTimer::timeout, [&] {
+            QWidget *Modal = QApplication::activeModalWidget();
+            if (!Modal || !Modal->isVisible())
+                return;
+            const std::string Title = Modal->windowTitle().toStdString();
+            if (Title != "Select Database")
+                Opened.insert(Title);
+            if (Title != "Select Database" || Since.hasExpired(4000))
+                SimulatedInput::KeyToActiveWindow(Main, {}, VK_ESCAPE);
+        });
+        Watch.start(20);
+        bool Typed = false;
+        QTimer::singleShot(0, [&] {
+            TfrmDatabaseSelect *Dialog = SelectDatabase();
+            ASSERT_NE(Dialog, nullptr);
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(Dialog));
+            ASSERT_EQ(Dialog->lbDatabases->Count(), 3);
+            EXPECT_EQ(Dialog->lbDatabases->Item(1), "Widths");
+            EXPECT_EQ(Dialog->lbDatabases->Item(2), "Oral Cancer");
+            SimulatedInput::Key(Dialog, VK_HOME);
+            ASSERT_EQ(Dialog->lbDatabases->ItemIndex(), 0);
+            std::vector<QueuedKey> Keys{Enter};
+            Keys.insert(Keys.end(), T.Keys.begin(), T.Keys.end());
+            SimulatedInput::QueueKeys(Dialog, Keys);
+            Typed = true;
+        });
+        Widgets(*Main).mitSelectDatabase()->Click();
+        EXPECT_TRUE(Typed);
+        if (*T.Opens) {
+            EXPECT_TRUE(RunEventsUntil([&] { return Opened.count(T.Opens) > 0; }));
+        }
+        if (*T.Menu) {
+            EXPECT_TRUE(RunEventsUntil([&] { return TitleOfOpenMenu() == T.Menu; }))
+                << TitleOfOpenMenu();
+        }
+        // Whatever else the keys would do has been done.
+        RunEventsUntil([] { return false; }, 300);
+        Watch.stop();
+        EXPECT_EQ(Opened, *T.Opens ? std::set<std::string>{T.Opens} : std::set<std::string>{});
+        // The chosen database loaded: the title shows it.
+        const std::string Title = Main->Caption();
+        EXPECT_EQ(Title.substr(Title.size() - std::min(Title.size(), Shipped.size())), Shipped)
+            << Title;
+        EXPECT_STREQ(Main->CurrentDb()->GetDbName().GetCString(), "Scotland 2012-2016");
+        // Back to the shipped database, the keys with the main window, for
+        // the next case.
+        while (QWidget *Popup = QApplication::activePopupWidget())
+            Popup->close();
+        if (std::string(Main->CurrentDb()->GetDbName().GetCString()) != "Scotland 2012-2016")
+            Main->LoadDatabase(kDbProtected, 1, false);
+        ASSERT_TRUE(SimulatedInput::ActivateAndWait(Main));
+    }
+}
+
+} // namespace

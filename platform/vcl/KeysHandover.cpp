@@ -163,11 +163,11 @@ bool Blocked(const QWindow *W)
 // machine: Qt would drop every key typed meanwhile (the digits of a value
 // typed as its dialog opens), before any filter of its own sees it. Such a
 // key, and every key after it while one waits, is held here as the window
-// system sent it, until the window with the keys is one no modal window
-// keeps them from (the new window once the window system gave it the keys;
-// the program gives them to it as soon as it shows, rather than wait for
-// the window manager), and then sent again by the window system to that
-// window, in the order typed, so that Qt reads each as a key typed there.
+// system sent it, until the modal window has the keys at the X server (the
+// program gives them to it as soon as it is on the screen, rather than
+// wait for the window manager), and then sent again by the X server to
+// that window, in the order typed, so that Qt reads each as a key typed
+// there.
 // Qt reads the keys some time after the window system sent them, and a key
 // among them may open the window: the keys given to Qt are noted until it
 // has read them, and those for a window a modal window keeps them from
@@ -335,27 +335,63 @@ private:
         if (FHeld.empty())
             return;
         QWindow *Modal = QGuiApplication::modalWindow();
-        QWindow *Focus = QGuiApplication::focusWindow();
-        const bool Expired = FSince.hasExpired(LongestWait);
-        if (Modal && !QApplication::activePopupWidget() && (!Focus || Blocked(Focus)) && !Expired) {
-            // The window manager has not yet given the new window the keys:
-            // the program does, as soon as the window shows.
-            if (MayHoldKeys(Modal) && Modal->isVisible() && Modal->handle()) {
-                xcb_void_cookie_t Cookie = xcb_set_input_focus_checked(
-                    C, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(Modal->winId()),
-                    XCB_CURRENT_TIME);
-                // Refused while the window is not yet on the screen.
-                std::free(xcb_request_check(C, Cookie));
+        if (Modal && !QApplication::activePopupWidget() && !FSince.hasExpired(LongestWait)) {
+            if (!MayHoldKeys(Modal) || !Modal->isVisible() || !Modal->handle()) {
+                GiveOnSoon(5);
+                return;
             }
-            GiveOnSoon(5);
+            // The keys go once the modal window has them at the X server,
+            // which serves the program alone from that look until the keys
+            // are sent: the window manager, which may not yet have given it
+            // the keys, cannot take them elsewhere meanwhile, and Qt, which
+            // reads the change of keys before the keys sent after it, gives
+            // the keys to that window. The program gives it the keys itself
+            // as soon as it is on the screen.
+            const auto Id = static_cast<xcb_window_t>(Modal->winId());
+            const bool Held = HeldFor();
+            if (!Held)
+                xcb_grab_server(C);
+            if (!HasKeys(C, Id)) {
+                // Refused while the window is not yet on the screen.
+                std::free(
+                    xcb_request_check(C, xcb_set_input_focus_checked(C, XCB_INPUT_FOCUS_PARENT, Id,
+                                                                     XCB_CURRENT_TIME)));
+            }
+            if (!HasKeys(C, Id)) {
+                if (!Held) {
+                    xcb_ungrab_server(C);
+                    xcb_flush(C);
+                }
+                GiveOnSoon(5);
+                return;
+            }
+            SendAgain(C, Id, !Held);
             return;
         }
+        // No modal window keeps the keys from the window with the keys, or
+        // the keys have waited long enough: they go to the window with the
+        // keys.
+        QWindow *Focus = QGuiApplication::focusWindow();
         QWindow *To = Focus && Focus->handle() ? Focus : WindowWithKeys();
         if (!To || !To->handle()) {
             FHeld.clear();
             return;
         }
-        const auto Id = static_cast<xcb_window_t>(To->winId());
+        SendAgain(C, static_cast<xcb_window_t>(To->winId()), false);
+    }
+
+    // Whether Id has the keys at the X server.
+    static bool HasKeys(xcb_connection_t *C, xcb_window_t Id)
+    {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> Focus(
+            xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr), &std::free);
+        return Focus && Focus->focus == Id;
+    }
+
+    // Has the X server send the held keys again to Id, in the order typed,
+    // and lets the server go when told.
+    void SendAgain(xcb_connection_t *C, xcb_window_t Id, bool LetGo)
+    {
         std::vector<xcb_void_cookie_t> Cookies;
         for (xcb_key_press_event_t Key : FHeld) {
             Key.event = Id;
@@ -364,6 +400,8 @@ private:
             Cookies.push_back(xcb_send_event_checked(C, 0, Id, XCB_EVENT_MASK_NO_EVENT,
                                                      reinterpret_cast<const char *>(&Key)));
         }
+        if (LetGo)
+            xcb_ungrab_server(C);
         FSentAgain += static_cast<int>(FHeld.size());
         FHeld.clear();
         FSentSince.start();

@@ -6,6 +6,15 @@
 // its own; and a key that reaches a window before Qt has taken it for the
 // active one must still find its shortcuts. The keys come in as the window
 // system's own (spontaneous) keys, all in one go, as a burst read at once.
+// Keys typed in the same burst as the key that opens a modal window must
+// reach that window, in the order typed, whichever way it opens: the key
+// that opens it opens it before the next key is read (a button's
+// accelerator too), and the new window takes the keys before Qt has taken
+// it for the active one. (Keys the window system still gives the window
+// under it are held and given to the new one at the X server, which the
+// offscreen platform has not: Qt drops a key for a window a modal window
+// keeps keys from before any filter sees it. The X script of keys typed as
+// a window opens counts those.)
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TApplication.h"

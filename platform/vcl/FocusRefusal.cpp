@@ -12,6 +12,7 @@
 #include "platform/vcl/private/TControlWidget.h"
 
 #include <QAbstractButton>
+#include <QShortcutEvent>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -123,7 +124,7 @@ protected:
             Spent() = {};
             return false;
         case QEvent::Shortcut:
-            return Accelerator(W);
+            return Accelerator(W, static_cast<QShortcutEvent *>(Event));
         default:
             return false;
         }
@@ -213,16 +214,26 @@ private:
 
     // An accelerator first asks for the focus, as a click does; a refusal
     // leaves its command undone.
-    static bool Accelerator(QWidget *W)
+    static bool Accelerator(QWidget *W, const QShortcutEvent *Shortcut)
     {
         // Buttons, check boxes and radio buttons take the focus for their
         // accelerator anyway; other accelerators (a label's) only move it.
-        if (!qobject_cast<QAbstractButton *>(W) || W->focusPolicy() == Qt::NoFocus ||
-            !W->isEnabled() || HoldsFocus(W))
+        auto *Button = qobject_cast<QAbstractButton *>(W);
+        if (!Button || !W->isEnabled())
             return false;
-        const int Before = Refusals();
-        W->setFocus(Qt::ShortcutFocusReason);
-        return Refusals() != Before && !HoldsFocus(W);
+        if (W->focusPolicy() != Qt::NoFocus && !HoldsFocus(W)) {
+            const int Before = Refusals();
+            W->setFocus(Qt::ShortcutFocusReason);
+            if (Refusals() != Before && !HoldsFocus(W))
+                return true;
+        }
+        // Clicked now, as the key is read: Qt would click a tenth of a
+        // second later, and the keys typed meanwhile would act before the
+        // click, in this window rather than in the one the click opens.
+        if (Shortcut->isAmbiguous())
+            return false;
+        Button->click();
+        return true;
     }
 };
 

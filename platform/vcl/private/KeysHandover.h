@@ -15,8 +15,14 @@ class QWidget;
 // first), else the first window it stands over that shows, else the main
 // window. A key the window system gave a window of the program that has
 // gone before the program read it goes to the window that has the keys
-// then. Where the window system is not X (offscreen), nothing of this is
-// done. On every window system:
+// then. Keys typed as a modal window opens, which the window system gives
+// the window under it until the window manager hands the new one the keys
+// (and which Qt would drop, the new window keeping them from the one under
+// it), are held as the window system sent them, the new window is given
+// the keys as soon as it is on the screen, and they are sent to it again,
+// in the order typed; a key waits a second at most, then goes to the
+// window with the keys. Where the window system is not X (offscreen),
+// nothing of this is done. On every window system:
 // a key that reaches a window as it closes (typed in the same burst as the
 // key that closes it) is given on from the event loop once the window has
 // gone, with the keys typed after it, in the order typed, to the window

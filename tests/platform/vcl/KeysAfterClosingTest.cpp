@@ -6,6 +6,15 @@
 // its own; and a key that reaches a window before Qt has taken it for the
 // active one must still find its shortcuts. The keys come in as the window
 // system's own (spontaneous) keys, all in one go, as a burst read at once.
+// Keys typed in the same burst as the key that opens a modal window must
+// reach that window, in the order typed, whichever way it opens: the key
+// that opens it opens it before the next key is read (a button's
+// accelerator too), and the new window takes the keys before Qt has taken
+// it for the active one. (Keys the window system still gives the window
+// under it are held and given to the new one at the X server, which the
+// offscreen platform has not: Qt drops a key for a window a modal window
+// keeps keys from before any filter sees it. The X script of keys typed as
+// a window opens counts those.)
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TAction.h"
 #include "platform/vcl/TApplication.h"
@@ -14,9 +23,13 @@
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMainMenu.h"
 #include "platform/vcl/VirtualKeys.h"
+#include "platform/vcl/private/TControlWidget.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
@@ -50,6 +63,10 @@ const Typed AltV{Qt::Key_V, Qt::AltModifier, "v"};
 const Typed CtrlK{Qt::Key_K, Qt::ControlModifier, "\x0b"};
 const Typed CtrlO{Qt::Key_O, Qt::ControlModifier, "\x0f"};
 const Typed X{Qt::Key_X, Qt::NoModifier, "x"};
+const Typed AltD{Qt::Key_D, Qt::AltModifier, "d"};
+const Typed CtrlF{Qt::Key_F, Qt::ControlModifier, "\x06"};
+const Typed Nine{Qt::Key_9, Qt::NoModifier, "9"};
+const Typed Tab{Qt::Key_Tab, Qt::NoModifier, "\t"};
 
 // Each key pressed and let go, addressed to W, as the window system hands
 // them on.
@@ -348,6 +365,257 @@ TEST_F(KeysAfterClosing, KeysTypedAsAWindowClosesDoInTheWindowUnderItWhatTheyDoT
             EXPECT_EQ(Main.Edit->Text(), "x");
             EXPECT_EQ(QApplication::activeWindow(), Main.Widget());
         }
+}
+
+// A form asking for a value and its label, as the format of a cohort
+// variable is asked for: the value's edit has the focus, OK is the default
+// button.
+class ValueForm : public TForm
+{
+public:
+    ValueForm() : TForm(nullptr), Value(new TEdit(this)), Label(new TEdit(this))
+    {
+        SetBounds(220, 170, 300, 150);
+        SetCaption("Enter New Format");
+        Value->SetParent(this);
+        Label->SetParent(this);
+        Label->SetTop(40);
+        auto *Ok = new TButton(this);
+        Ok->SetParent(this);
+        Ok->SetCaption("&OK");
+        Ok->SetDefault(true);
+        Ok->SetModalResult(mrOk);
+        Ok->SetTop(90);
+        auto *Cancel = new TButton(this);
+        Cancel->SetParent(this);
+        Cancel->SetCaption("Cancel");
+        Cancel->SetCancel(true);
+        Cancel->SetModalResult(mrCancel);
+        Cancel->SetTop(90);
+        Cancel->SetLeft(100);
+        SetActiveControl(Value);
+    }
+
+    // Its value and label, when OK closed it.
+    std::string Asked()
+    {
+        Value->SetText("");
+        Label->SetText("");
+        SetActiveControl(Value);
+        return ShowModal() == mrOk ? Value->Text() + "|" + Label->Text() : "(cancelled)";
+    }
+
+    TEdit *Value;
+    TEdit *Label;
+};
+
+// A modal form with an edit of its own that has the focus (where a key
+// that goes astray lands), an "A&dd" button and a default button, each of
+// which opens the value form.
+class UnderForm : public TForm
+{
+public:
+    UnderForm() : TForm(nullptr), Edit(new TEdit(this))
+    {
+        SetBounds(160, 120, 420, 240);
+        SetCaption("Edit Cohort Variable");
+        Edit->SetParent(this);
+        auto *Add = new TButton(this);
+        Add->SetParent(this);
+        Add->SetCaption("A&dd");
+        Add->SetTop(40);
+        Add->OnClick = [this](TObject *) { Answers.push_back(Format.Asked()); };
+        auto *Open = new TButton(this);
+        Open->SetParent(this);
+        Open->SetCaption("Open");
+        Open->SetDefault(true);
+        Open->SetTop(80);
+        Open->OnClick = [this](TObject *) { Answers.push_back(Format.Asked()); };
+        auto *Cancel = new TButton(this);
+        Cancel->SetParent(this);
+        Cancel->SetCaption("Cancel");
+        Cancel->SetCancel(true);
+        Cancel->SetModalResult(mrCancel);
+        Cancel->SetTop(120);
+        SetActiveControl(Edit);
+    }
+
+    TEdit *Edit;
+    ValueForm Format;
+    std::vector<std::string> Answers;
+};
+
+// How the window the keys are typed for opens.
+enum class Opening {
+    // A button's accelerator in a modal form.
+    ByButtonAccelerator,
+    // Enter on a modal form's default button.
+    ByDefaultButton,
+    // A menu shortcut of the main window.
+    ByMenuShortcut,
+    // A message box, opened by a menu shortcut of the main window.
+    MessageBoxByMenuShortcut,
+    // A dialog of Qt's own, opened by a menu shortcut of the main window.
+    QtDialogByMenuShortcut,
+};
+
+class KeysAsAWindowOpens : public KeysAfterClosing
+{
+protected:
+    void SetUp() override
+    {
+        KeysAfterClosing::SetUp();
+        auto *Item = new TMenuItem(&Main);
+        Item->SetCaption("&Format");
+        Item->SetShortCut(scCtrl | 'F');
+        Item->OnClick = [this](TObject *) {
+            switch (How) {
+            case Opening::MessageBoxByMenuShortcut:
+                Answers.push_back(Application->MessageBox("Please enter a format value.",
+                                                          "Invalid Entry", MB_OKCANCEL) == IDOK
+                                      ? "OK"
+                                      : "(cancelled)");
+                break;
+            case Opening::QtDialogByMenuShortcut: {
+                QDialog Dialog(Main.Widget());
+                Dialog.setWindowTitle("Print");
+                auto *Layout = new QVBoxLayout(&Dialog);
+                auto *Copies = new QLineEdit(&Dialog);
+                Layout->addWidget(Copies);
+                auto *Buttons =
+                    new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Dialog);
+                Layout->addWidget(Buttons);
+                QObject::connect(Buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
+                QObject::connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+                Copies->setFocus();
+                Answers.push_back(Dialog.exec() == QDialog::Accepted ? Copies->text().toStdString()
+                                                                     : "(cancelled)");
+                break;
+            }
+            default:
+                Answers.push_back(Format.Asked());
+            }
+        };
+        Main.ViewMenu->Add(Item);
+    }
+
+    // The window the window system gives the keys: the modal window that
+    // shows, once the program has handed it the keys, else the active one.
+    static QWindow *WindowWithTheKeys()
+    {
+        if (QWindow *Modal = QGuiApplication::modalWindow())
+            return Modal;
+        return QApplication::activeWindow() ? QApplication::activeWindow()->windowHandle()
+                                            : nullptr;
+    }
+
+    // Types the key that opens a window as How says, then After at once:
+    // each key as the program reads it next, before the new window is
+    // Qt's active one.
+    std::vector<std::string> TypeAsItOpens(Opening Way, const std::vector<Typed> &After)
+    {
+        How = Way;
+        Answers.clear();
+        Under.Answers.clear();
+        Main.Edit->SetText("");
+        QObject Guard;
+        QTimer::singleShot(4000, &Guard, [&] {
+            while (QWidget *Box = QApplication::activeModalWidget()) {
+                Box->close();
+                if (Under.Format.Modal())
+                    Under.Format.SetModalResult(mrAbort);
+                if (Format.Modal())
+                    Format.SetModalResult(mrAbort);
+                if (Under.Modal())
+                    Under.SetModalResult(mrAbort);
+                QApplication::processEvents();
+            }
+        });
+        // Read once the key that opens the window has been read, from the
+        // loop of the window it opens, if it opened one at once.
+        auto TypeAfter = [&] {
+            QTimer::singleShot(0, Main.Widget(), [&] {
+                for (const Typed &K : After)
+                    TypeInto(WindowWithTheKeys(), {K});
+            });
+        };
+        if (Way == Opening::ByButtonAccelerator || Way == Opening::ByDefaultButton) {
+            QTimer::singleShot(0, Under.Widget(), [&] {
+                EXPECT_TRUE(SimulatedInput::ActivateAndWait(&Under));
+                Under.Edit->SetText("");
+                TypeAfter();
+                TypeInto(Under.Widget()->windowHandle(),
+                         {Way == Opening::ByButtonAccelerator ? AltD : Return});
+                // Done with the form the keys opened: what the keys left in
+                // the form under it is kept, and it closes.
+                UnderEdit = Under.Edit->Text();
+                Under.SetModalResult(mrCancel);
+            });
+            Under.ShowModal();
+            return Under.Answers;
+        }
+        TypeAfter();
+        TypeInto(Main.Widget()->windowHandle(), {CtrlF});
+        return Answers;
+    }
+
+    Opening How = Opening::ByMenuShortcut;
+    ValueForm Format;
+    UnderForm Under;
+    std::vector<std::string> Answers;
+    std::string UnderEdit;
+};
+
+TEST_F(KeysAsAWindowOpens, KeysTypedAsAWindowOpensGoToItInTheOrderTyped)
+{
+    struct Case
+    {
+        Opening Way;
+        const char *Name;
+        std::vector<Typed> After;
+        std::string Expected;
+    };
+    const Case Cases[] = {
+        {Opening::ByButtonAccelerator,
+         "a form opened by a button's accelerator, then 9 Tab x Enter",
+         {Nine, Tab, X, Return},
+         "9|x"},
+        {Opening::ByDefaultButton,
+         "a form opened by Enter on the default button, then 9 Tab x Enter",
+         {Nine, Tab, X, Return},
+         "9|x"},
+        {Opening::ByMenuShortcut,
+         "a form opened by a menu shortcut, then 9 Tab x Enter",
+         {Nine, Tab, X, Return},
+         "9|x"},
+        {Opening::ByMenuShortcut,
+         "a form opened by a menu shortcut, then Escape",
+         {Escape},
+         "(cancelled)"},
+        {Opening::MessageBoxByMenuShortcut,
+         "a message box opened by a menu shortcut, then Enter",
+         {Return},
+         "OK"},
+        {Opening::QtDialogByMenuShortcut,
+         "a dialog of Qt's opened by a menu shortcut, then 9 and Enter",
+         {Nine, Return},
+         "9"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        UnderEdit.clear();
+        EXPECT_EQ(TypeAsItOpens(C.Way, C.After), std::vector<std::string>{C.Expected});
+        // No key went astray into the window under the new one.
+        EXPECT_EQ(UnderEdit, "");
+        EXPECT_EQ(Main.Edit->Text(), "");
+        Main.CloseMenus();
+        SimulatedInput::Settle();
+        ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
+        // Nothing is left waiting: a key typed now reaches the main window
+        // at once.
+        TypeInto(Main.Widget()->windowHandle(), {X});
+        EXPECT_EQ(Main.Edit->Text(), "x");
+    }
 }
 
 } // namespace

@@ -11,15 +11,12 @@
 
 #include "app/TfrmDatabaseSelect.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QMenu>
-#include <QThread>
-#include <QTimer>
-#include <QWidget>
+#include "platform/vcl/TTimer.h"
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mainwindowtest;
@@ -28,23 +25,18 @@ namespace {
 
 using SimulatedInput::QueuedKey;
 
+using SteadyClock = std::chrono::steady_clock;
+
 // Runs the program's events until Done holds, Most milliseconds at most.
-template <typename Condition> bool RunEventsUntil(Condition Done, qint64 Most = 4000)
+template <typename Condition> bool RunEventsUntil(Condition Done, int Most = 4000)
 {
-    QElapsedTimer Since;
-    Since.start();
-    while (!Done() && !Since.hasExpired(Most)) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
+    const auto Until = SteadyClock::now() + std::chrono::milliseconds(Most);
+    while (!Done() && SteadyClock::now() < Until) {
+        SimulatedInput::Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     SimulatedInput::Settle();
     return Done();
-}
-
-AnsiString TitleOfOpenMenu()
-{
-    auto *Popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    return Popup ? Popup->title().toStdString() : AnsiString();
 }
 
 class KeysAfterDatabaseSelect : public MainWindowTest
@@ -61,8 +53,7 @@ protected:
         // good (as the program's end does), and every loop after it would
         // return at once: the program's loop, run and left, clears that.
         DialogScript::Remove();
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
+        SimulatedInput::ClearEndedLoop();
     }
 
     // Two counts databases of the user's, "Widths" and "Oral Cancer", with
@@ -150,22 +141,26 @@ TEST_F(KeysAfterDatabaseSelect, TheDatabaseChosenByEnterLoadsAndTheKeysAfterItRe
         // Database, by title; each is closed once seen. A Select Database
         // a key left open is closed after a while, so that the case ends.
         std::set<std::string> Opened;
-        QElapsedTimer Since;
-        Since.start();
-        QTimer Watch;
-        QObject::connect(&Watch, &QTimer::timeout, [&] {
-            QWidget *Modal = QApplication::activeModalWidget();
-            if (!Modal || !Modal->isVisible())
+        const auto Since = SteadyClock::now();
+        TTimer Watch{nullptr};
+        Watch.SetInterval(20);
+        Watch.OnTimer = [&](TObject *) {
+            const std::string Title = SimulatedInput::ModalWindowTitle();
+            if (Title.empty())
                 return;
-            const std::string Title = Modal->windowTitle().toStdString();
-            if (Title != "Select Database")
+            const bool Select = Title == "Select Database";
+            if (!Select)
                 Opened.insert(Title);
-            if (Title != "Select Database" || Since.hasExpired(4000))
+            if (!Select || SteadyClock::now() - Since > std::chrono::seconds(4))
                 SimulatedInput::KeyToActiveWindow(Main, {}, VK_ESCAPE);
-        });
-        Watch.start(20);
+        };
+        // The keys are typed from within Select Database's own loop, once it
+        // shows.
         bool Typed = false;
-        QTimer::singleShot(0, [&] {
+        TTimer Type{nullptr};
+        Type.SetInterval(1);
+        Type.OnTimer = [&](TObject *) {
+            Type.SetEnabled(false);
             TfrmDatabaseSelect *Dialog = SelectDatabase();
             ASSERT_NE(Dialog, nullptr);
             ASSERT_TRUE(SimulatedInput::ActivateAndWait(Dialog));
@@ -178,19 +173,19 @@ TEST_F(KeysAfterDatabaseSelect, TheDatabaseChosenByEnterLoadsAndTheKeysAfterItRe
             Keys.insert(Keys.end(), T.Keys.begin(), T.Keys.end());
             SimulatedInput::QueueKeys(Dialog, Keys);
             Typed = true;
-        });
+        };
         Widgets(*Main).mitSelectDatabase()->Click();
         EXPECT_TRUE(Typed);
         if (*T.Opens) {
             EXPECT_TRUE(RunEventsUntil([&] { return Opened.count(T.Opens) > 0; }));
         }
         if (*T.Menu) {
-            EXPECT_TRUE(RunEventsUntil([&] { return TitleOfOpenMenu() == T.Menu; }))
-                << TitleOfOpenMenu();
+            EXPECT_TRUE(RunEventsUntil([&] { return SimulatedInput::OpenMenuCaption() == T.Menu; }))
+                << SimulatedInput::OpenMenuCaption();
         }
         // Whatever else the keys would do has been done.
         RunEventsUntil([] { return false; }, 300);
-        Watch.stop();
+        Watch.SetEnabled(false);
         EXPECT_EQ(Opened, *T.Opens ? std::set<std::string>{T.Opens} : std::set<std::string>{});
         // The chosen database loaded: the title shows it.
         const std::string Title = Main->Caption();
@@ -199,8 +194,8 @@ TEST_F(KeysAfterDatabaseSelect, TheDatabaseChosenByEnterLoadsAndTheKeysAfterItRe
         EXPECT_STREQ(Main->CurrentDb()->GetDbName().GetCString(), "Scotland 2012-2016");
         // Back to the shipped database, the keys with the main window, for
         // the next case.
-        while (QWidget *Popup = QApplication::activePopupWidget())
-            Popup->close();
+        for (int I = 0; I < 4 && !SimulatedInput::OpenMenuCaption().empty(); ++I)
+            SimulatedInput::KeyToActiveWindow(Main, {}, VK_ESCAPE);
         if (std::string(Main->CurrentDb()->GetDbName().GetCString()) != "Scotland 2012-2016")
             Main->LoadDatabase(kDbProtected, 1, false);
         ASSERT_TRUE(SimulatedInput::ActivateAndWait(Main));

@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -315,6 +316,18 @@ void KeyUp(TForm *Form, uint16_t VirtualKey)
 void Text(TForm *Form, const AnsiString &Chars) { TextIn(WindowOf(Form), Chars); }
 
 void Settle() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+AnsiString ModalWindowTitle()
+{
+    QWidget *Modal = QApplication::activeModalWidget();
+    return Modal && Modal->isVisible() ? Modal->windowTitle().toStdString() : AnsiString();
+}
+
+void ClearEndedLoop()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
 
 bool ActivateAndWait(TForm *Form)
 {

@@ -65,6 +65,12 @@ void KeyUp(TForm *Form, uint16_t VirtualKey);
 void Text(TForm *Form, const AnsiString &Chars);
 // Lets pending window messages run.
 void Settle();
+// The title of the modal window that shows now, empty when none does.
+AnsiString ModalWindowTitle();
+// A main window closed in an earlier test ended the program's message loop,
+// as the program's end does, and every modal loop after it would return at
+// once: the loop is entered and left once, which clears that.
+void ClearEndedLoop();
 // Asks the window system to activate the form and waits, a bounded while,
 // until it is the active window: activation reaches the offscreen platform
 // late, and a change of activation arriving later closes drop-downs.

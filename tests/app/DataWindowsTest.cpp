@@ -107,36 +107,8 @@ protected:
                        "CohortVariable1=Sex\r\nIncidenceFile=ud000.txd\r\n"
                        "MortalityFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
                        "[Format=D1_Sex]\r\n1=Male\r\n2=Female\r\n");
-        std::string Structure = "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=8\r\n"
-                                "RecordLength=44\r\n";
-        const char *Names[] = {"Sex",
-                               "Age",
-                               "Cancer Incidence Count",
-                               "Incidence Population",
-                               "Cancer Mortality Count",
-                               "All Causes Mortality Count",
-                               "Mortality Population"};
-        const int Widths[] = {2, 4, 6, 8, 6, 8, 10};
-        int At = 0;
-        for (int F = 0; F < 7; ++F) {
-            Structure += "[Field" + std::to_string(F + 1) +
-                         "]\r\nType=S\r\nByteOffset=" + std::to_string(At) +
-                         "\r\nLength=" + std::to_string(Widths[F]) + "\r\nFieldName=" + Names[F] +
-                         "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
-            At += Widths[F];
-        }
-        Structure.replace(Structure.find("NumberOfFields=8"), 16, "NumberOfFields=7");
-        WriteWholeFile((Dir / "ud000.kqs").string(), Structure);
-        std::string Data;
-        for (int Sex : {1, 2}) {
-            for (int Age : {0, 40, 70}) {
-                char Line[64];
-                std::snprintf(Line, sizeof Line, "%2d%4d%6d%8d%6d%8d%10d\r\n", Sex, Age, 100 + Age,
-                              50000, 20 + Age, 300 + 4 * Age, 50000);
-                Data += Line;
-            }
-        }
-        WriteWholeFile((Dir / "ud000.txd").string(), Data);
+        WriteWholeFile((Dir / "ud000.kqs").string(), SexAgeCountsStructure());
+        WriteWholeFile((Dir / "ud000.txd").string(), SexAgeCountsData());
     }
 };
 

@@ -231,22 +231,7 @@ protected:
                        "CohortVariable1=Sex\r\nIncidenceFile=ud000.txd\r\n"
                        "MortalityFile=ud000.txd\r\nUsesRates=false\r\nLastAgeOpen=true\r\n"
                        "[Format=D1_Sex]\r\n1=Male\r\n");
-        const char *Names[] = {"Sex",
-                               "Age",
-                               "Cancer Incidence Count",
-                               "Incidence Population",
-                               "Cancer Mortality Count",
-                               "All Causes Mortality Count",
-                               "Mortality Population"};
-        std::string Structure = "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=7\r\n"
-                                "RecordLength=44\r\n";
-        const int Widths[] = {2, 4, 6, 8, 6, 8, 10};
-        for (int F = 0, At = 0; F < 7; At += Widths[F], ++F)
-            Structure += "[Field" + std::to_string(F + 1) +
-                         "]\r\nType=S\r\nByteOffset=" + std::to_string(At) +
-                         "\r\nLength=" + std::to_string(Widths[F]) + "\r\nFieldName=" + Names[F] +
-                         "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
-        WriteWholeFile((Dir / "ud000.kqs").string(), Structure);
+        WriteWholeFile((Dir / "ud000.kqs").string(), SexAgeCountsStructure());
         WriteWholeFile((Dir / "ud000.txd").string(),
                        " 1   0   100   50000    20     300     50000\r\n"
                        " 1  40   140   50000    60     460     50000\r\n");

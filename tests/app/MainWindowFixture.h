@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -259,6 +260,43 @@ protected:
     std::vector<std::string> ErrorTexts;
     std::string LastAnsweredError;
 };
+
+// The structure file of a small user database as the define window writes
+// it: sex, age and the five counts, 44 characters a line, every field
+// indexed.
+inline std::string SexAgeCountsStructure()
+{
+    const char *Names[] = {"Sex",
+                           "Age",
+                           "Cancer Incidence Count",
+                           "Incidence Population",
+                           "Cancer Mortality Count",
+                           "All Causes Mortality Count",
+                           "Mortality Population"};
+    const int Widths[] = {2, 4, 6, 8, 6, 8, 10};
+    std::string Structure = "[FileInfo]\r\nFileVersionNumber=100\r\nNumberOfFields=7\r\n"
+                            "RecordLength=44\r\n";
+    for (int F = 0, At = 0; F < 7; At += Widths[F], ++F)
+        Structure += "[Field" + std::to_string(F + 1) +
+                     "]\r\nType=S\r\nByteOffset=" + std::to_string(At) +
+                     "\r\nLength=" + std::to_string(Widths[F]) + "\r\nFieldName=" + Names[F] +
+                     "\r\nIndex=1\r\nHidden=0\r\nRequired=0\r\n";
+    return Structure;
+}
+
+// Its data: both sexes at ages 0, 40 and 70.
+inline std::string SexAgeCountsData()
+{
+    std::string Data;
+    for (int Sex : {1, 2})
+        for (int Age : {0, 40, 70}) {
+            char Line[64];
+            std::snprintf(Line, sizeof Line, "%2d%4d%6d%8d%6d%8d%10d\r\n", Sex, Age, 100 + Age,
+                          50000, 20 + Age, 300 + 4 * Age, 50000);
+            Data += Line;
+        }
+    return Data;
+}
 
 inline void ExpectSameResults(const TResultMatrix &Got, const TResultMatrix &Want)
 {

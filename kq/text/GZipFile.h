@@ -72,8 +72,9 @@ private:
     void Reopen();
     // The next line of the stream into the record: lines are read from the
     // stream a block at a time, and a line the stream cannot complete
-    // raises where a read of that line alone would.
-    void ReadLine(GZipRec &line);
+    // raises where a read of that line alone would. The last line may end
+    // in a ^Z in place of its end of line, which is put back.
+    void ReadLine(GZipRec &line, bool last);
     // Up to room bytes of the stream into out, as many as zlib inflates
     // before the stream's end or its damage; returns how many.
     size_t FillAhead(char *out, size_t room);
@@ -81,6 +82,10 @@ private:
     // m_ahead[m_aheadAt .. m_aheadEnd).
     void ForgetAhead() { m_aheadAt = m_aheadEnd = 0; }
     void CheckSecondLine();
+    // Counts the whole lines of data that are not all whole lines, walked
+    // from the stream's start, and goes back to it; refuses data whose
+    // lines after the last whole line are not empty lines and a ^Z.
+    void CountLinesWalked();
     // Refuses a first line that is not the record length long, before any
     // field is read from it.
     void CheckFirstLine();

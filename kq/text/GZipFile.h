@@ -5,7 +5,9 @@
 //   bytes 0..1      the identification bytes 0x1F 0x8B
 //   last 4 bytes    ISIZE, the uncompressed size modulo 2^32, little-endian
 // The structure file is the fixed-column file's, with [FileInfo]
-// NumberOfRecords besides.
+// NumberOfRecords besides. The data's end is the fixed-column file's: an
+// ISIZE that is not whole lines has its lines walked at the open, which
+// refuses a last line cut short or without its end, naming it.
 #pragma once
 
 #include "kq/core/KqIOInterface.h"

@@ -6,7 +6,12 @@
 // bytes before the end of line are the structure file's RecordLength: a
 // plain file whose first line, second line or any line read differs is
 // refused, naming both files and both lengths, as every field after the
-// place where they differ would be read from the wrong columns.
+// place where they differ would be read from the wrong columns. After the
+// last whole line a plain file holds nothing but empty lines and a ^Z; the
+// last line may end in a ^Z in place of its end of line, and is read with
+// its end of line. Anything else there (a last line cut short, one without
+// its end) is refused at the open, naming that line: the open reads the
+// file's tail for it, from the last line that holds text.
 //
 // The structure file (".kqs") adds to [FileInfo]:
 //   NumberOfFields  the field count

@@ -161,6 +161,11 @@ TEST_F(TextLastLine, EveryLineIsReadOrTheOpenRefusesTheFileNamingTheLine)
                               "(nothing raised)");
                     EXPECT_EQ(visited, 3);
                     EXPECT_EQ(wrong, 0);
+                    // Counted again, as when others may have changed it.
+                    file->Refresh();
+                    EXPECT_EQ(file->GetNumRecords(), t.records);
+                    EXPECT_EQ(MessageOf([&] { file->GotoRecord(3, nullptr); }), "(nothing raised)");
+                    EXPECT_EQ(Fields(*file->GetCurrentRecord()), kFields[2]);
                 }
                 file.reset();
                 EXPECT_EQ(ReadWholeFile(data), stored);

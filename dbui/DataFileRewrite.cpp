@@ -10,7 +10,6 @@
 #include "kq/file/KqField.h"
 #include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
-#include "kq/text/TextLineLayout.h"
 #include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 
@@ -148,16 +147,14 @@ DataFileRewrite::DataFileRewrite(const KqString &Path) : FPath(Path)
             FDataLength = FLineLength - static_cast<int32_t>(FEol.size());
         const int32_t Records = FFile->GetNumRecords();
         FBytes.resize(static_cast<size_t>(Records) * static_cast<size_t>(FLineLength));
-        // In one read, past the lock's small buffer.
+        // In one read, as the file's records read: a last line that ends in
+        // a ^Z comes with its end of line. A line of another length moves
+        // every line after it off its place, and the save would write them
+        // back so, cut or shifted: the first line read out of place refuses
+        // the file, naming the line that differs and the structure file's
+        // record length.
         if (!FBytes.empty())
-            FLock->ReadFrom(0, FBytes.data(), static_cast<uint32_t>(FBytes.size()), true);
-        // A line of another length moves every line after it off its place,
-        // and the save would write them back so, cut or shifted: going to
-        // the first line read out of place refuses the file, naming the line
-        // that differs and the structure file's record length.
-        for (int32_t R = 1; R <= Records; ++R)
-            if (!TextLineEndsInPlace(Line(R), FLineLength, FFile->GetEOLKind()))
-                FFile->GotoRecord(R, nullptr);
+            FFile->ReadLines(1, Records, FBytes.data());
     });
 }
 

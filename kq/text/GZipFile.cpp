@@ -212,6 +212,23 @@ void GZipFile::CheckFirstLine()
                      second >= 0 && second != length ? 1 : 0, length);
 }
 
+void GZipFile::CountLinesWalked()
+{
+    const TextLinesTail tail = WalkTextLines(
+        [&](char *into, size_t room) {
+            const int got = gzread(m_stream, into, static_cast<unsigned>(room));
+            return got > 0 ? static_cast<size_t>(got) : size_t{0};
+        },
+        m_eolKind, m_recordLength);
+    if (tail.fault == TextLinesTail::kNoEnd)
+        KqThrowException("The end-of-line indicator is missing from the last record.", kClassName);
+    if (tail.fault == TextLinesTail::kMisfit)
+        RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(), m_recordLength,
+                         tail.line, tail.length);
+    m_numRecords = tail.lines;
+    Reopen();
+}
+
 void GZipFile::CheckSecondLine()
 {
     const int32_t L = m_lineLength;
@@ -295,21 +312,12 @@ void GZipFile::Open(const char *name, int openFlags, const char *, const char *a
             Reopen();
             if (m_stream != nullptr) {
                 ReadNumberOfRecords();
-                if (m_uncompressedSize < static_cast<int64_t>(m_numRecords) * m_lineLength) {
-                    // A line shorter than the rest leaves the last one short.
-                    int32_t line = 0, length = 0;
-                    const bool misfit = FindMisfitLine(
-                        [&](char *into, size_t room) {
-                            const int got = gzread(m_stream, into, static_cast<unsigned>(room));
-                            return got > 0 ? static_cast<size_t>(got) : size_t{0};
-                        },
-                        m_eolKind, m_recordLength, line, length);
-                    if (misfit)
-                        RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(),
-                                         m_recordLength, line, length);
-                    KqThrowException("The end-of-line indicator is missing from the last record.",
-                                     kClassName);
-                }
+                // Data that is not whole lines holds a line of another
+                // length, empty lines, a ^Z or a last line without its end:
+                // the lines are walked, the stream read to its end only for
+                // such a file.
+                if (m_uncompressedSize % static_cast<uint32_t>(m_lineLength) != 0)
+                    CountLinesWalked();
             }
         }
         if (m_stream == nullptr)
@@ -347,21 +355,25 @@ void GZipFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
                 KqThrowFileException("Unable to open \"%s\" for reading", kClassName, GetFileName(),
                                      GetFileName());
         }
-        ReadLine(*line);
+        ReadLine(*line, recordNumber == m_numRecords);
         // The lines before it were read and fit: one of another length is
-        // this one, its end measured in what was read beyond it.
+        // this one, its end measured in what was read beyond it, or at the
+        // end of the data.
         if (!TextLineEndsInPlace(line->GetLine(), line->GetLineLength(), line->GetEOLKind())) {
             const size_t start = m_aheadAt - static_cast<size_t>(line->GetLineLength());
-            RefuseLineLength(
-                kClassName, GetFileName(), m_structureName.c_str(), m_recordLength, recordNumber,
-                TextLineLength(m_ahead.data() + start, m_aheadEnd - start, line->GetEOLKind()));
+            int32_t length =
+                TextLineLength(m_ahead.data() + start, m_aheadEnd - start, line->GetEOLKind());
+            if (length < 0 && gzeof(m_stream))
+                length = static_cast<int32_t>(m_aheadEnd - start);
+            RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(), m_recordLength,
+                             recordNumber, length);
         }
         m_lastRead = recordNumber;
         m_currentRecordNumber = recordNumber;
     });
 }
 
-void GZipFile::ReadLine(GZipRec &line)
+void GZipFile::ReadLine(GZipRec &line, bool last)
 {
     KqWithCallpath("ReadZipRecord()", "GZipRec", [&] {
         if (line.GetLineLength() <= 0)
@@ -377,9 +389,22 @@ void GZipFile::ReadLine(GZipRec &line)
             std::memmove(m_ahead.data(), m_ahead.data() + m_aheadAt, left);
             m_aheadAt = 0;
             m_aheadEnd = left + FillAhead(m_ahead.data() + left, m_ahead.size() - left);
-            if (m_aheadEnd < length)
-                KqThrowException("GZIPEOF: End of file encountered", "GZipRec");
         }
+        // The last line may end in a ^Z in place of its end of line: its
+        // record's bytes are read, the end of line put back.
+        const auto record = static_cast<size_t>(m_recordLength);
+        if (last && record < length && m_aheadEnd - m_aheadAt > record &&
+            m_ahead[m_aheadAt + record] == kTextEofByte) {
+            std::memcpy(line.GetLine(), m_ahead.data() + m_aheadAt, record);
+            char *end = line.GetLine() + record;
+            if (m_eolKind == TXDRec::kEolCRLF)
+                *end++ = '\r';
+            *end = m_eolKind == TXDRec::kEolCR ? '\r' : '\n';
+            m_aheadAt += record + 1;
+            return;
+        }
+        if (m_aheadEnd - m_aheadAt < length)
+            KqThrowException("GZIPEOF: End of file encountered", "GZipRec");
         std::memcpy(line.GetLine(), m_ahead.data() + m_aheadAt, length);
         m_aheadAt += length;
     });

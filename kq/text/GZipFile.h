@@ -5,7 +5,9 @@
 //   bytes 0..1      the identification bytes 0x1F 0x8B
 //   last 4 bytes    ISIZE, the uncompressed size modulo 2^32, little-endian
 // The structure file is the fixed-column file's, with [FileInfo]
-// NumberOfRecords besides.
+// NumberOfRecords besides. The data's end is the fixed-column file's: an
+// ISIZE that is not whole lines has its lines walked at the open, which
+// refuses a last line cut short or without its end, naming it.
 #pragma once
 
 #include "kq/core/KqIOInterface.h"
@@ -72,8 +74,9 @@ private:
     void Reopen();
     // The next line of the stream into the record: lines are read from the
     // stream a block at a time, and a line the stream cannot complete
-    // raises where a read of that line alone would.
-    void ReadLine(GZipRec &line);
+    // raises where a read of that line alone would. The last line may end
+    // in a ^Z in place of its end of line, which is put back.
+    void ReadLine(GZipRec &line, bool last);
     // Up to room bytes of the stream into out, as many as zlib inflates
     // before the stream's end or its damage; returns how many.
     size_t FillAhead(char *out, size_t room);
@@ -81,6 +84,10 @@ private:
     // m_ahead[m_aheadAt .. m_aheadEnd).
     void ForgetAhead() { m_aheadAt = m_aheadEnd = 0; }
     void CheckSecondLine();
+    // Counts the whole lines of data that are not all whole lines, walked
+    // from the stream's start, and goes back to it; refuses data whose
+    // lines after the last whole line are not empty lines and a ^Z.
+    void CountLinesWalked();
     // Refuses a first line that is not the record length long, before any
     // field is read from it.
     void CheckFirstLine();

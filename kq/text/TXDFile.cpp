@@ -93,6 +93,11 @@ TXDFile::~TXDFile()
                 } catch (...) {
                 }
             }
+            // Refused twice, the lines are given up whole.
+            if (stored && !flushed) {
+                DropUnwrittenLines();
+                CutUnfinishedLine();
+            }
             // The store's last table, which gives up what no line names,
             // while the lock still stands; closed, the store is not closed
             // again when it goes.
@@ -176,17 +181,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         if (size > 0) {
             if (!scrambled)
                 CheckLayout(size);
-            int32_t count = CountRecords(size);
-            if (static_cast<nativeint>(count) * m_lineLength > size) {
-                // A line shorter than the rest leaves the last one short.
-                int32_t line = 0, length = 0;
-                if (!scrambled && FindMisfitLine(line, length))
-                    RefuseLineLength(kClassName, GetFileName(), m_structureName, m_recordLength,
-                                     line, length);
-                KqThrowException("The end-of-line indicator is missing from the last record.",
-                                 kClassName);
-            }
-            m_numRecords = count;
+            m_numRecords = CountRecords(size, true);
             m_io.Seek64Absolute(0);
         }
         m_currentRecordNumber = 0;
@@ -310,12 +305,113 @@ void TXDFile::RefuseMisfitLines(int32_t recordRead)
                           kClassName, GetFileName(), m_recordLength);
 }
 
-int32_t TXDFile::CountRecords(nativeint size) const
+int32_t TXDFile::CountRecords(nativeint size, bool refuse)
 {
-    // From five bytes a line on, a rest of up to L - 3 bytes after the last
-    // whole line is not a line; a longer rest is a line without its end.
-    nativeint count = m_lineLength >= 5 ? (size + 2) / m_lineLength : size / m_lineLength;
-    return KqIOInterface::GetLongRepresentationOfNativeint(count);
+    m_lastEndsInEof = false;
+    if (GetPassword()[0] != '\0') {
+        // A scrambled file's line ends cannot be told from its text: from
+        // five bytes a line on, a rest of up to L - 3 bytes after the last
+        // whole line is not a line; a longer rest is a line without its end.
+        nativeint count = m_lineLength >= 5 ? (size + 2) / m_lineLength : size / m_lineLength;
+        if (refuse && count * m_lineLength > size)
+            KqThrowException("The end-of-line indicator is missing from the last record.",
+                             kClassName);
+        return KqIOInterface::GetLongRepresentationOfNativeint(count);
+    }
+    // The lines are walked from the start of the last one that holds text,
+    // found from the end: the empty lines and the ^Z that may follow it are
+    // all the walk reads of a sound file besides that line.
+    const nativeint start = LastLineStart(size);
+    TextLinesTail tail;
+    if (start >= 0)
+        tail = WalkLinesFrom(start, size);
+    // A line of another length before the last one moves it off its place:
+    // the walk from the first line names the first that differs.
+    if ((start < 0 || tail.fault != TextLinesTail::kNone) && refuse)
+        tail = WalkLinesFrom(0, size);
+    if (tail.fault != TextLinesTail::kNone && refuse) {
+        if (tail.fault == TextLinesTail::kNoEnd)
+            KqThrowException("The end-of-line indicator is missing from the last record.",
+                             kClassName);
+        RefuseLineLength(kClassName, GetFileName(), m_structureName, m_recordLength, tail.line,
+                         tail.length);
+    }
+    // A count made again as others change the file counts a line that
+    // differs as before: its read refuses it, naming it.
+    if ((start < 0 || tail.fault != TextLinesTail::kNone) && !refuse) {
+        nativeint count = m_lineLength >= 5 ? (size + 2) / m_lineLength : size / m_lineLength;
+        return KqIOInterface::GetLongRepresentationOfNativeint(count);
+    }
+    m_lastEndsInEof = tail.endsInEof;
+    return tail.lines;
+}
+
+nativeint TXDFile::LastLineStart(nativeint size)
+{
+    const nativeint L = m_lineLength;
+    const char last = m_eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    std::vector<char> block(static_cast<size_t>(std::max<nativeint>(2 * L, 4096)));
+    for (nativeint end = size; end > 0;) {
+        const nativeint from = std::max<nativeint>(0, end - static_cast<nativeint>(block.size()));
+        m_io.ReadFrom(from, block.data(), static_cast<uint32_t>(end - from), true);
+        for (nativeint at = end - from; at-- > 0;) {
+            const char c = block[static_cast<size_t>(at)];
+            if (c == '\r' || c == '\n' || c == kTextEofByte)
+                continue;
+            // The line that holds the last text begins a line's length
+            // before, at a multiple of it, after the line before it ends.
+            const nativeint start = (from + at) / L * L;
+            if (start == 0)
+                return 0;
+            char before = 0;
+            if (start - 1 >= from)
+                before = block[static_cast<size_t>(start - 1 - from)];
+            else
+                m_io.ReadFrom(start - 1, &before, 1, true);
+            return before == last ? start : -1;
+        }
+        end = from;
+    }
+    return 0;
+}
+
+TextLinesTail TXDFile::WalkLinesFrom(nativeint start, nativeint size)
+{
+    nativeint at = start;
+    return WalkTextLines(
+        [&](char *into, size_t room) -> size_t {
+            const auto want =
+                static_cast<uint32_t>(std::min<nativeint>(static_cast<nativeint>(room), size - at));
+            const uint32_t got = want > 0 ? m_io.ReadFrom(at, into, want, false) : 0;
+            at += got;
+            return got;
+        },
+        m_eolKind, m_recordLength, static_cast<int32_t>(start / m_lineLength));
+}
+
+void TXDFile::ReadLastLine(char *line)
+{
+    // Its record's bytes, then the end of line the ^Z stands for.
+    m_io.ReadFrom(static_cast<nativeint>(m_numRecords - 1) * m_lineLength, line,
+                  static_cast<uint32_t>(m_recordLength), true);
+    char *end = line + m_recordLength;
+    if (m_eolKind == TXDRec::kEolCRLF)
+        *end++ = '\r';
+    *end = m_eolKind == TXDRec::kEolCR ? '\r' : '\n';
+}
+
+void TXDFile::EndLastLineInPlace()
+{
+    // A line written after it, or moved over it, would leave the ^Z inside
+    // the file: the line gets its end of line first.
+    if (!m_lastEndsInEof)
+        return;
+    std::vector<char> line(static_cast<size_t>(m_lineLength));
+    ReadLastLine(line.data());
+    const int32_t eol = TXDRec::EolBytes(m_eolKind);
+    m_io.WriteTo(static_cast<nativeint>(m_numRecords) * m_lineLength - eol,
+                 line.data() + m_recordLength, static_cast<uint32_t>(eol));
+    m_lastEndsInEof = false;
 }
 
 void TXDFile::Close()
@@ -344,8 +440,18 @@ void TXDFile::Close()
         m_lentBytes = nullptr;
         m_lentSize = 0;
         m_ahead.clear();
-        if (m_io.GetIsOpen())
+        if (m_io.GetIsOpen()) {
+            // Lines the device refuses at the last write are given up whole.
+            try {
+                m_io.Flush();
+            } catch (KqException &) {
+                DropUnwrittenLines();
+                CutUnfinishedLine();
+                m_io.Close();
+                throw;
+            }
             m_io.Close();
+        }
     });
 }
 
@@ -376,6 +482,22 @@ void TXDFile::Flush()
     });
 }
 
+void TXDFile::CutUnfinishedLine()
+{
+    // A write the device refused part way (a full disk) can leave part of a
+    // line at the file's end: no line the caller was told was written, and
+    // one the next open would refuse as too short. With the lines that were
+    // not written given up, the file goes back to its whole lines; a line
+    // ending in a ^Z is one of them.
+    try {
+        const nativeint size = m_io.GetFileSize64();
+        const nativeint rest = m_lastEndsInEof ? 0 : size % m_lineLength;
+        if (rest > 0 && (m_io.GetOpenFlags() & KQIO_WRITE) != 0)
+            m_io.Truncate64(rest);
+    } catch (KqException &) {
+    }
+}
+
 void TXDFile::WriteBlobTableFirst()
 {
     // A line reaches the disk only after the store's table holds the blobs
@@ -392,7 +514,7 @@ void TXDFile::Refresh()
         // Lines others wrote since are read as they are now.
         for (AheadWindow &window : m_ahead)
             window.size = 0;
-        m_numRecords = CountRecords(m_io.GetFileSize64());
+        m_numRecords = CountRecords(m_io.GetFileSize64(), false);
         KqFile::Refresh();
     });
 }
@@ -508,6 +630,12 @@ void TXDFile::ReadRun(int32_t first, int32_t count, char *lines)
 {
     CheckPosition(first, m_numRecords);
     CheckPosition(first + (count - 1), m_numRecords);
+    if (m_lastEndsInEof && first + (count - 1) == m_numRecords) {
+        if (count > 1)
+            ReadRun(first, count - 1, lines);
+        ReadLastLine(lines + static_cast<nativeint>(count - 1) * m_lineLength);
+        return;
+    }
     nativeint size = static_cast<nativeint>(count) * m_lineLength;
     if (size > static_cast<nativeint>(UINT32_MAX))
         KqThrowException("%d lines are too many to read at once", kClassName,
@@ -565,7 +693,10 @@ void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
             CheckPosition(recordNumber, m_numRecords);
         TXDRec &line = LineOf(target != nullptr ? *target : *GetCurrentRecord());
         SeekRecord(recordNumber);
-        line.ReadRecord(m_io, GetPassword());
+        if (m_lastEndsInEof && recordNumber == m_numRecords)
+            ReadLastLine(line.GetLine());
+        else
+            line.ReadRecord(m_io, GetPassword());
         if (GetPassword()[0] == '\0' && !EndsInPlace(line.GetLine()))
             RefuseMisfitLines(recordNumber);
         LoadBlobMap(line);
@@ -619,6 +750,7 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
         TXDRec &line = LineOf(record);
+        EndLastLineInPlace();
         // The record's blobs are written and counted before the line that
         // names them: a refusal leaves no line naming a blob the store
         // lacks, and takes the counts back. A line that goes into the
@@ -653,6 +785,7 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
     return KqWithCallpath("DataInsert()", kClassName, [&] {
         CheckPosition(position, m_numRecords + 1);
         TXDRec &line = LineOf(record);
+        EndLastLineInPlace();
         nativeint from = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position + 1) * m_lineLength;
         // The lines move in the buffer after it was written back (CopyBlock
@@ -681,15 +814,20 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
     KqWithCallpath("DataDelete()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(oldImage != nullptr ? *oldImage : *GetCurrentRecord());
+        EndLastLineInPlace();
         WriteLinesBeforeBlobs();
         SeekRecord(position);
         line.ReadRecord(m_io, GetPassword());
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
+        // Empty lines or a ^Z after the last line go with the line cut off
+        // the end, which would otherwise leave part of a line behind them.
+        const nativeint after = std::max<nativeint>(
+            0, m_io.GetFileSize64() - static_cast<nativeint>(m_numRecords) * m_lineLength);
         MoveLinesJournaled(to, count > 0, [&] {
             if (count > 0)
                 KqIOInterface::CopyBlock(m_io, to, to + m_lineLength, count);
-            m_io.Truncate64(m_lineLength);
+            m_io.Truncate64(m_lineLength + after);
         });
         if (GetBlobFile() != nullptr) {
             LoadBlobMap(line);
@@ -705,6 +843,7 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
     return KqWithCallpath("DataModify()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(record);
+        EndLastLineInPlace();
         WriteLinesBeforeBlobs();
         SeekRecord(position);
         // The blobs the line on disk names are the ones it lets go, whichever
@@ -755,6 +894,7 @@ void TXDFile::Empty()
         if (GetBlobFile() != nullptr)
             GetBlobFile()->Empty();
         m_io.Truncate64(0);
+        m_lastEndsInEof = false;
         KqForgetAllRecords(*this, [&] {
             m_currentRecordNumber = 0;
             m_numRecords = 0;
@@ -1240,7 +1380,7 @@ void TXDFile::TakeMemoChangesOfWriter(int mode)
     }
 }
 
-int32_t TXDFile::RecountRecords() { return CountRecords(m_io.GetFileSize64()); }
+int32_t TXDFile::RecountRecords() { return CountRecords(m_io.GetFileSize64(), false); }
 
 void TXDFile::TakeChangesOfOthers()
 {

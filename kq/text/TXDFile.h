@@ -6,7 +6,12 @@
 // bytes before the end of line are the structure file's RecordLength: a
 // plain file whose first line, second line or any line read differs is
 // refused, naming both files and both lengths, as every field after the
-// place where they differ would be read from the wrong columns.
+// place where they differ would be read from the wrong columns. After the
+// last whole line a plain file holds nothing but empty lines and a ^Z; the
+// last line may end in a ^Z in place of its end of line, and is read with
+// its end of line. Anything else there (a last line cut short, one without
+// its end) is refused at the open, naming that line: the open reads the
+// file's tail for it, from the last line that holds text.
 //
 // The structure file (".kqs") adds to [FileInfo]:
 //   NumberOfFields  the field count
@@ -35,6 +40,7 @@
 #include "kq/file/KqFile.h"
 #include "kq/file/KqFileType.h"
 #include "kq/file/KqRecordSlots.h"
+#include "kq/text/TextLineLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -159,6 +165,9 @@ protected:
     KqString m_structureName;
     // Wider than the record length: 32767 bytes and two of end of line.
     int32_t m_lineLength = 0;
+    // The last line ends in a ^Z in place of its end of line: its record's
+    // bytes are read, the end of line put back.
+    bool m_lastEndsInEof = false;
     KqBlobFieldMap m_blobMap;
 
 private:
@@ -214,8 +223,24 @@ private:
     // Refuses the file at the first line whose length is not the record
     // length; names the record read out of place when the walk finds none.
     [[noreturn]] void RefuseMisfitLines(int32_t recordRead);
-    // The record count a file of that size holds.
-    int32_t CountRecords(nativeint size) const;
+    // The record count a file of that size holds, noting whether its last
+    // line ends in a ^Z in place of its end of line. With refuse, at the
+    // open, a plain file whose lines after the last whole line are not
+    // empty lines (and a ^Z) is refused, naming the line that differs: it
+    // would be read without it, or with its fields from the wrong columns.
+    int32_t CountRecords(nativeint size, bool refuse);
+    // Where the line holding the file's last text begins; -1 when the line
+    // before it does not end there (a line of another length before it).
+    nativeint LastLineStart(nativeint size);
+    // The lines from a line's start to the end of the file (::WalkTextLines).
+    TextLinesTail WalkLinesFrom(nativeint start, nativeint size);
+    // Reads the last line, which ends in a ^Z, with its end of line.
+    void ReadLastLine(char *line);
+    // Gives a last line that ends in a ^Z its end of line, before a write.
+    void EndLastLineInPlace();
+    // Cuts part of a line a refused write left at the file's end, once the
+    // lines not written are given up.
+    void CutUnfinishedLine();
     // Refuses a position outside first..last.
     void CheckPosition(int32_t position, int32_t last) const;
     void SeekRecord(int32_t position);

@@ -130,6 +130,74 @@ bool FindMisfitLine(const std::function<size_t(char *, size_t)> &read, int16_t e
     return found;
 }
 
+TextLinesTail WalkTextLines(const std::function<size_t(char *, size_t)> &read, int16_t eolKind,
+                            int32_t recordLength, int32_t firstLine)
+{
+    const char last = eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    TextLinesTail tail;
+    tail.lines = firstLine;
+    int32_t seen = firstLine;
+    // Empty lines seen since the last whole line: the end of the data, or
+    // lines of length 0 if text follows them.
+    int32_t empty = 0;
+    auto misfit = [&](int32_t line, int32_t length) {
+        tail.fault = TextLinesTail::kMisfit;
+        tail.line = line;
+        tail.length = length;
+        return tail;
+    };
+    std::vector<char> block(65536);
+    std::string carried;
+    for (size_t got; (got = read(block.data(), block.size())) > 0;) {
+        carried.append(block.data(), got);
+        size_t from = 0;
+        for (const void *end;
+             (end = std::memchr(carried.data() + from, last, carried.size() - from)) != nullptr;) {
+            const int32_t bytes =
+                TextLineLength(carried.data() + from, carried.size() - from, eolKind);
+            from = static_cast<size_t>(static_cast<const char *>(end) - carried.data()) + 1;
+            ++seen;
+            if (bytes == 0) {
+                ++empty;
+                continue;
+            }
+            if (empty > 0)
+                return misfit(seen - empty, 0);
+            if (bytes != recordLength)
+                return misfit(seen, bytes);
+            ++tail.lines;
+        }
+        carried.erase(0, from);
+        // A line with no end in a block's reach is longer than any line may
+        // be: it is not carried on to the end of the data.
+        if (carried.size() > block.size())
+            return empty > 0 ? misfit(seen - empty + 1, 0) : misfit(seen + 1, -1);
+    }
+    // The rest without an end of line: nothing, a ^Z after the last end, or
+    // a last line.
+    bool eof = !carried.empty() && carried.back() == kTextEofByte;
+    if (eof)
+        carried.pop_back();
+    if (carried.empty())
+        return tail;
+    if (empty > 0)
+        return misfit(seen - empty + 1, 0);
+    // Half a CR LF: the line's end is missing, not a character.
+    const bool halfEnd = eolKind == TXDRec::kEolCRLF && carried.back() == '\r';
+    const auto bytes = static_cast<int32_t>(carried.size()) - (halfEnd ? 1 : 0);
+    if (bytes != recordLength)
+        return misfit(seen + 1, bytes);
+    if (!eof || halfEnd) {
+        tail.fault = TextLinesTail::kNoEnd;
+        tail.line = seen + 1;
+        tail.length = bytes;
+        return tail;
+    }
+    ++tail.lines;
+    tail.endsInEof = true;
+    return tail;
+}
+
 void RefuseLineLength(const char *className, const char *dataFile, const char *structureFile,
                       int32_t recordLength, int32_t line, int32_t lineLength)
 {

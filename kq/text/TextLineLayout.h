@@ -48,6 +48,36 @@ bool TextLineEndsInPlace(const char *line, int32_t lineLength, int16_t eolKind);
 bool FindMisfitLine(const std::function<size_t(char *, size_t)> &read, int16_t eolKind,
                     int32_t recordLength, int32_t &number, int32_t &length);
 
+// What the lines of a data file hold from a line's start to the data's
+// end: the whole lines, each the record length long; after them nothing
+// but empty lines and one ^Z. The last line may end in that ^Z in place of
+// its end of line (as some editors save): it is a whole line, read with its
+// end of line put back.
+struct TextLinesTail
+{
+    enum Fault {
+        kNone,
+        // A line of another length (empty lines followed by more text are
+        // such lines, 0 long): line and length name it.
+        kMisfit,
+        // The last line is the record length long but lacks its end.
+        kNoEnd,
+    };
+    int32_t lines = 0;
+    bool endsInEof = false;
+    Fault fault = kNone;
+    int32_t line = 0, length = 0;
+};
+
+// Walks the lines from a line's start, the bytes coming from read (a block
+// at a time, 0 at the end), the walk stopping at the first fault; lines
+// and numbers count on from firstLine lines before the start.
+TextLinesTail WalkTextLines(const std::function<size_t(char *, size_t)> &read, int16_t eolKind,
+                            int32_t recordLength, int32_t firstLine = 0);
+
+// The ^Z that some systems keep after a text's last line.
+inline constexpr char kTextEofByte = 0x1A;
+
 // Refuses a data file whose lines are not as long as its structure file's
 // record length says: every field after the first place where they differ
 // would be read from the wrong columns. Names both files and both lengths,

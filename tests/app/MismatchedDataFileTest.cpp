@@ -1,11 +1,14 @@
 // A data file and its structure file that do not belong together, one field
-// a character wider in one of them than in the other, as a user meets them:
+// a character wider in one of them than in the other, or the last line
+// three characters short (a value typed shorter by hand, the trailing
+// blanks an editor took off), as a user meets them:
 // the database chosen in Database > Select or reloaded as the program
 // starts, its rows shown in View Data or Edit Data, a save of Edit Data and
-// a run. Every column after the wider field would be read one place off;
-// instead each way in shows the message that names both files and both
-// lengths, shows no row (not even the rows the data window showed last
-// time), computes nothing and leaves both files as they were.
+// a run. Every column after the wider field would be read one place off,
+// and the short line would be left out unsaid (a save then writing the file
+// without it); instead each way in shows the message that names both files
+// and both lengths, shows no row (not even the rows the data window showed
+// last time), computes nothing and leaves both files as they were.
 #include "MainWindowFixture.h"
 #include "tests/dbui/DbuiFixtures.h"
 
@@ -104,6 +107,31 @@ FixedColumnFile Widened(const FixedColumnFile &Good, Which Field, bool InStructu
     return Out;
 }
 
+// The file with its last line some characters short, as when a value was
+// typed shorter by hand or an editor took the trailing blanks off: the
+// first blanks of the line go (its last characters where it has too few),
+// with every line ending in LF alone when asked.
+FixedColumnFile ShortLast(const FixedColumnFile &Good, int Cut, bool Lf)
+{
+    std::vector<std::string> Data = Lines(Good.Data);
+    std::string &Last = Data.back();
+    for (int I = 0; I < Cut; ++I) {
+        const size_t Blank = Last.find(' ');
+        const size_t End = Last.find('\r');
+        Last.erase(Blank != std::string::npos ? Blank
+                   : End != std::string::npos ? End - 1
+                                              : Last.size() - 1,
+                   1);
+    }
+    if (Lf)
+        for (std::string &Line : Data)
+            if (!Line.empty() && Line.back() == '\r')
+                Line.pop_back();
+    FixedColumnFile Out = Good;
+    Out.Data = Joined(Data);
+    return Out;
+}
+
 // A way into the database's rows that the user takes.
 enum class Way { Load, Start, ViewData, EditDataOpen, EditDataSave, Execute };
 
@@ -129,6 +157,10 @@ struct Widening
     const char *Name;
     bool InStructure;
     Which Field;
+    // Else the last line is that many characters short; the lines end in
+    // LF alone when asked.
+    int CutLast = 0;
+    bool Lf = false;
 };
 
 const Widening kWidenings[] = {
@@ -138,6 +170,8 @@ const Widening kWidenings[] = {
     {"the first field widened in the data only", false, Which::First},
     {"the middle field widened in the data only", false, Which::Middle},
     {"the last field widened in the data only", false, Which::Last},
+    {"the last line three blanks short", false, Which::First, 3},
+    {"the last line three blanks short, lines ending in LF", false, Which::First, 3, true},
 };
 
 class MismatchedDataFile : public MainWindowTest
@@ -268,7 +302,8 @@ TEST_F(MismatchedDataFile, IsRefusedWhereverTheProgramReadsItAndNothingIsWritten
             const bool Shipped = C.Path == Way::ViewData;
             const std::string Data = Shipped ? ShippedData : UserData;
             const FixedColumnFile &Good = Shipped ? GoodShipped : GoodUser;
-            const FixedColumnFile Bad = Widened(Good, W.Field, W.InStructure);
+            const FixedColumnFile Bad = W.CutLast > 0 ? ShortLast(Good, W.CutLast, W.Lf)
+                                                      : Widened(Good, W.Field, W.InStructure);
             Write(UserData, GoodUser);
             Write(ShippedData, GoodShipped);
             // The database the user is on when the files change: the
@@ -276,7 +311,7 @@ TEST_F(MismatchedDataFile, IsRefusedWhereverTheProgramReadsItAndNothingIsWritten
             const bool OnUser = C.Path != Way::Load && C.Path != Way::Start && !Shipped;
             Main->LoadDatabase(OnUser ? kDbUserDefined : kDbProtected, 1, false);
             const std::string Caption = Main->Caption();
-            const bool Pictured = W.Field == Which::Middle && !W.InStructure;
+            const bool Pictured = W.Field == Which::Middle && !W.InStructure && W.CutLast == 0;
             const std::string PictureName = std::string("mismatched_data_file_") +
                                             (C.Path == Way::Load           ? "load"
                                              : C.Path == Way::Start        ? "start"
@@ -361,17 +396,20 @@ TEST_F(MismatchedDataFile, IsRefusedWhereverTheProgramReadsItAndNothingIsWritten
             }
 
             // One message, in the error window or a message box, names both
-            // files and both lengths.
+            // files and both lengths (and the line that alone differs).
             std::vector<std::string> Messages = ErrorTexts;
             for (const std::string &Text : ShownMessageTexts())
                 Messages.push_back(Text);
+            const size_t RecordLength = Lines(Good.Data).front().size() - 1;
             const std::string Held =
-                std::to_string(Lines(Good.Data).front().size() - 1 + (W.InStructure ? 0 : 1));
-            const std::string Length =
-                std::to_string(Lines(Good.Data).front().size() - 1 + (W.InStructure ? 1 : 0));
+                W.CutLast > 0
+                    ? "line " + std::to_string(Lines(Good.Data).size()) + " holds " +
+                          std::to_string(RecordLength - W.CutLast)
+                    : "its lines hold " + std::to_string(RecordLength + (W.InStructure ? 0 : 1));
+            const std::string Length = std::to_string(RecordLength + (W.InStructure ? 1 : 0));
             const std::string Want = "The data file \"" + Data +
                                      "\" does not match its structure file \"" +
-                                     StructurePathOf(Data) + "\": its lines hold " + Held +
+                                     StructurePathOf(Data) + "\": " + Held +
                                      " characters before the end of line, where the structure "
                                      "file's record length is " +
                                      Length + ".";

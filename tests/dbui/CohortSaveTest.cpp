@@ -195,6 +195,44 @@ TEST(CohortSave, EveryRefusedStepLeavesTheFileAndNamesIt)
     }
 }
 
+// A data file whose last line ends in a ^Z in place of its end of line, or
+// with a ^Z or an empty line after it, as some programs save text: a save
+// reads every line and writes them all, as it writes the same file without
+// them.
+TEST(CohortSave, AFileEndingInCtrlZOrAnEmptyLineIsSavedWithEveryLine)
+{
+    UserDatabase Sound(false, true);
+    std::vector<TEditData> SoundEdits = OneEdit(*Sound.Db(), 0, 1);
+    ASSERT_TRUE(SaveCohortEdits(*Sound.Db(), SoundEdits));
+    const std::string Saved = Sound.Data();
+    const std::string Data = UserData(UserRecords(), false, true);
+    ASSERT_EQ(Data.substr(Data.size() - 2), "\r\n");
+    const struct
+    {
+        const char *What;
+        std::string Bytes;
+    } Cases[] = {
+        {"a ^Z in place of the last line's end", Data.substr(0, Data.size() - 2) + "\x1A"},
+        {"a ^Z after the last line", Data + "\x1A"},
+        {"an empty line after the last line", Data + "\r\n"},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.What);
+        UserDatabase Db(false, true);
+        Db.Scratch.Write("ud000.txd", C.Bytes);
+        std::string Message = "(nothing raised)";
+        try {
+            Db.Manager.LoadDatabase(1, 1, false);
+            std::vector<TEditData> Edits = OneEdit(*Db.Db(), 0, 1);
+            EXPECT_TRUE(SaveCohortEdits(*Db.Db(), Edits));
+        } catch (const KqException &E) {
+            Message = E.GetMessage();
+        }
+        EXPECT_EQ(Message, "(nothing raised)");
+        EXPECT_EQ(Db.Data(), Saved);
+    }
+}
+
 // A save killed at each of its steps (a child that kills itself there):
 // the next save into the folder keeps its own edit, the killed one's edit
 // is in the file whole or not at all, and nothing of the killed save stays.

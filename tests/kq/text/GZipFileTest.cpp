@@ -139,20 +139,21 @@ TEST_F(GZipFileTest, OpenCases)
         std::string bytes;
         int32_t records;
         int32_t lineLength;
-        const char *error;
+        std::string error;
     } cases[] = {
-        {"two whole lines and nine bytes (33)", two + "klmnopqrs", 2, 12, nullptr},
+        {"two whole lines and nine bytes (33)", two + "klmnopqrs", 0, 0, Misfit(3, 9, 10)},
         {"ten bytes after two lines (34)", two + "klmnopqrst", 0, 0,
          "The end-of-line indicator is missing from the last record."},
         {"a CR after two lines (35)", two + "klmnopqrst\r", 0, 0,
          "The end-of-line indicator is missing from the last record."},
-        {"LF lines", "0123456789\nabcdefghij\n", 2, 11, nullptr},
-        {"shorter than a record", "abc", 0, 12, nullptr},
-        {"empty", "", 0, 12, nullptr},
+        {"LF lines", "0123456789\nabcdefghij\n", 2, 11, ""},
+        {"shorter than a record", "abc", 0, 0, Misfit(1, 3, 10)},
+        {"empty", "", 0, 12, ""},
         {"no end of line in the first record", "0123456789abcdefghij", 0, 0,
          "EOL indicator (CR or LF) not found at end of first record."},
-        {"line end inside the second line", "0123456789\r\n01234\r\n6789\r\n", 0, 0, "misfit"},
-        {"second line too long", "0123456789\r\n0123456789X\r\n", 0, 0, "misfit"},
+        {"line end inside the second line", "0123456789\r\n01234\r\n6789\r\n", 0, 0,
+         Misfit(2, 5, 10)},
+        {"second line too long", "0123456789\r\n0123456789X\r\n", 0, 0, Misfit(2, 11, 10)},
     };
     WriteStructure();
     for (const Case &c : cases) {
@@ -160,10 +161,8 @@ TEST_F(GZipFileTest, OpenCases)
         std::string path = WriteGzip(c.bytes);
         std::unique_ptr<GZipFile> file;
         std::string message = MessageOf([&] { file = std::make_unique<GZipFile>(path.c_str()); });
-        if (c.error != nullptr) {
-            EXPECT_EQ(message, std::string(c.error) != "misfit"
-                                   ? std::string(c.error)
-                                   : Misfit(2, c.bytes[17] == '\r' ? 5 : 11, 10));
+        if (!c.error.empty()) {
+            EXPECT_EQ(message, c.error);
             continue;
         }
         ASSERT_EQ(message, "(nothing raised)");
@@ -175,7 +174,8 @@ TEST_F(GZipFileTest, OpenCases)
 // A gzip data file and its structure file that do not belong together (a
 // field widened in one of them only): refused with both files and both
 // lengths named, at the open where its first lines or its size show it,
-// else as the line that differs is read, the lines before it read right.
+// else, where the file changes once open, as the line that differs is
+// read, the lines before it read right.
 TEST_F(GZipFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
 {
     const std::string fit = "0123456789\r\n";
@@ -194,7 +194,9 @@ TEST_F(GZipFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
         {"first line alone longer", 10, longer + fit + fit, 1, 11},
         {"second line alone shorter", 10, fit + shorter + fit, 2, 9},
         {"fourth line alone shorter", 10, fit + fit + fit + shorter + fit, 4, 9},
-        {"fourth line alone longer", 10, fit + fit + fit + longer + fit, -1, 11},
+        {"fourth line alone longer", 10, fit + fit + fit + longer + fit, 4, 11},
+        {"fourth line alone longer as the file is read", 10, fit + fit + fit + longer + fit, -1,
+         11},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +207,9 @@ TEST_F(GZipFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
             EXPECT_EQ(MessageOf([&] { GZipFile file(path.c_str()); }),
                       Misfit(c.refusedLine, c.lineLength, c.recordLength));
         } else {
+            WriteGzip(fit + fit + fit + fit + fit);
             GZipFile file(path.c_str());
+            WriteGzip(c.bytes);
             for (int32_t n = 1; n <= 3; ++n)
                 EXPECT_EQ(Code(file, n), "012");
             EXPECT_EQ(MessageOf([&] { file.GotoRecord(4, nullptr); }),

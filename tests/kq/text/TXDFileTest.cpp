@@ -73,35 +73,34 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
         int32_t records;
         int16_t kind;
         int32_t lineLength;
-        const char *error;
+        std::string error;
     } cases[] = {
-        {"CR LF", 10, 0, "001abc    \r\n002def    \r\n", 2, 3, 12, nullptr},
-        {"LF", 10, 0, "001abc    \n002def    \n", 2, 2, 11, nullptr},
-        {"CR", 10, 0, "001abc    \r002def    \r", 2, 1, 11, nullptr},
-        {"line shorter than the record length", 10, 0, "001abc\r\n002def\r\n", 0, 0, 0, nullptr},
-        {"empty file", 10, 0, "", 0, 3, 12, nullptr},
-        {"rest of nine bytes after two lines", 10, 0, "001abc    \r\n002def    \r\n003ghi   ", 2, 3,
-         12, nullptr},
-        {"three whole lines", 10, 0, "001abc    \r\n002def    \r\n003ghi    \r\n", 3, 3, 12,
-         nullptr},
+        {"CR LF", 10, 0, "001abc    \r\n002def    \r\n", 2, 3, 12, ""},
+        {"LF", 10, 0, "001abc    \n002def    \n", 2, 2, 11, ""},
+        {"CR", 10, 0, "001abc    \r002def    \r", 2, 1, 11, ""},
+        {"line shorter than the record length", 10, 0, "001abc\r\n002def\r\n", 0, 0, 0, ""},
+        {"empty file", 10, 0, "", 0, 3, 12, ""},
+        {"rest of nine bytes after two lines", 10, 0, "001abc    \r\n002def    \r\n003ghi   ", 0, 0,
+         0, Misfit(3, 9, 10)},
+        {"three whole lines", 10, 0, "001abc    \r\n002def    \r\n003ghi    \r\n", 3, 3, 12, ""},
         {"last line without its end", 10, 0, "001abc    \r\n002def    \r\n003ghi    ", 0, 0, 0,
          "The end-of-line indicator is missing from the last record."},
         {"last line without its LF", 10, 0, "001abc    \r\n002def    \r\n003ghi    \r", 0, 0, 0,
          "The end-of-line indicator is missing from the last record."},
         {"only line without its end", 10, 0, "001abc    ", 0, 0, 0,
          "EOL indicator (CR or LF) not found at end of first record."},
-        {"starting column 1", 10, 1, "001abc    \r\n", 1, 3, 12, nullptr},
+        {"starting column 1", 10, 1, "001abc    \r\n", 1, 3, 12, ""},
         {"record length 0", 0, 0, "001abc    \r\n", 0, 0, 0,
          "Record length (value=0) is out of range [1..32767]"},
         {"record length 32768", 32768, 0, "001abc    \r\n", 0, 0, 0,
          "Record length (value=32768) is out of range [1..32767]"},
         {"record length 32767", 32767, 0, "001" + filler + "\r\n002" + filler + "\r\n", 2, 3, 32769,
-         nullptr},
+         ""},
         {"fields past the record length", 5, 0, "001ab\r\n", 0, 0, 0,
          "TXD record length is 5, but last field ends on 6"},
         {"first LF not after the first CR", 8, 0, "ab\ncdefgh\r", 0, 0, 0,
          "CR or LF found embedded in record."},
-        {"second line longer", 10, 0, "001abc    \r\n002def     \r\n", 0, 0, 0, nullptr},
+        {"second line longer", 10, 0, "001abc    \r\n002def     \r\n", 0, 0, 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +114,7 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
             EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }), Misfit(0, 6, 10));
             continue;
         }
-        if (c.error != nullptr) {
+        if (!c.error.empty()) {
             EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }), c.error);
             continue;
         }
@@ -140,8 +139,9 @@ TEST_F(TXDFileTest, OpenFindsTheLayoutInTheData)
 // or last; every line or one line alone. The file is refused, naming both
 // files and both lengths (and the line where one alone differs), before any
 // value is read from the wrong columns: at the open where the first two
-// lines show it, else as the line is read, the lines before it read right.
-// Nothing is written.
+// lines or the last one show it (a line of another length moves every line
+// after it), else, where the file changes once open, as the line is read,
+// the lines before it read right. Nothing is written.
 TEST_F(TXDFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
 {
     // Code, Name and Count, 3, 4 and 5 wide.
@@ -179,6 +179,8 @@ TEST_F(TXDFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
         int by;
         int refusedLine; // in the message; 0: its lines
         int lineLength, recordLength;
+        // Else the line changes once the file is open, as another program
+        // may change it.
         bool atOpen;
     } cases[] = {
         {"structure widened", true, 0, 0, 0, 12, 13, true},
@@ -187,9 +189,13 @@ TEST_F(TXDFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
         {"first line alone wider", false, 1, 1, 1, 13, 12, true},
         {"second line alone wider", false, 2, 1, 2, 13, 12, true},
         {"second line alone narrower", false, 2, -1, 2, 11, 12, true},
-        {"fourth line alone wider", false, 4, 1, 4, 13, 12, false},
+        // The lines after a line of another length are off their places,
+        // the last one too: the open sees it there.
+        {"fourth line alone wider", false, 4, 1, 4, 13, 12, true},
         {"fourth line alone narrower", false, 4, -1, 4, 11, 12, true},
-        {"last line alone wider", false, kLines, 1, kLines, 13, 12, false},
+        {"last line alone wider", false, kLines, 1, kLines, 13, 12, true},
+        {"fourth line alone wider as the file is read", false, 4, 1, 4, 13, 12, false},
+        {"last line alone wider as the file is read", false, kLines, 1, kLines, 13, 12, false},
     };
     const char *fieldNames[] = {"first field", "middle field", "last field"};
     for (const std::string eol : {"\r\n", "\n"}) {
@@ -212,7 +218,14 @@ TEST_F(TXDFileTest, LinesNotAsLongAsTheRecordLengthAreRefused)
                 } else {
                     // The lines before the one that differs read right; it and
                     // every line after it are refused, however they are read.
+                    std::string sound;
+                    for (int n = 1; n <= kLines; ++n)
+                        sound += line(n, -1, 0, eol);
+                    WriteWholeFile(DataName(), sound);
                     TXDFile file(DataName().c_str());
+                    WriteWholeFile(DataName(), data);
+                    // A reader's lock reads what others changed.
+                    file.Lock(KQLOCK_READ);
                     for (int n = 1; n < c.changedLine; ++n) {
                         file.GotoRecord(n, nullptr);
                         EXPECT_EQ(file.GetCurrentRecord()->GetLong(0), n);
@@ -330,11 +343,14 @@ TEST_F(TXDFileTest, RecordsVisitedManyAtATimeAreTheRecordsGoneTo)
 
 TEST_F(TXDFileTest, ShortLinesAndTheirRest)
 {
-    // With four bytes a line or fewer every rest is ignored.
+    // With four bytes a line or fewer a rest after the last line is a line
+    // too short as well.
     WriteWholeFile((scratch / "data.kqs"),
                    "[FileInfo]\r\nRecordLength=2\r\n[Field1]\r\nFieldName=C\r\n"
                    "Type=A\r\nLength=2\r\nByteOffset=0\r\n");
     WriteWholeFile(DataName(), "ab\r\ncd\r\ne");
+    EXPECT_EQ(MessageOf([&] { TXDFile file(DataName().c_str()); }), Misfit(3, 1, 2));
+    WriteWholeFile(DataName(), "ab\r\ncd\r\n");
     TXDFile file(DataName().c_str());
     EXPECT_EQ(file.GetNumRecords(), 2);
     EXPECT_EQ(file.GetLineLength(), 4);

@@ -120,17 +120,7 @@ shows_shipped() {
 # takes a while, its progress window holding the keys: the rows after it
 # wait until the main window has them again.
 run() {
-  local at
-  for at in "24 90" "362 91" "24 103" "362 91"; do
-    xdotool mousemove --window "$main" $at click 1
-    sleep 0.4
-  done
-  xdotool mousemove 5 5 key F9
-  sleep 1
-  for _ in $(seq 12); do
-    focused "$main" && break
-  done
-  sleep 1
+  run_first_cohort
 }
 
 # try <name> <open> <titles> <close> <after> <opens>: opens the row's

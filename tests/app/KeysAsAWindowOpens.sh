@@ -169,17 +169,7 @@ open_cohort_variable() {
 # window (the variable list's first two lines, the value list's first
 # line); printing is offered once it has ended.
 run() {
-  local at
-  for at in "24 90" "362 91" "24 103" "362 91"; do
-    xdotool mousemove --window "$main" $at click 1
-    sleep 0.4
-  done
-  xdotool mousemove 5 5 key F9
-  sleep 1
-  for _ in $(seq 12); do
-    focused "$main" && break
-  done
-  sleep 1
+  run_first_cohort
   # Printing is offered once the run has ended.
   for _ in $(seq 10); do
     xdotool key ctrl+p

@@ -292,6 +292,25 @@ focused() {
   return 1
 }
 
+# run_first_cohort: a run on Male and the first site, picked with the mouse
+# in the main window $main (the variable list's first two lines, the value
+# list's first line), then F9; waits a bounded while for the main window to
+# have the keys again (on a loaded machine a run takes a while, its
+# progress window holding the keys).
+run_first_cohort() {
+  local at
+  for at in "24 90" "362 91" "24 103" "362 91"; do
+    xdotool mousemove --window "$main" $at click 1
+    sleep 0.4
+  done
+  xdotool mousemove 5 5 key F9
+  sleep 1
+  for _ in $(seq 12); do
+    focused "$main" && break
+  done
+  sleep 1
+}
+
 # end_program: ends the program, if it still runs, and waits for it.
 end_program() {
   stop "$app"

@@ -61,26 +61,24 @@ KqFamilyWork::KqFamilyWork(const char *dataFileName, const Finish &finish)
             m_nested = true;
             return;
         }
-        bool found = false;
         for (;;) {
-            // A mark this process did not make itself was another's: one
-            // that died at work leaves its work files with it.
+            // The work goes on under a mark this process made and held
+            // before any other did. Between the making and the lock another
+            // may take the mark: were that one to work under it and die,
+            // nothing would tell the maker, whose locks then come free at
+            // once, and the dead one's work files would go with the mark
+            // unseen.
             m_fd = os::OpenFile(m_path, os::OpenMode{true, true, false, false, true});
-            found = m_fd < 0 && errno == EEXIST;
-            if (found)
-                m_fd = os::OpenFile(m_path, os::OpenMode{true, true, false, false});
+            const bool made = m_fd >= 0;
+            if (!made && errno == EEXIST)
+                m_fd = os::OpenFile(m_path, os::OpenMode{true, false, false, false});
+            // Removed between the two opens: another is made.
+            if (m_fd < 0 && !made && errno == ENOENT)
+                continue;
             if (m_fd < 0)
                 KqThrowSystemException("Unable to mark the work on \"%s\" -- ", false, kClassName,
                                        dataFileName);
-            // One made here may have been taken first by another, and one
-            // waited for was held by a process that may have died at work.
-            const auto lock = [&](int64_t byte) {
-                if (LockByte(m_fd, byte, false))
-                    return true;
-                found = true;
-                return LockByte(m_fd, byte, true);
-            };
-            if (!lock(kCleanUpByte) || !lock(kWorkByte)) {
+            if (!LockByte(m_fd, kCleanUpByte, true) || !LockByte(m_fd, kWorkByte, true)) {
                 const int reason = errno;
                 os::CloseFile(m_fd);
                 m_fd = -1;
@@ -90,23 +88,29 @@ KqFamilyWork::KqFamilyWork(const char *dataFileName, const Finish &finish)
             }
             // A mark removed while this waited ended its work: another is
             // made.
-            if (StillNamed(m_fd, m_path))
+            if (!StillNamed(m_fd, m_path)) {
+                os::CloseFile(m_fd);
+                m_fd = -1;
+                continue;
+            }
+            if (made)
                 break;
+            // Another's mark, held now: left by a process that died at work
+            // (its work files go with it), or made by one not yet holding
+            // it, which finds it gone and makes another. It is finished and
+            // removed still held, as an open does, and this process makes
+            // its own.
+            try {
+                finish(LeftIn(m_fd));
+                if (!os::RemoveFile(m_path))
+                    KqThrowSystemException("Unable to clear the mark of the work on \"%s\" -- ",
+                                           false, kClassName, dataFileName);
+            } catch (...) {
+                Release(false);
+                throw;
+            }
             os::CloseFile(m_fd);
             m_fd = -1;
-        }
-        // Held and named: the mark is this process's own now, or one that a
-        // process that died left.
-        const std::string left = LeftIn(m_fd);
-        try {
-            if (found || !left.empty())
-                finish(left);
-            if (!left.empty() && (!os::SetFileSize(m_fd, 0) || !os::SyncFile(m_fd)))
-                KqThrowSystemException("Unable to clear the mark of the work on \"%s\" -- ", false,
-                                       kClassName, dataFileName);
-        } catch (...) {
-            Release(false);
-            throw;
         }
         os::SetRangeLock(m_fd, os::RangeLockMode::Unlocked, kCleanUpByte, 1, false);
         t_held.insert(m_path);

@@ -5,7 +5,11 @@
 // done. A mark found free was left by a process that died at work: whoever
 // takes it next finishes or undoes that work before anything else, under the
 // mark's lock, so that processes opening the family at once do it once, and
-// an open needs to look for no more than that one name.
+// an open needs to look for no more than that one name. (One found free may
+// also be new, its maker not yet holding it: finishing it finds nothing to
+// do, and its maker, finding it gone, makes another.) Work goes on only
+// under a mark its process made: one taken as found is removed once
+// finished.
 #pragma once
 
 #include "kq/core/KqString.h"

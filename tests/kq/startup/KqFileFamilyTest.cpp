@@ -6,8 +6,12 @@
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
 #include "kq/core/KqTailJournal.h"
+#include "kq/file/KqFamilyWork.h"
 #include "kq/file/KqFileCanceledException.h"
 #include "kq/index/KqIndex.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsRangeLock.h"
+#include "platform/os/testing/OsFault.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +245,81 @@ TEST(FamilyLook, AFirstLockAfterOneThatFoundTheFamilyWholeSeesWhatCameMeanwhile)
         record.reset();
         file.Unlock(c.mode);
     }
+}
+
+// Another process has made the family's mark and not yet locked it when a
+// sort takes the mark, and the sort is killed at each of its writes in
+// turn. The maker, once it holds the mark it made, works under it if it is
+// still named there and removes it when done; the open after that finds
+// nothing the sort left beside the family.
+TEST(FamilyMark, AMarkMadeByAnotherNotYetHoldingItIsNeverWorkedUnder)
+{
+    const std::vector<Field> fields = {{"Name", 'A', 5, false}, {"Age", 'I', 3, false}};
+    int kills = 0;
+    for (int64_t n = 1; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        ScratchDir dir;
+        const std::string path = indextest::WriteTextFile(
+            dir, "s", fields,
+            {{"eve", "5"}, {"dan", "4"}, {"cat", "3"}, {"bob", "2"}, {"ann", "1"}, {"fay", "6"}});
+        const std::string mark = KqFamilyWork::NameFor(path.c_str()).GetCString();
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The sort's own open comes first: it would take a mark left
+            // free as one a process that died left.
+            TXDFile file(path.c_str(), indextest::kOpenReadWrite);
+            char byte = 0;
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                ::_exit(2);
+            os::ArmCrash(os::kFaultAny, n);
+            KqVector<uint16_t> keys;
+            keys.push_back(0);
+            const bool failed = MessageOf([&] {
+                                    file.Sort(keys, KqGlobalNullProgress, nullptr, 4, 0, true);
+                                }) != "(nothing raised)";
+            ::_exit(failed ? 1 : 0);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        const int made = os::OpenFile(mark, os::OpenMode{true, true, false, false, true});
+        ASSERT_GE(made, 0);
+        ASSERT_EQ(::write(go[1], &byte, 1), 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            ::close(fd);
+        const bool killed = WIFSIGNALED(status);
+        ASSERT_TRUE(killed || WEXITSTATUS(status) == 0);
+        // The maker goes on: it takes its locks, and works under a mark
+        // still named as its own, which goes once its work is done.
+        ASSERT_EQ(os::SetRangeLock(made, os::RangeLockMode::Exclusive, 0, 2, false),
+                  os::RangeLockResult::Granted);
+        const os::FileStamp held = os::HandleStamp(made);
+        const os::FileStamp named = os::PathStamp(mark);
+        if (held.inode == named.inode && held.device == named.device) {
+            EXPECT_TRUE(os::RemoveFile(mark));
+        }
+        os::CloseFile(made);
+        {
+            TXDFile file(path.c_str());
+            EXPECT_EQ(file.GetNumRecords(), 6);
+        }
+        for (const auto &entry : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find("s.txd~"), std::string::npos) << name;
+        }
+        if (!killed)
+            break;
+        ++kills;
+    }
+    // The sort was killed with its sorted file made.
+    EXPECT_GT(kills, 4);
 }
 
 } // namespace

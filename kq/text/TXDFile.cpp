@@ -43,6 +43,19 @@ int32_t FindByte(const char *text, int32_t length, char c)
     const void *hit = std::memchr(text, c, static_cast<size_t>(length));
     return hit != nullptr ? static_cast<int32_t>(static_cast<const char *>(hit) - text) : -1;
 }
+
+// The file's bytes from at up to size, a block at a time, as the walks over
+// its lines take them.
+auto BytesOf(KqIO &io, nativeint at, nativeint size)
+{
+    return [&io, at, size](char *into, size_t room) mutable -> size_t {
+        const auto want =
+            static_cast<uint32_t>(std::min<nativeint>(static_cast<nativeint>(room), size - at));
+        const uint32_t got = want > 0 ? io.ReadFrom(at, into, want, false) : 0;
+        at += got;
+        return got;
+    };
+}
 } // namespace
 
 TXDFile::TXDFile(const char *name, int openFlags, const char *password,
@@ -278,17 +291,8 @@ bool TXDFile::EndsInPlace(const char *line) const
 
 bool TXDFile::FindMisfitLine(int32_t &number, int32_t &length)
 {
-    const nativeint size = m_io.GetFileSize64();
-    nativeint at = 0;
-    return ::FindMisfitLine(
-        [&](char *into, size_t room) -> size_t {
-            const auto want =
-                static_cast<uint32_t>(std::min<nativeint>(static_cast<nativeint>(room), size - at));
-            const uint32_t got = want > 0 ? m_io.ReadFrom(at, into, want, false) : 0;
-            at += got;
-            return got;
-        },
-        m_eolKind, m_recordLength, number, length);
+    return ::FindMisfitLine(BytesOf(m_io, 0, m_io.GetFileSize64()), m_eolKind, m_recordLength,
+                            number, length);
 }
 
 void TXDFile::RefuseMisfitLines(int32_t recordRead)
@@ -377,16 +381,8 @@ nativeint TXDFile::LastLineStart(nativeint size)
 
 TextLinesTail TXDFile::WalkLinesFrom(nativeint start, nativeint size)
 {
-    nativeint at = start;
-    return WalkTextLines(
-        [&](char *into, size_t room) -> size_t {
-            const auto want =
-                static_cast<uint32_t>(std::min<nativeint>(static_cast<nativeint>(room), size - at));
-            const uint32_t got = want > 0 ? m_io.ReadFrom(at, into, want, false) : 0;
-            at += got;
-            return got;
-        },
-        m_eolKind, m_recordLength, static_cast<int32_t>(start / m_lineLength));
+    return WalkTextLines(BytesOf(m_io, start, size), m_eolKind, m_recordLength,
+                         static_cast<int32_t>(start / m_lineLength));
 }
 
 void TXDFile::ReadLastLine(char *line)

@@ -28,6 +28,10 @@ constexpr int kIniFlags = 0x301;
 constexpr unsigned char kId1 = 0x1F;
 constexpr unsigned char kId2 = 0x8B;
 constexpr int kSizeBytes = 4;
+// Data up to this size is read whole at the open, which costs little
+// beside the open itself: its lines are counted as read and any line of
+// another length refused there.
+constexpr uint32_t kWalkedAtOpen = 65536;
 
 // Reads up to count bytes from the start of a stream.
 std::string ReadBytes(gzFile stream, int64_t count)
@@ -209,7 +213,7 @@ void GZipFile::CheckFirstLine()
                              text.size() - static_cast<size_t>(m_lineLength), m_eolKind)
             : -1;
     RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(), m_recordLength,
-                     second >= 0 && second != length ? 1 : 0, length);
+                     second != -1 && second != length ? 1 : 0, length);
 }
 
 void GZipFile::CountLinesWalked()
@@ -236,6 +240,10 @@ void GZipFile::CheckSecondLine()
         std::min<int64_t>(static_cast<int64_t>(m_recordLength + 2) * 2, m_uncompressedSize);
     std::string text = ReadBytes(m_stream, want);
     std::string second = text.size() > static_cast<size_t>(L) ? text.substr(L) : "";
+    // A rest that holds no data after the first line is no second line: the
+    // walk over the lines, or the reads, find what follows it.
+    if (TextHoldsNoData(second.data(), second.size()))
+        return;
     int32_t length = TextLineLength(second.data(), second.size(), m_eolKind);
     // A second line longer than the first ends further on.
     if (length < 0 && static_cast<int64_t>(text.size()) == want && want < m_uncompressedSize) {
@@ -243,7 +251,7 @@ void GZipFile::CheckSecondLine()
                             std::min<int64_t>(L + kMaxRecordLength + 3, m_uncompressedSize) - want);
         length = TextLineLength(second.data(), second.size(), m_eolKind);
     }
-    if (length >= 0 && length != m_recordLength)
+    if (length != -1 && length != m_recordLength)
         RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(), m_recordLength, 2,
                          length);
     if (L > 2 &&
@@ -311,13 +319,17 @@ void GZipFile::Open(const char *name, int openFlags, const char *, const char *a
                 CheckSecondLine();
             Reopen();
             if (m_stream != nullptr) {
-                ReadNumberOfRecords();
                 // Data that is not whole lines holds a line of another
-                // length, empty lines, a ^Z or a last line without its end:
-                // the lines are walked, the stream read to its end only for
-                // such a file.
-                if (m_uncompressedSize % static_cast<uint32_t>(m_lineLength) != 0)
+                // length, a rest after the last line, or a last line without
+                // its end: the lines are walked, the stream read to its end,
+                // as they are for small data. Larger data of whole lines is
+                // counted from its size, which reads none of it; each line is
+                // checked as it is read.
+                const auto L = static_cast<uint32_t>(m_lineLength);
+                if (m_uncompressedSize % L != 0 || m_uncompressedSize <= kWalkedAtOpen)
                     CountLinesWalked();
+                else
+                    m_numRecords = static_cast<int32_t>(m_uncompressedSize / L);
             }
         }
         if (m_stream == nullptr)
@@ -358,12 +370,14 @@ void GZipFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
         ReadLine(*line, recordNumber == m_numRecords);
         // The lines before it were read and fit: one of another length is
         // this one, its end measured in what was read beyond it, or at the
-        // end of the data.
-        if (!TextLineEndsInPlace(line->GetLine(), line->GetLineLength(), line->GetEOLKind())) {
+        // end of the data. A short line that the lines after it make up to
+        // a line's length ends before its place.
+        if (TextLineLength(line->GetLine(), static_cast<size_t>(line->GetLineLength()),
+                           line->GetEOLKind()) != m_recordLength) {
             const size_t start = m_aheadAt - static_cast<size_t>(line->GetLineLength());
             int32_t length =
                 TextLineLength(m_ahead.data() + start, m_aheadEnd - start, line->GetEOLKind());
-            if (length < 0 && gzeof(m_stream))
+            if (length == -1 && gzeof(m_stream))
                 length = static_cast<int32_t>(m_aheadEnd - start);
             RefuseLineLength(kClassName, GetFileName(), m_structureName.c_str(), m_recordLength,
                              recordNumber, length);

@@ -264,7 +264,8 @@ void TXDFile::CheckLayout(nativeint size)
     // is read from it; then the second line's end.
     if (L - TXDRec::EolBytes(m_eolKind) != m_recordLength)
         RefuseMisfitLines(1);
-    if (length > L) {
+    // A rest after the first line that holds no data is no second line.
+    if (length > L && !TextHoldsNoData(text.data() + L, static_cast<size_t>(length - L))) {
         bool ends;
         switch (m_eolKind) {
         case TXDRec::kEolCR:
@@ -301,10 +302,23 @@ void TXDFile::RefuseMisfitLines(int32_t recordRead)
     if (FindMisfitLine(line, length))
         RefuseLineLength(kClassName, GetFileName(), m_structureName, m_recordLength, line, length);
     // Every whole line fits: the file changed under the read. The record
-    // read out of place is named.
-    KqThrowLRECLException(("The line of record " + std::to_string(recordRead) + " of \"" +
-                           GetFileName() + "\" does not end where the record length of its " +
-                           "structure file \"" + m_structureName.GetCString() + "\" says.")
+    // read is named, with the record length that places it.
+    const nativeint size = m_io.GetFileSize64();
+    const std::string record = std::to_string(recordRead), name = GetFileName(),
+                      structure = m_structureName.GetCString(),
+                      recordLength = std::to_string(m_recordLength);
+    if (static_cast<nativeint>(recordRead) * m_lineLength > size + (m_lastEndsInEof ? 1 : 0))
+        KqThrowLRECLException(("Record " + record + " of \"" + name +
+                               "\" lies past the end of the file, which now holds " +
+                               std::to_string(size / m_lineLength) +
+                               " lines of the record length " + recordLength +
+                               " of its structure file \"" + structure +
+                               "\": the file was changed since its lines were counted.")
+                                  .c_str(),
+                              kClassName, GetFileName(), m_recordLength);
+    KqThrowLRECLException(("The line of record " + record + " of \"" + name +
+                           "\" does not end where the record length " + recordLength +
+                           " of its structure file \"" + structure + "\" says.")
                               .c_str(),
                           kClassName, GetFileName(), m_recordLength);
 }
@@ -357,10 +371,13 @@ nativeint TXDFile::LastLineStart(nativeint size)
     std::vector<char> block(static_cast<size_t>(std::max<nativeint>(2 * L, 4096)));
     for (nativeint end = size; end > 0;) {
         const nativeint from = std::max<nativeint>(0, end - static_cast<nativeint>(block.size()));
-        m_io.ReadFrom(from, block.data(), static_cast<uint32_t>(end - from), true);
+        // A file another process shortened since its size was taken is
+        // walked from its start, as far as it reaches now.
+        if (m_io.ReadFrom(from, block.data(), static_cast<uint32_t>(end - from), false) !=
+            static_cast<uint32_t>(end - from))
+            return -1;
         for (nativeint at = end - from; at-- > 0;) {
-            const char c = block[static_cast<size_t>(at)];
-            if (c == '\r' || c == '\n' || c == kTextEofByte)
+            if (TextHoldsNoData(&block[static_cast<size_t>(at)], 1))
                 continue;
             // The line that holds the last text begins a line's length
             // before, at a multiple of it, after the line before it ends.
@@ -371,7 +388,7 @@ nativeint TXDFile::LastLineStart(nativeint size)
             if (start - 1 >= from)
                 before = block[static_cast<size_t>(start - 1 - from)];
             else
-                m_io.ReadFrom(start - 1, &before, 1, true);
+                m_io.ReadFrom(start - 1, &before, 1, false);
             return before == last ? start : -1;
         }
         end = from;
@@ -643,8 +660,13 @@ void TXDFile::ReadRun(int32_t first, int32_t count, char *lines)
         lent = std::min<nativeint>(size, static_cast<nativeint>(m_lentSize) - at);
         std::memcpy(lines, m_lentBytes + at, static_cast<size_t>(lent));
     }
-    if (lent < size && !ReadFromWindows(at + lent, lines + lent, size - lent))
-        m_io.ReadFrom(at + lent, lines + lent, static_cast<uint32_t>(size - lent), true);
+    if (lent < size && !ReadFromWindows(at + lent, lines + lent, size - lent)) {
+        const nativeint got =
+            m_io.ReadFrom(at + lent, lines + lent, static_cast<uint32_t>(size - lent), false);
+        // Lines the file no longer holds: the first of them is named.
+        if (got < size - lent)
+            RefuseMisfitLines(first + static_cast<int32_t>((lent + got) / m_lineLength));
+    }
     const char *password = GetPassword();
     if (password != nullptr && *password != '\0') {
         for (int32_t i = 0; i < count; ++i)
@@ -689,10 +711,20 @@ void TXDFile::GotoRecord(int32_t recordNumber, KqFileRecord *target)
             CheckPosition(recordNumber, m_numRecords);
         TXDRec &line = LineOf(target != nullptr ? *target : *GetCurrentRecord());
         SeekRecord(recordNumber);
-        if (m_lastEndsInEof && recordNumber == m_numRecords)
+        if (m_lastEndsInEof && recordNumber == m_numRecords) {
             ReadLastLine(line.GetLine());
-        else
-            line.ReadRecord(m_io, GetPassword());
+        } else {
+            try {
+                line.ReadRecord(m_io, GetPassword());
+            } catch (KqException &) {
+                // A line the file no longer holds is named, as a line out
+                // of place is.
+                if (GetPassword()[0] != '\0' ||
+                    static_cast<nativeint>(recordNumber) * m_lineLength <= m_io.GetFileSize64())
+                    throw;
+                RefuseMisfitLines(recordNumber);
+            }
+        }
         if (GetPassword()[0] == '\0' && !EndsInPlace(line.GetLine()))
             RefuseMisfitLines(recordNumber);
         LoadBlobMap(line);

@@ -72,13 +72,26 @@ void WriteTextLineLayout(KqIniSection &info, const TextLineLayout &layout,
 int32_t TextLineLength(const char *text, size_t size, int16_t eolKind)
 {
     // The line ends at its last end-of-line byte: LF, or CR where CR alone
-    // ends lines; a CR LF line is one byte shorter than the place of its LF.
+    // ends lines; a CR LF line is one byte shorter than the place of its LF,
+    // and one whose LF has no CR before it ends in LF alone.
     const char last = eolKind == TXDRec::kEolCR ? '\r' : '\n';
     const void *hit = std::memchr(text, last, size);
     if (hit == nullptr)
         return -1;
     const auto end = static_cast<int32_t>(static_cast<const char *>(hit) - text);
-    return eolKind == TXDRec::kEolCRLF && end > 0 && text[end - 1] == '\r' ? end - 1 : end;
+    if (eolKind != TXDRec::kEolCRLF)
+        return end;
+    return end > 0 && text[end - 1] == '\r' ? end - 1 : kTextLoneLf;
+}
+
+bool TextHoldsNoData(const char *text, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c != ' ' && c != '\0' && c != kTextEofByte && c != '\r' && c != '\n')
+            return false;
+    }
+    return true;
 }
 
 bool TextLineEndsInPlace(const char *line, int32_t lineLength, int16_t eolKind)
@@ -102,15 +115,33 @@ bool FindMisfitLine(const std::function<size_t(char *, size_t)> &read, int16_t e
     std::string carried;
     int32_t line = 0;
     bool found = false;
+    // Lines that hold no data since the last line that does: the rest
+    // after the whole lines, unless a line with data follows them.
+    int32_t restLine = 0, restLength = 0;
     for (size_t got; (got = read(block.data(), block.size())) > 0;) {
         carried.append(block.data(), got);
         size_t from = 0;
         for (const void *end;
              (end = std::memchr(carried.data() + from, last, carried.size() - from)) != nullptr;) {
+            const size_t next =
+                static_cast<size_t>(static_cast<const char *>(end) - carried.data()) + 1;
             const int32_t bytes =
                 TextLineLength(carried.data() + from, carried.size() - from, eolKind);
-            from = static_cast<size_t>(static_cast<const char *>(end) - carried.data()) + 1;
+            const bool noData = TextHoldsNoData(carried.data() + from, next - from);
+            from = next;
             ++line;
+            if (!found && noData && (bytes != recordLength || restLine != 0)) {
+                if (restLine == 0) {
+                    restLine = line;
+                    restLength = bytes;
+                }
+                continue;
+            }
+            if (!found && restLine != 0) {
+                number = restLine;
+                length = restLength;
+                return true;
+            }
             if (!found && bytes != recordLength) {
                 found = true;
                 number = line;
@@ -137,9 +168,10 @@ TextLinesTail WalkTextLines(const std::function<size_t(char *, size_t)> &read, i
     TextLinesTail tail;
     tail.lines = firstLine;
     int32_t seen = firstLine;
-    // Empty lines seen since the last whole line: the end of the data, or
-    // lines of length 0 if text follows them.
-    int32_t empty = 0;
+    // The first line of the rest: lines that hold nothing but blanks, NUL
+    // bytes, ^Z and line ends since the last whole line. The end of the
+    // data, or lines of another length if data follows them.
+    int32_t restLine = 0, restLength = 0;
     auto misfit = [&](int32_t line, int32_t length) {
         tail.fault = TextLinesTail::kMisfit;
         tail.line = line;
@@ -148,46 +180,67 @@ TextLinesTail WalkTextLines(const std::function<size_t(char *, size_t)> &read, i
     };
     std::vector<char> block(65536);
     std::string carried;
+    // The line carried on holds nothing but what a rest may hold, and its
+    // start was let go as it grew past a block.
+    bool cut = false;
     for (size_t got; (got = read(block.data(), block.size())) > 0;) {
         carried.append(block.data(), got);
         size_t from = 0;
         for (const void *end;
              (end = std::memchr(carried.data() + from, last, carried.size() - from)) != nullptr;) {
+            const size_t next =
+                static_cast<size_t>(static_cast<const char *>(end) - carried.data()) + 1;
             const int32_t bytes =
-                TextLineLength(carried.data() + from, carried.size() - from, eolKind);
-            from = static_cast<size_t>(static_cast<const char *>(end) - carried.data()) + 1;
+                cut ? -1 : TextLineLength(carried.data() + from, carried.size() - from, eolKind);
+            const bool noData = TextHoldsNoData(carried.data() + from, next - from);
+            from = next;
+            cut = false;
             ++seen;
-            if (bytes == 0) {
-                ++empty;
+            // A whole line is a record, blank or not, unless the rest began.
+            if (noData && (bytes != recordLength || restLine != 0)) {
+                if (restLine == 0) {
+                    restLine = seen;
+                    restLength = bytes;
+                }
                 continue;
             }
-            if (empty > 0)
-                return misfit(seen - empty, 0);
+            if (restLine != 0)
+                return misfit(restLine, restLength);
             if (bytes != recordLength)
                 return misfit(seen, bytes);
             ++tail.lines;
         }
         carried.erase(0, from);
         // A line with no end in a block's reach is longer than any line may
-        // be: it is not carried on to the end of the data.
-        if (carried.size() > block.size())
-            return empty > 0 ? misfit(seen - empty + 1, 0) : misfit(seen + 1, -1);
+        // be: it is not carried on to the end of the data, unless it holds
+        // no data.
+        if (carried.size() > block.size()) {
+            if (!TextHoldsNoData(carried.data(), carried.size()))
+                return restLine != 0 ? misfit(restLine, restLength) : misfit(seen + 1, -1);
+            carried.clear();
+            cut = true;
+        }
     }
-    // The rest without an end of line: nothing, a ^Z after the last end, or
-    // a last line.
-    bool eof = !carried.empty() && carried.back() == kTextEofByte;
-    if (eof)
-        carried.pop_back();
-    if (carried.empty())
+    // The rest without an end of line: nothing, or nothing but blanks, NUL
+    // bytes, ^Z and CRs; or a last line, which may end in a ^Z in place of
+    // its end of line.
+    if (TextHoldsNoData(carried.data(), carried.size()))
         return tail;
-    if (empty > 0)
-        return misfit(seen - empty + 1, 0);
+    if (restLine != 0)
+        return misfit(restLine, restLength);
+    if (cut)
+        return misfit(seen + 1, -1);
+    const size_t eof = carried.find(kTextEofByte);
+    const bool eofEnds =
+        eof != std::string::npos && TextHoldsNoData(carried.data() + eof, carried.size() - eof);
+    if (eofEnds)
+        carried.erase(eof);
     // Half a CR LF: the line's end is missing, not a character.
-    const bool halfEnd = eolKind == TXDRec::kEolCRLF && carried.back() == '\r';
+    const bool halfEnd = eolKind == TXDRec::kEolCRLF && !carried.empty() && carried.back() == '\r';
     const auto bytes = static_cast<int32_t>(carried.size()) - (halfEnd ? 1 : 0);
     if (bytes != recordLength)
         return misfit(seen + 1, bytes);
-    if (!eof || halfEnd) {
+    if (!eofEnds || halfEnd) {
         tail.fault = TextLinesTail::kNoEnd;
         tail.line = seen + 1;
         tail.length = bytes;
@@ -201,21 +254,35 @@ TextLinesTail WalkTextLines(const std::function<size_t(char *, size_t)> &read, i
 void RefuseLineLength(const char *className, const char *dataFile, const char *structureFile,
                       int32_t recordLength, int32_t line, int32_t lineLength)
 {
-    KqString which;
-    if (line > 0)
-        which << "line " << line << " holds ";
-    else
-        which << "its lines hold ";
     KqString message;
-    message << "The data file \"" << dataFile << "\" does not match its structure file \""
-            << structureFile << "\": " << which;
-    if (lineLength < 0)
-        message << "more than " << recordLength;
-    else
-        message << lineLength;
-    message << " characters before the end of line, where the structure file's record length is "
-            << recordLength
-            << ". The files may not belong together, or one of them was changed without the "
-               "other.";
+    if (line > 0 && lineLength == kTextLoneLf) {
+        message << "Line " << line << " of the data file \"" << dataFile
+                << "\" ends in LF alone, where its lines end in CR LF after the " << recordLength
+                << " characters of the record length of \"" << structureFile << "\".";
+    } else if (line > 0) {
+        // One line of another length: a line cut short or changed by hand,
+        // not a structure file of another data file.
+        message << "Line " << line << " of the data file \"" << dataFile << "\" is "
+                << (lineLength >= 0 && lineLength < recordLength ? "shorter" : "longer")
+                << " than its structure file's record length: it holds ";
+        if (lineLength < 0)
+            message << "more than " << recordLength;
+        else
+            message << lineLength;
+        message << " characters before the end of line, where the record length of \""
+                << structureFile << "\" is " << recordLength << ".";
+    } else {
+        message << "The data file \"" << dataFile << "\" does not match its structure file \""
+                << structureFile << "\": its lines hold ";
+        if (lineLength < 0)
+            message << "more than " << recordLength;
+        else
+            message << lineLength;
+        message << " characters before the end of line, where the structure file's record "
+                   "length is "
+                << recordLength
+                << ". The files may not belong together, or one of them was changed without the "
+                   "other.";
+    }
     KqThrowLRECLException(message.GetCString(), className, dataFile, recordLength);
 }

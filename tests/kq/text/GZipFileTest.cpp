@@ -334,7 +334,8 @@ TEST_F(GZipFileTest, ADamagedStreamGivesEveryLineBeforeItsDamage)
         char line[12];
         moved = false;
         while (gzread(in, line, sizeof line) == static_cast<int>(sizeof line)) {
-            if (std::string_view(line + 10, 2) != "\r\n") {
+            if (std::string_view(line + 10, 2) != "\r\n" ||
+                std::string_view(line, 10).find('\n') != std::string_view::npos) {
                 moved = true;
                 break;
             }
@@ -375,8 +376,8 @@ TEST_F(GZipFileTest, ADamagedStreamGivesEveryLineBeforeItsDamage)
         }
         EXPECT_EQ(read, static_cast<int>(expected.size()));
         if (moved) {
-            EXPECT_EQ(message.rfind("The data file \"" + path + "\" does not match", 0), 0u)
-                << message;
+            EXPECT_NE(message.find("data file \"" + path + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find("record length"), std::string::npos) << message;
         } else if (read < kLines) {
             EXPECT_EQ(message, "GZIPEOF: End of file encountered");
         }

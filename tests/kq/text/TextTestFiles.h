@@ -25,16 +25,28 @@ struct FieldSpec
 };
 
 // The refusal of a data file whose lines are not as long as its structure
-// file's record length: line 0 when all of them differ.
+// file's record length: line 0 when all of them differ (-1: longer than
+// could be seen, -2: a CR LF line ending in LF alone).
 inline std::string MisfitMessage(const std::string &data, const std::string &structure, int line,
                                  int lineLength, int recordLength)
 {
+    const std::string record = std::to_string(recordLength);
+    const std::string holds = lineLength == -1 ? "more than " + record : std::to_string(lineLength);
+    if (line > 0 && lineLength == -2)
+        return "Line " + std::to_string(line) + " of the data file \"" + data +
+               "\" ends in LF alone, where its lines end in CR LF after the " + record +
+               " characters of the record length of \"" + structure + "\".";
+    if (line > 0)
+        return "Line " + std::to_string(line) + " of the data file \"" + data + "\" is " +
+               (lineLength >= 0 && lineLength < recordLength ? "shorter" : "longer") +
+               " than its structure file's record length: it holds " + holds +
+               " characters before the end of line, where the record length of \"" + structure +
+               "\" is " + record + ".";
     return "The data file \"" + data + "\" does not match its structure file \"" + structure +
-           "\": " + (line > 0 ? "line " + std::to_string(line) + " holds " : "its lines hold ") +
-           std::to_string(lineLength) +
+           "\": its lines hold " + holds +
            " characters before the end of line, where the structure file's record length is " +
-           std::to_string(recordLength) +
-           ". The files may not belong together, or one of them was changed without the other.";
+           record + ". The files may not belong together, or one of them was changed without the "
+                    "other.";
 }
 
 inline void AddFields(KqPointerVector<KqField> &fields, std::initializer_list<FieldSpec> specs)

@@ -45,8 +45,9 @@ inline std::string MisfitMessage(const std::string &data, const std::string &str
     return "The data file \"" + data + "\" does not match its structure file \"" + structure +
            "\": its lines hold " + holds +
            " characters before the end of line, where the structure file's record length is " +
-           record + ". The files may not belong together, or one of them was changed without the "
-                    "other.";
+           record +
+           ". The files may not belong together, or one of them was changed without the "
+           "other.";
 }
 
 inline void AddFields(KqPointerVector<KqField> &fields, std::initializer_list<FieldSpec> specs)

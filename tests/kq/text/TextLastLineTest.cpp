@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +266,160 @@ TEST_F(TextLastLine, EveryLineIsReadOrTheOpenRefusesTheFileNamingTheLine)
                 EXPECT_EQ(ReadWholeFile(data), Lines(records, eol) + "dddeeeffff" + eol);
             }
         }
+    }
+}
+
+// Records of one character, whose lines are two bytes with an LF or a CR
+// end and three with CR LF: every line read, empty lines and a ^Z after
+// them no record, whatever the size makes of them.
+TEST_F(TextLastLine, OneCharacterRecordsAreCountedAsRead)
+{
+    WriteWholeFile(Structure(),
+                   "[FileInfo]\r\nNumberOfFields=1\r\nRecordLength=1\r\n"
+                   "[Field1]\r\nFieldName=A\r\nType=A\r\nLength=1\r\nByteOffset=0\r\n");
+    for (const bool gzip : {false, true}) {
+        for (const std::string eol : {"\n", "\r", "\r\n"}) {
+            for (const std::string tail : {"", "|", "||", "\x1A", "|\x1A", "   "}) {
+                SCOPED_TRACE((gzip ? "gzip, " : "plain, ") + std::to_string(eol.size()) +
+                             "-byte end " + (eol == "\r" ? "CR" : "LF") + ", tail " +
+                             std::to_string(tail.size()));
+                const std::string data = scratch / (gzip ? "data.gz" : "data.txd");
+                const std::string bytes = Expand("A|B|C|" + tail, eol);
+                if (gzip)
+                    WriteGzip(data, bytes);
+                else
+                    WriteWholeFile(data, bytes);
+                std::unique_ptr<KqFile> file;
+                EXPECT_EQ(MessageOf([&] {
+                              if (gzip)
+                                  file = std::make_unique<GZipFile>(data.c_str());
+                              else
+                                  file = std::make_unique<TXDFile>(data.c_str());
+                          }),
+                          "(nothing raised)");
+                if (file == nullptr)
+                    continue;
+                EXPECT_EQ(file->GetNumRecords(), 3);
+                std::string read;
+                for (int32_t n = 1; n <= file->GetNumRecords(); ++n) {
+                    const std::string refused = MessageOf([&] { file->GotoRecord(n, nullptr); });
+                    EXPECT_EQ(refused, "(nothing raised)") << n;
+                    char text[4] = {};
+                    file->GetCurrentRecord()->GetAlpha(0, text, sizeof text, true);
+                    read += text;
+                }
+                EXPECT_EQ(read, "ABC");
+            }
+        }
+    }
+}
+
+// Whole lines whose size the data's end makes up with a short last line,
+// or with lines that hold no data, in gzip data larger than an open reads
+// whole: the open counts the lines from the size, and the read of the last
+// names it; data that is not whole lines is still counted as read at the
+// open, a ^Z after the last line among them.
+TEST_F(TextLastLine, LargeGzipDataIsCountedFromItsSizeAndItsLastLineCheckedAsRead)
+{
+    WriteWholeFile(Structure(), kStructure);
+    const std::string data = scratch / "data.gz";
+    std::string lines;
+    for (int n = 0; n < 10000; ++n)
+        lines += "aaabbbcccc\r\n";
+    struct Large
+    {
+        const char *what, *tail;
+        int records;
+        // The last line read refused, naming it, and its length.
+        int line, length;
+    };
+    const Large larges[] = {
+        {"a whole last line", "xxxyyyzzzz\r\n", 10001, 0, 0},
+        {"a ^Z after the last line", "xxxyyyzzzz\r\n\x1A", 10001, 0, 0},
+        {"blanks after the last line", "xxxyyyzzzz\r\n   ", 10001, 0, 0},
+        {"a short last line, an empty line after it", "xxxyyyzz\r\n\r\n", 10001, 10001, 8},
+        {"a short last line without its rest", "xxxyyyzz\r\n", 0, 10001, 8},
+    };
+    for (const Large &l : larges) {
+        SCOPED_TRACE(l.what);
+        WriteGzip(data, lines + l.tail);
+        std::unique_ptr<GZipFile> file;
+        const std::string opened =
+            MessageOf([&] { file = std::make_unique<GZipFile>(data.c_str()); });
+        if (l.records == 0) {
+            EXPECT_EQ(opened, texttest::MisfitMessage(data, Structure(), l.line, l.length, 10));
+            continue;
+        }
+        ASSERT_EQ(opened, "(nothing raised)");
+        EXPECT_EQ(file->GetNumRecords(), l.records);
+        std::string refused;
+        int32_t read = 0;
+        while (read < file->GetNumRecords()) {
+            refused = MessageOf([&] { file->GotoRecord(read + 1, nullptr); });
+            if (refused != "(nothing raised)")
+                break;
+            ++read;
+        }
+        if (l.line == 0) {
+            EXPECT_EQ(read, l.records);
+            EXPECT_EQ(Fields(*file->GetCurrentRecord()), kFields[2]);
+        } else {
+            EXPECT_EQ(read, l.line - 1);
+            EXPECT_EQ(refused, texttest::MisfitMessage(data, Structure(), l.line, l.length, 10));
+        }
+    }
+}
+
+// A file another process shortened beneath this object's count, past what
+// the object holds of it in its buffer: whichever call reads past its end
+// names the record, the file's lines now and the record length, where the
+// I/O layer would give bytes and positions.
+TEST_F(TextLastLine, AReadPastTheEndNamesTheRecordAndTheRecordLength)
+{
+    WriteWholeFile(Structure(), kStructure);
+    const std::string data = scratch / "data.txd";
+    constexpr int32_t kCount = 20000;
+    std::string lines;
+    for (int32_t n = 0; n < kCount; ++n)
+        lines += "aaabbbcccc\r\n";
+    auto past = [&](int32_t record) {
+        return "Record " + std::to_string(record) + " of \"" + data +
+               "\" lies past the end of the file, which now holds 2 lines of the record length 10 "
+               "of its structure file \"" +
+               Structure() + "\": the file was changed since its lines were counted.";
+    };
+    struct Read
+    {
+        const char *what;
+        int32_t named;
+        std::function<void(TXDFile &)> read;
+    };
+    const Read reads[] = {
+        {"GotoRecord", kCount, [](TXDFile &f) { f.GotoRecord(kCount, nullptr); }},
+        {"ReadLines of a run", kCount - 1,
+         [](TXDFile &f) {
+             std::string bytes(24, ' ');
+             f.ReadLines(kCount - 1, 2, bytes.data());
+         }},
+        {"ReadLines of records", kCount,
+         [](TXDFile &f) {
+             const int32_t records[] = {1, kCount};
+             std::string bytes(24, ' ');
+             f.ReadLines(records, 2, bytes.data());
+         }},
+        {"VisitRecords", kCount - 1,
+         [](TXDFile &f) {
+             std::unique_ptr<KqFileRecord> record(f.GetNewRecord());
+             f.VisitRecords(kCount - 1, kCount, *record, [](int32_t) {});
+         }},
+    };
+    for (const Read &r : reads) {
+        SCOPED_TRACE(r.what);
+        WriteWholeFile(data, lines);
+        TXDFile reader(data.c_str(), KQIO_READ);
+        ASSERT_EQ(reader.GetNumRecords(), kCount);
+        std::filesystem::resize_file(data, 24);
+        EXPECT_EQ(MessageOf([&] { r.read(reader); }), past(r.named));
     }
 }
 

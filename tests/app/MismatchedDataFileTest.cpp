@@ -111,10 +111,14 @@ FixedColumnFile Widened(const FixedColumnFile &Good, Which Field, bool InStructu
 // typed shorter by hand or an editor took the trailing blanks off: the
 // first blanks of the line go (its last characters where it has too few),
 // with every line ending in LF alone when asked.
-FixedColumnFile ShortLast(const FixedColumnFile &Good, int Cut, bool Lf)
+FixedColumnFile ShortLast(const FixedColumnFile &Good, int Cut, bool Lf, bool LoneLf = false)
 {
     std::vector<std::string> Data = Lines(Good.Data);
     std::string &Last = Data.back();
+    // The last line's CR taken off, as an editor that writes LF alone
+    // leaves the line it wrote last.
+    if (LoneLf && !Last.empty() && Last.back() == '\r')
+        Last.pop_back();
     for (int I = 0; I < Cut; ++I) {
         const size_t Blank = Last.find(' ');
         const size_t End = Last.find('\r');
@@ -161,6 +165,8 @@ struct Widening
     // LF alone when asked.
     int CutLast = 0;
     bool Lf = false;
+    // Else the last line of a CR LF file ends in LF alone.
+    bool LoneLf = false;
 };
 
 const Widening kWidenings[] = {
@@ -172,6 +178,7 @@ const Widening kWidenings[] = {
     {"the last field widened in the data only", false, Which::Last},
     {"the last line three blanks short", false, Which::First, 3},
     {"the last line three blanks short, lines ending in LF", false, Which::First, 3, true},
+    {"the last line ending in LF alone", false, Which::First, 0, false, true},
 };
 
 class MismatchedDataFile : public MainWindowTest
@@ -302,8 +309,9 @@ TEST_F(MismatchedDataFile, IsRefusedWhereverTheProgramReadsItAndNothingIsWritten
             const bool Shipped = C.Path == Way::ViewData;
             const std::string Data = Shipped ? ShippedData : UserData;
             const FixedColumnFile &Good = Shipped ? GoodShipped : GoodUser;
-            const FixedColumnFile Bad = W.CutLast > 0 ? ShortLast(Good, W.CutLast, W.Lf)
-                                                      : Widened(Good, W.Field, W.InStructure);
+            const FixedColumnFile Bad = W.CutLast > 0 || W.LoneLf
+                                            ? ShortLast(Good, W.CutLast, W.Lf, W.LoneLf)
+                                            : Widened(Good, W.Field, W.InStructure);
             Write(UserData, GoodUser);
             Write(ShippedData, GoodShipped);
             // The database the user is on when the files change: the
@@ -311,7 +319,8 @@ TEST_F(MismatchedDataFile, IsRefusedWhereverTheProgramReadsItAndNothingIsWritten
             const bool OnUser = C.Path != Way::Load && C.Path != Way::Start && !Shipped;
             Main->LoadDatabase(OnUser ? kDbUserDefined : kDbProtected, 1, false);
             const std::string Caption = Main->Caption();
-            const bool Pictured = W.Field == Which::Middle && !W.InStructure && W.CutLast == 0;
+            const bool Pictured =
+                W.Field == Which::Middle && !W.InStructure && W.CutLast == 0 && !W.LoneLf;
             const std::string PictureName = std::string("mismatched_data_file_") +
                                             (C.Path == Way::Load           ? "load"
                                              : C.Path == Way::Start        ? "start"
@@ -396,23 +405,33 @@ TEST_F(MismatchedDataFile, IsRefusedWhereverTheProgramReadsItAndNothingIsWritten
             }
 
             // One message, in the error window or a message box, names both
-            // files and both lengths (and the line that alone differs).
+            // files and both lengths; or the line that alone differs, that
+            // it is shorter than the record length or ends in LF alone.
             std::vector<std::string> Messages = ErrorTexts;
             for (const std::string &Text : ShownMessageTexts())
                 Messages.push_back(Text);
             const size_t RecordLength = Lines(Good.Data).front().size() - 1;
-            const std::string Held =
-                W.CutLast > 0
-                    ? "line " + std::to_string(Lines(Good.Data).size()) + " holds " +
-                          std::to_string(RecordLength - W.CutLast)
-                    : "its lines hold " + std::to_string(RecordLength + (W.InStructure ? 0 : 1));
-            const std::string Length = std::to_string(RecordLength + (W.InStructure ? 1 : 0));
-            const std::string Want = "The data file \"" + Data +
-                                     "\" does not match its structure file \"" +
-                                     StructurePathOf(Data) + "\": " + Held +
-                                     " characters before the end of line, where the structure "
-                                     "file's record length is " +
-                                     Length + ".";
+            const std::string Line = std::to_string(Lines(Good.Data).size());
+            const std::string Structure = StructurePathOf(Data);
+            std::string Want;
+            if (W.LoneLf)
+                Want = "Line " + Line + " of the data file \"" + Data +
+                       "\" ends in LF alone, where its lines end in CR LF after the " +
+                       std::to_string(RecordLength) + " characters of the record length of \"" +
+                       Structure + "\".";
+            else if (W.CutLast > 0)
+                Want = "Line " + Line + " of the data file \"" + Data +
+                       "\" is shorter than its structure file's record length: it holds " +
+                       std::to_string(RecordLength - W.CutLast) +
+                       " characters before the end of line, where the record length of \"" +
+                       Structure + "\" is " + std::to_string(RecordLength) + ".";
+            else
+                Want = "The data file \"" + Data + "\" does not match its structure file \"" +
+                       Structure + "\": its lines hold " +
+                       std::to_string(RecordLength + (W.InStructure ? 0 : 1)) +
+                       " characters before the end of line, where the structure file's record "
+                       "length is " +
+                       std::to_string(RecordLength + (W.InStructure ? 1 : 0)) + ".";
             EXPECT_EQ(Messages.size(), 1u) << ::testing::PrintToString(Messages);
             for (const std::string &Text : Messages)
                 EXPECT_NE(Text.find(Want), std::string::npos) << Text;
@@ -424,6 +443,60 @@ TEST_F(MismatchedDataFile, IsRefusedWhereverTheProgramReadsItAndNothingIsWritten
     }
     Write(UserData, GoodUser);
     Write(ShippedData, GoodShipped);
+}
+
+// A rest after the last line that holds no data, as some programs leave
+// it (blanks, NUL bytes, a ^Z and a line end, two ^Z): the database loads
+// as before, with every row, and Edit Data shows the rows of the last
+// cohort, the last line's among them; nothing is written.
+TEST_F(MismatchedDataFile, ARestThatHoldsNoDataAfterTheLastLineLoadsEveryRow)
+{
+    WriteUserDatabase();
+    Start();
+    AnswerEveryWindow();
+    const std::string UserData = DataPath(kDbUserDefined);
+    const FixedColumnFile Good = Read(UserData);
+    Main->LoadDatabase(kDbUserDefined, 1, false);
+    const std::string UserCaption = Main->Caption();
+    const std::pair<const char *, std::string> Rests[] = {
+        {"three blanks", "   "},
+        {"four NUL bytes", std::string(4, '\0')},
+        {"a ^Z and a line end", "\x1A\r\n"},
+        {"two ^Z", "\x1A\x1A"},
+        {"blanks, NUL bytes, a ^Z and a line end", "   " + std::string(4, '\0') + "\x1A\r\n"},
+    };
+    for (const auto &[What, Rest] : Rests) {
+        SCOPED_TRACE(What);
+        const FixedColumnFile Tailed = {Good.Structure, Good.Data + Rest};
+        Write(UserData, Tailed);
+        Main->LoadDatabase(kDbProtected, 1, false);
+        ErrorTexts.clear();
+        DialogScript::ClearMessages();
+        OnSelect = [&](TfrmDatabaseSelect &D) {
+            SimulatedInput::ClickItem(D.lbDatabases, 1);
+            D.btnOK->Press();
+        };
+        Widgets(*Main).mitSelectDatabase()->Click();
+        EXPECT_EQ(Main->Caption(), UserCaption) << "the database is loaded";
+        // Female, the last cohort: its last row is the file's last line.
+        std::vector<std::string> Shown;
+        OnData = [&](TfrmEditViewData &D) {
+            SimulatedInput::ClickItem(D.lvVariables, 0);
+            SimulatedInput::ClickItem(D.lbValues, 1);
+            Shown = GridTexts(D.tsData);
+            D.btnCancel->Press();
+        };
+        Widgets(*Main).mitEditViewData()->Click();
+        const std::vector<std::string> Rows = {
+            "0 <= Age < 40",  "100", "20", "280", "300", "50000",
+            "40 <= Age < 70", "140", "60", "400", "460", "50000",
+            "Age >= 70",      "170", "90", "490", "580", "50000"};
+        EXPECT_EQ(Shown, Rows);
+        EXPECT_EQ(ErrorTexts, std::vector<std::string>{});
+        EXPECT_EQ(ShownMessageTexts(), std::vector<std::string>{});
+        EXPECT_EQ(ReadWholeFile(UserData), Tailed.Data);
+    }
+    Write(UserData, Good);
 }
 
 } // namespace mismatcheddatafile

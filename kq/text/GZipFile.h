@@ -5,9 +5,15 @@
 //   bytes 0..1      the identification bytes 0x1F 0x8B
 //   last 4 bytes    ISIZE, the uncompressed size modulo 2^32, little-endian
 // The structure file is the fixed-column file's, with [FileInfo]
-// NumberOfRecords besides. The data's end is the fixed-column file's: an
-// ISIZE that is not whole lines has its lines walked at the open, which
-// refuses a last line cut short or without its end, naming it.
+// NumberOfRecords besides. The data's end is the fixed-column file's (a
+// rest after the last whole line that holds no data is ignored, any other
+// rest refused, naming its line). Small data, and data whose ISIZE is not
+// whole lines, has its lines walked at the open, which counts what the
+// reads read and refuses a line of another length there, naming it.
+// Larger data of whole lines is counted from its size, since a deflate
+// stream's end is reached only through all of it: each line is checked as
+// it is read, a short line that what follows it makes up to a line's
+// length among them, and refused there, naming it.
 #pragma once
 
 #include "kq/core/KqIOInterface.h"
@@ -84,9 +90,9 @@ private:
     // m_ahead[m_aheadAt .. m_aheadEnd).
     void ForgetAhead() { m_aheadAt = m_aheadEnd = 0; }
     void CheckSecondLine();
-    // Counts the whole lines of data that are not all whole lines, walked
-    // from the stream's start, and goes back to it; refuses data whose
-    // lines after the last whole line are not empty lines and a ^Z.
+    // Counts the whole lines of the data, walked from the stream's start,
+    // and goes back to it; refuses data whose rest after the last whole
+    // line holds data, naming its line.
     void CountLinesWalked();
     // Refuses a first line that is not the record length long, before any
     // field is read from it.

@@ -6,12 +6,16 @@
 // bytes before the end of line are the structure file's RecordLength: a
 // plain file whose first line, second line or any line read differs is
 // refused, naming both files and both lengths, as every field after the
-// place where they differ would be read from the wrong columns. After the
-// last whole line a plain file holds nothing but empty lines and a ^Z; the
-// last line may end in a ^Z in place of its end of line, and is read with
-// its end of line. Anything else there (a last line cut short, one without
-// its end) is refused at the open, naming that line: the open reads the
-// file's tail for it, from the last line that holds text.
+// place where they differ would be read from the wrong columns; so is a
+// CR LF file with a line ending in LF alone. After the last whole line a
+// plain file may hold a rest that holds no data, ignored: blanks, NUL
+// bytes, ^Z and line ends, in any mix. The last line may end in a ^Z in
+// place of its end of line, and is read with its end of line. Anything
+// else there (a last line cut short, one without its end, text after
+// empty lines) is refused at the open, naming that line: the open reads
+// the file's tail for it, from the last line that holds data. A read that
+// finds a line out of place, or past the end of a file that shrank beneath
+// its count, names the line and the record length, whichever call reads.
 //
 // The structure file (".kqs") adds to [FileInfo]:
 //   NumberOfFields  the field count
@@ -225,12 +229,14 @@ private:
     [[noreturn]] void RefuseMisfitLines(int32_t recordRead);
     // The record count a file of that size holds, noting whether its last
     // line ends in a ^Z in place of its end of line. With refuse, at the
-    // open, a plain file whose lines after the last whole line are not
-    // empty lines (and a ^Z) is refused, naming the line that differs: it
-    // would be read without it, or with its fields from the wrong columns.
+    // open, a plain file whose rest after the last whole line holds data
+    // is refused, naming the line that differs: it would be read without
+    // it, or with its fields from the wrong columns. A file another process
+    // shortened since its size was taken is counted as far as it reaches.
     int32_t CountRecords(nativeint size, bool refuse);
-    // Where the line holding the file's last text begins; -1 when the line
-    // before it does not end there (a line of another length before it).
+    // Where the line holding the file's last data begins; -1 when the line
+    // before it does not end there (a line of another length before it),
+    // or the file is shorter than the size now.
     nativeint LastLineStart(nativeint size);
     // The lines from a line's start to the end of the file (::WalkTextLines).
     TextLinesTail WalkLinesFrom(nativeint start, nativeint size);

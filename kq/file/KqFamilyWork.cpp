@@ -193,6 +193,38 @@ bool KqFamilyWork::FinishLeftWork(const char *dataFileName, const Finish &finish
     });
 }
 
+bool KqFamilyWork::FinishSameLeftWork(const char *dataFileName, const std::string &left,
+                                      const Finish &finish)
+{
+    return KqWithCallpath("FinishSameLeftWork()", kClassName, [&] {
+        const std::string path = NameFor(dataFileName).GetCString();
+        // The thread's own mark: it said nothing of the other's work, since
+        // a mark that did was finished before this one was made.
+        if (t_held.count(path) != 0 || !os::PathExists(path))
+            return false;
+        const int fd = os::OpenFile(path, os::OpenMode{true, false, false, false});
+        if (fd < 0)
+            return false;
+        // Neither lock is waited for: the caller holds a mark already, and a
+        // process that holds this one may be waiting for that.
+        const bool same = LockByte(fd, kCleanUpByte, false) && LockByte(fd, kWorkByte, false) &&
+                          StillNamed(fd, path) && LeftIn(fd) == left;
+        if (!same) {
+            os::CloseFile(fd);
+            return false;
+        }
+        try {
+            finish(left);
+        } catch (...) {
+            os::CloseFile(fd);
+            throw;
+        }
+        os::RemoveFile(path);
+        os::CloseFile(fd);
+        return true;
+    });
+}
+
 bool KqFamilyWork::SaysRemoval(const char *dataFileName)
 {
     const std::string path = NameFor(dataFileName).GetCString();

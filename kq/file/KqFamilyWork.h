@@ -48,6 +48,15 @@ public:
     // open goes on beside a living worker, as beside any writer. Answers
     // whether work cut short was found finished or undone.
     static bool FinishLeftWork(const char *dataFileName, const Finish &finish);
+    // For a finisher holding another family's mark, whose work names this
+    // family too (the old name of a rename): finishes this family's mark
+    // only while it still says that very work (`left`), and never waits.
+    // A mark gone, or saying other work, means the work here was done, and
+    // whatever the name holds now was made since; a mark held means its
+    // holder finishes it (or, its own, works under it). Answers whether it
+    // was finished here.
+    static bool FinishSameLeftWork(const char *dataFileName, const std::string &left,
+                                   const Finish &finish);
     // Whether the family's mark says its files go: a deletion, or a rename
     // past its point of no return, whether its worker is at it, died, or a
     // clean-up finishes it. Never waits.

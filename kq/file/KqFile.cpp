@@ -885,9 +885,12 @@ void KqFile::BuildEmptyIndexes(const char *fileName)
             std::snprintf(extension, sizeof extension, ".%03d", static_cast<int>(i));
             path.SetExtension(extension);
             std::unique_ptr<KqIndex> index = GetNewIndex(field.GetType(), field.GetLength(), 0);
-            KqIO io(path.GetFullPath(), KQIO_WRITE | KQIO_CREATE);
-            index->Write(io, kIndexVersion);
-            io.Close();
+            // Written beside and put in place whole: one cut short under its
+            // name would be newer than the records emptied before it, and
+            // pass for their index.
+            KqString prefix(KqFileName(dataName).GetCompleteFileName());
+            prefix << "~index";
+            WriteIndexFile(*index, path.GetFullPath(), prefix, kIndexVersion);
         }
     });
 }

@@ -1024,6 +1024,80 @@ std::string SweepParamName(const ::testing::TestParamInfo<SweepParam> &info)
 INSTANTIATE_TEST_SUITE_P(Families, CopySetSweep, ::testing::ValuesIn(SweepParams()),
                          SweepParamName);
 
+// A family emptied under the write lock, the writer killed at each write in
+// turn, the clock moving on between its writes (an index file made after
+// the data was emptied is newer than the data). The next process's append
+// under the write lock, after a search for its key, goes in, and the family reads its records before or
+// after the emptying with the append, its indexes answering as a scan does.
+TEST(EmptyCutShort, TheNextLockedAppendGoesInAndTheIndexesAnswerItsRecords)
+{
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    for (const Family &family :
+         {Family{Type::kFixedColumn, false, true}, Family{Type::kCompressed, false, true}}) {
+        const Rows full = fixtures.Get(family, "s").rows;
+        int kills = 0;
+        for (int64_t n = 1; n < 200; ++n) {
+            const std::string label = FamilyName(family) + ", killed at write " + std::to_string(n);
+            std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+            Lay(dir->Path(), "s", fixtures.Get(family, "s"));
+            const std::string path = *dir / (std::string("s") + Extension(family.type));
+            std::cout.flush();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const std::string message = MessageOf([&] {
+                    std::unique_ptr<KqFile> file = OpenFile(family.type, path, kReadWrite);
+                    file->Lock(KQLOCK_WRITE);
+                    os::ArmCrash(os::kFaultAny, n);
+                    file->Empty();
+                    file->Unlock(KQLOCK_WRITE);
+                    file->Close();
+                });
+                ::_exit(message == "(nothing raised)" ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                                       std::chrono::seconds(1));
+            const std::string appended = MessageOf([&] {
+                std::unique_ptr<KqFile> file = OpenFile(family.type, path, kReadWrite);
+                file->Lock(KQLOCK_WRITE);
+                // The key is looked for before it is appended.
+                KqSet same(file->GetNumRecords(), false);
+                const double number = 77;
+                file->Search(0,
+                             family.type == Type::kCompressed ? static_cast<const void *>(&number)
+                                                              : "k177",
+                             nullptr, same, 0, false);
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                if (family.type == Type::kCompressed)
+                    record->PutLong(0, 77);
+                else
+                    record->PutAlpha(0, "k177");
+                record->PutAlpha(1, "new");
+                indextest::InOldTransaction(
+                    *file, [&](KqTransaction &t) { file->AppendRecord(&t, record.get()); });
+                file->Unlock(KQLOCK_WRITE);
+                file->Close();
+            });
+            EXPECT_EQ(appended, "(nothing raised)") << label;
+            const State found = ReadFamily(family.type, path, false, KQIO_READ);
+            Row added{family.type == Type::kCompressed ? "77" : "k177", "new", ""};
+            Rows kept = full;
+            kept.push_back(added);
+            EXPECT_TRUE(found.problem.empty() && (found.rows == kept || found.rows == Rows{added}))
+                << label << ": " << found.problem << " " << Show(found.rows);
+            if (!WIFSIGNALED(status)) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+                break;
+            }
+            ++kills;
+        }
+        EXPECT_GT(kills, 0) << FamilyName(family);
+    }
+}
+
 // A rename killed at each write in turn; then, before either name is opened,
 // another family is copied over the old name, and the new name is opened
 // and read. The copy stays under the old name at every kill point: what

@@ -9,6 +9,7 @@
 #include "kq/file/KqFamilyWork.h"
 #include "kq/file/KqFileCanceledException.h"
 #include "kq/index/KqIndex.h"
+#include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsRangeLock.h"
 #include "platform/os/testing/OsFault.h"
@@ -332,6 +333,106 @@ TEST(FamilyMark, AMarkMadeByAnotherNotYetHoldingItIsNeverWorkedUnder)
 }
 
 } // namespace
+
+namespace {
+// Whether a byte of a mark is held by another open of it; false when the
+// mark is not there.
+bool MarkByteHeld(const std::string &mark, int64_t byte)
+{
+    const int fd = os::OpenFile(mark, os::OpenMode{true, false, false, false});
+    if (fd < 0)
+        return false;
+    const bool held = os::SetRangeLock(fd, os::RangeLockMode::Exclusive, byte, 1, false) ==
+                      os::RangeLockResult::Busy;
+    os::CloseFile(fd);
+    return held;
+}
+
+// Waits (at most a minute) until `ready` holds.
+bool Eventually(const std::function<bool()> &ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+} // namespace
+
+// A rename of c to d killed past its point of no return leaves both marks
+// saying that c goes. Another rename of c to d (X) takes c's mark, finishing
+// that removal, and makes its own; d's mark, held meanwhile by a process
+// finishing it, comes free once a copy over c (Y) waits for X's mark. X
+// finishes d's mark, which names c's removal too: that is not X's to wait
+// for, since the mark of c it would wait on is its own, and Y, holding that
+// mark's clean-up lock, waits for X. Both end: X refused (c is gone), Y's
+// copy in place; d keeps the renamed records.
+TEST(FamilyMark, WorkLeftOnTwoNamesNeverWaitsOnAMarkItsFinisherHolds)
+{
+    const std::vector<Field> fields = {{"Name", 'A', 5, false}, {"Age", 'I', 3, false}};
+    ScratchDir dir;
+    const std::string s = indextest::WriteTextFile(dir, "s", fields, {{"sue", "1"}, {"sam", "2"}});
+    const std::string c = indextest::WriteTextFile(dir, "c", fields, {{"ann", "7"}, {"bob", "3"}});
+    const std::string d = indextest::WriteTextFile(dir, "d", fields, {{"ann", "7"}, {"bob", "3"}});
+    const std::string cMark = KqFamilyWork::NameFor(c.c_str()).GetCString();
+    const std::string dMark = KqFamilyWork::NameFor(d.c_str()).GetCString();
+    // The marks as the dead rename left them: each says that c goes.
+    const std::string removal = "remove 11\n.txd\n" + os::FullPath(c) + "\n";
+    WriteWholeFile(cMark, removal);
+    WriteWholeFile(dMark, removal);
+    const int finishing = os::OpenFile(dMark, os::OpenMode{true, false, false, false});
+    ASSERT_GE(finishing, 0);
+    ASSERT_EQ(os::SetRangeLock(finishing, os::RangeLockMode::Exclusive, 0, 2, false),
+              os::RangeLockResult::Granted);
+    auto start = [finishing](const std::function<void()> &work) {
+        std::cout.flush();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The lock goes with its last open: the children's copies of it
+            // would keep it.
+            os::CloseFile(finishing);
+            const std::string message = MessageOf(work);
+            ::_exit(message == "(nothing raised)" ? 0 : 1);
+        }
+        return child;
+    };
+    const pid_t x = start([&] { TXDFile().Rename(d.c_str(), c.c_str(), ""); });
+    ASSERT_GT(x, 0);
+    // X holds a mark of c of its own: the dead one went with c's files.
+    const bool xHolds =
+        Eventually([&] { return !std::filesystem::exists(c) && MarkByteHeld(cMark, 0); });
+    const pid_t y =
+        xHolds ? start([&] { TXDFile(s.c_str()).Copy(c.c_str(), s.c_str(), 0, true, true); }) : -1;
+    const bool yWaits = y > 0 && Eventually([&] { return MarkByteHeld(cMark, 1); });
+    os::CloseFile(finishing);
+    // Both end within the limit, or are stopped.
+    std::vector<int> statuses;
+    for (const pid_t child : {x, y}) {
+        if (child <= 0)
+            continue;
+        int status = -1;
+        const bool ended = Eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        statuses.push_back(ended ? status : -1);
+    }
+    ASSERT_TRUE(xHolds && yWaits);
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_NE(statuses[0], -1) << "the rename waited for ever";
+    EXPECT_NE(statuses[1], -1) << "the copy waited for ever";
+    EXPECT_TRUE(WIFEXITED(statuses[0]) && WEXITSTATUS(statuses[0]) == 1)
+        << "the rename of a gone c";
+    EXPECT_TRUE(WIFEXITED(statuses[1]) && WEXITSTATUS(statuses[1]) == 0) << "the copy";
+    EXPECT_EQ(TXDFile(c.c_str()).GetNumRecords(), 2);
+    EXPECT_EQ(ReadWholeFile(c), ReadWholeFile(s));
+    EXPECT_EQ(TXDFile(d.c_str()).GetNumRecords(), 2);
+    EXPECT_FALSE(std::filesystem::exists(cMark));
+    EXPECT_FALSE(std::filesystem::exists(dMark));
+}
 
 // Processes at work on one family at once (a sort with and without building
 // the indexes again, a copy over another family c, the deletion of c, a

@@ -9,7 +9,10 @@
 // also be new, its maker not yet holding it: finishing it finds nothing to
 // do, and its maker, finding it gone, makes another.) Work goes on only
 // under a mark its process made: one taken as found is removed once
-// finished.
+// finished. A finisher never waits for another family's mark: the two
+// names of a rename are marked in one order, and the mark of the other name
+// that a finisher would wait on may be its own, or held by a process that
+// waits for it.
 #pragma once
 
 #include "kq/core/KqString.h"

@@ -527,8 +527,8 @@ void RunOne(const std::string &folder, Work work, const std::string &key, int64_
         Note(log, std::string("told ") + WorkName(work) + ": " + message);
 }
 
-// A worker: `count` operations drawn at random, every third one killed at
-// a write from 1 to 80, each in a process of its own.
+// A worker: `count` operations drawn at random, about every other one
+// killed at a write from 1 to 40, each in a process of its own.
 void Worker(const std::string &folder, int worker, int count, uint32_t seed, int log)
 {
     // Most of the work moves c and d about, where one process's left work
@@ -728,8 +728,8 @@ TEST(FamilyWorkTogether, ProcessesKilledAtRandomWritesNeverWaitForEachOtherForEv
                                : static_cast<uint32_t>(std::random_device()());
     // A run ends within seconds; one that has not within the limit waits
     // for ever.
-    const char *given_limit = std::getenv("PERLIX_FAMILY_WORK_LIMIT");
-    const int limit = given_limit != nullptr ? std::atoi(given_limit) : 120;
+    const char *limitGiven = std::getenv("PERLIX_FAMILY_WORK_LIMIT");
+    const int limit = limitGiven != nullptr ? std::atoi(limitGiven) : 120;
     constexpr int kRecords = 800;
     constexpr int kOperations = kSanitizedBuild ? 8 : 24;
     std::vector<std::vector<std::string>> rows;
@@ -756,9 +756,6 @@ TEST(FamilyWorkTogether, ProcessesKilledAtRandomWritesNeverWaitForEachOtherForEv
                 RunWorkers(folder, workers, kOperations, seed, std::chrono::seconds(limit));
             ASSERT_TRUE(outcome.ended) << "the processes waited for each other:" << outcome.hung;
             EXPECT_EQ(Problem(folder, outcome.logs, kRecords), "");
-            if (std::getenv("PERLIX_FAMILY_WORK_SHOW") != nullptr)
-                for (const std::string &log : outcome.logs)
-                    std::cout << log;
         }
     }
 }

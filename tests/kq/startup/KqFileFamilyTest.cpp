@@ -434,6 +434,53 @@ TEST(FamilyMark, WorkLeftOnTwoNamesNeverWaitsOnAMarkItsFinisherHolds)
     EXPECT_FALSE(std::filesystem::exists(dMark));
 }
 
+// A rename of c to d killed once both marks say that c goes; then c's files
+// go, as a removal cut short between its deletions leaves the name, and a
+// new family is put under the name. Opening either name finishes the dead
+// rename, and spares the new family: its files are not the ones the
+// removal found.
+TEST(FamilyMark, ARemovalLeftByADeadRenameSparesAFamilyMadeSinceUnderTheName)
+{
+    const std::vector<Field> fields = {{"Name", 'A', 5, false}, {"Age", 'I', 3, false}};
+    bool found = false;
+    for (int64_t n = 1; n < 100 && !found; ++n) {
+        SCOPED_TRACE(n);
+        ScratchDir dir;
+        const std::string c =
+            indextest::WriteTextFile(dir, "c", fields, {{"ann", "7"}, {"bob", "3"}});
+        const std::string d = dir / "d.txd";
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            os::ArmCrash(os::kFaultAny, n);
+            MessageOf([&] { TXDFile().Rename(d.c_str(), c.c_str(), ""); });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "no kill left both marks saying that c goes";
+        const std::string cMark = KqFamilyWork::NameFor(c.c_str()).GetCString();
+        const std::string dMark = KqFamilyWork::NameFor(d.c_str()).GetCString();
+        if (ReadWholeFile(cMark).rfind("remove ", 0) != 0 ||
+            ReadWholeFile(dMark).rfind("remove ", 0) != 0)
+            continue;
+        found = true;
+        std::filesystem::remove(c);
+        std::filesystem::remove(dir / "c.kqs");
+        indextest::WriteTextFile(dir, "c", fields, {{"new", "1"}});
+        for (const std::string &opened : {c, d, c}) {
+            const std::string message = MessageOf([&] { TXDFile file(opened.c_str()); });
+            EXPECT_EQ(message, "(nothing raised)") << opened;
+        }
+        EXPECT_EQ(TXDFile(c.c_str()).GetNumRecords(), 1);
+        EXPECT_EQ(TXDFile(d.c_str()).GetNumRecords(), 2);
+        EXPECT_FALSE(std::filesystem::exists(cMark));
+        EXPECT_FALSE(std::filesystem::exists(dMark));
+    }
+    EXPECT_TRUE(found);
+}
+
 // Processes at work on one family at once (a sort with and without building
 // the indexes again, a copy over another family c, the deletion of c, a
 // rename of c to d and back, an append under the write lock), each killed

@@ -1113,6 +1113,10 @@ TEST(RenameCutShort, ACopyOverTheOldNameStaysWhenTheNewNameIsOpened)
     for (const Family &family :
          {Family{Type::kFixedColumn, true, true}, Family{Type::kCompressed, false, true},
           Family{Type::kGZip, false, false}}) {
+        // Under the sanitizers, where every fork costs many times more, the
+        // family with every kind of file alone.
+        if (kSanitizedBuild && family.type != Type::kFixedColumn)
+            break;
         for (bool over : {false, true}) {
             const std::string label =
                 FamilyName(family) + (over ? ", rename over another" : ", rename to a new name");

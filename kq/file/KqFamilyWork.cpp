@@ -1,6 +1,7 @@
 #include "kq/file/KqFamilyWork.h"
 
 #include "kq/core/KqException.h"
+#include "platform/os/Os.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsRangeLock.h"
 
@@ -31,9 +32,15 @@ bool StillNamed(int fd, const std::string &path)
     return held.inode == named.inode && held.device == named.device;
 }
 
-// The marks this thread holds: work within work on the same family (an
-// index written while a sort holds the mark) holds it already.
+// The marks this thread holds, by their full names: work within work on
+// the same family (an index written while a sort holds the mark) holds it
+// already.
 thread_local std::set<std::string> t_held;
+
+bool HeldHere(const std::string &path)
+{
+    return !t_held.empty() && t_held.count(os::FullPath(path)) != 0;
+}
 
 // What the mark says is left to do ("" when nothing can be read).
 std::string LeftIn(int fd)
@@ -57,7 +64,7 @@ KqFamilyWork::KqFamilyWork(const char *dataFileName, const Finish &finish)
     : m_path(NameFor(dataFileName).GetCString())
 {
     KqWithCallpath("KqFamilyWork()", kClassName, [&] {
-        if (t_held.count(m_path) != 0) {
+        if (HeldHere(m_path)) {
             m_nested = true;
             return;
         }
@@ -113,7 +120,7 @@ KqFamilyWork::KqFamilyWork(const char *dataFileName, const Finish &finish)
             m_fd = -1;
         }
         os::SetRangeLock(m_fd, os::RangeLockMode::Unlocked, kCleanUpByte, 1, false);
-        t_held.insert(m_path);
+        t_held.insert(os::FullPath(m_path));
     });
 }
 
@@ -145,7 +152,7 @@ void KqFamilyWork::Release(bool remove)
 {
     if (m_fd < 0)
         return;
-    t_held.erase(m_path);
+    t_held.erase(os::FullPath(m_path));
     // Removed while held, so that no one finds it named and free.
     if (remove)
         os::RemoveFile(m_path);
@@ -157,7 +164,9 @@ bool KqFamilyWork::FinishLeftWork(const char *dataFileName, const Finish &finish
 {
     return KqWithCallpath("FinishLeftWork()", kClassName, [&] {
         const std::string path = NameFor(dataFileName).GetCString();
-        if (!os::PathExists(path))
+        // The thread's own work, under way: nothing was left, and a process
+        // finishing the mark's clean-up would wait for this one.
+        if (HeldHere(path) || !os::PathExists(path))
             return false;
         for (;;) {
             const int fd = os::OpenFile(path, os::OpenMode{true, false, false, false});
@@ -190,6 +199,38 @@ bool KqFamilyWork::FinishLeftWork(const char *dataFileName, const Finish &finish
             os::CloseFile(fd);
             return true;
         }
+    });
+}
+
+bool KqFamilyWork::FinishSameLeftWork(const char *dataFileName, const std::string &left,
+                                      const Finish &finish)
+{
+    return KqWithCallpath("FinishSameLeftWork()", kClassName, [&] {
+        const std::string path = NameFor(dataFileName).GetCString();
+        // The thread's own mark: it said nothing of the other's work, since
+        // a mark that did was finished before this one was made.
+        if (HeldHere(path) || !os::PathExists(path))
+            return false;
+        const int fd = os::OpenFile(path, os::OpenMode{true, false, false, false});
+        if (fd < 0)
+            return false;
+        // Neither lock is waited for: the caller holds a mark already, and a
+        // process that holds this one may be waiting for that.
+        const bool same = LockByte(fd, kCleanUpByte, false) && LockByte(fd, kWorkByte, false) &&
+                          StillNamed(fd, path) && LeftIn(fd) == left;
+        if (!same) {
+            os::CloseFile(fd);
+            return false;
+        }
+        try {
+            finish(left);
+        } catch (...) {
+            os::CloseFile(fd);
+            throw;
+        }
+        os::RemoveFile(path);
+        os::CloseFile(fd);
+        return true;
     });
 }
 

@@ -9,7 +9,10 @@
 // also be new, its maker not yet holding it: finishing it finds nothing to
 // do, and its maker, finding it gone, makes another.) Work goes on only
 // under a mark its process made: one taken as found is removed once
-// finished.
+// finished. A finisher never waits for another family's mark: the two
+// names of a rename are marked in one order, and the mark of the other name
+// that a finisher would wait on may be its own, or held by a process that
+// waits for it.
 #pragma once
 
 #include "kq/core/KqString.h"
@@ -48,6 +51,15 @@ public:
     // open goes on beside a living worker, as beside any writer. Answers
     // whether work cut short was found finished or undone.
     static bool FinishLeftWork(const char *dataFileName, const Finish &finish);
+    // For a finisher holding another family's mark, whose work names this
+    // family too (the old name of a rename): finishes this family's mark
+    // only while it still says that very work (`left`), and never waits.
+    // A mark gone, or saying other work, means the work here was done, and
+    // whatever the name holds now was made since; a mark held means its
+    // holder finishes it (or, its own, works under it). Answers whether it
+    // was finished here.
+    static bool FinishSameLeftWork(const char *dataFileName, const std::string &left,
+                                   const Finish &finish);
     // Whether the family's mark says its files go: a deletion, or a rename
     // past its point of no return, whether its worker is at it, died, or a
     // clean-up finishes it. Never waits.

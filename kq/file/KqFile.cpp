@@ -46,6 +46,8 @@
 #include <string>
 #include <vector>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <strings.h>
 #include <thread>
 
@@ -883,9 +885,12 @@ void KqFile::BuildEmptyIndexes(const char *fileName)
             std::snprintf(extension, sizeof extension, ".%03d", static_cast<int>(i));
             path.SetExtension(extension);
             std::unique_ptr<KqIndex> index = GetNewIndex(field.GetType(), field.GetLength(), 0);
-            KqIO io(path.GetFullPath(), KQIO_WRITE | KQIO_CREATE);
-            index->Write(io, kIndexVersion);
-            io.Close();
+            // Written beside and put in place whole: one cut short under its
+            // name would be newer than the records emptied before it, and
+            // pass for their index.
+            KqString prefix(KqFileName(dataName).GetCompleteFileName());
+            prefix << "~index";
+            WriteIndexFile(*index, path.GetFullPath(), prefix, kIndexVersion);
         }
     });
 }
@@ -2078,13 +2083,56 @@ void KqFile::CopyBlobFile(const char *target, const char *source)
 }
 
 namespace {
+// What tells the data and structure files of a family from those of one
+// made under the same name later: their stamps, "-" for a file not there.
+std::string StampsOf(const char *dataFile, const char *extension)
+{
+    std::string stamps;
+    for (const KqString &file :
+         {Member(dataFile, extension), Member(dataFile, kStructureExtension)}) {
+        const os::FileStamp stamp = os::PathStamp(file.GetCString());
+        stamps += stamp.size < 0
+                      ? std::string("-")
+                      : std::to_string(stamp.device) + " " + std::to_string(stamp.inode) + " " +
+                            std::to_string(stamp.size) + " " + std::to_string(stamp.modified);
+        stamps += "\n";
+    }
+    return stamps;
+}
+
 // What a mark says is left once a family's files are to be removed: the
-// flags, the data file's extension and the data file.
+// flags, the data file's extension, the data file, then the stamps of the
+// data and structure files as the removal found them and the work's own
+// token (a random number and a time), so that a mark is told from any other.
 std::string RemovalOf(const KqString &dataFile, const char *extension, bool structure, bool data)
 {
     std::string left = std::string("remove ") + (structure ? "1" : "0") + (data ? "1" : "0") + "\n";
     left += std::string(extension) + "\n" + os::FullPath(dataFile.GetCString()) + "\n";
+    left += StampsOf(dataFile, extension);
+    left += std::to_string(std::random_device()()) + " " +
+            std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "\n";
     return left;
+}
+
+// Whether the files a left removal names are still the ones it found, or
+// gone: a file there with another stamp, or there where it was not, belongs
+// to a family made since under the name. A mark that names no stamps (an
+// older one) is taken at its word.
+bool StillTheFamilyFound(const std::string &left, size_t stampsStart, const std::string &name,
+                         const std::string &extension)
+{
+    std::istringstream found(left.substr(stampsStart));
+    std::istringstream now(StampsOf(name.c_str(), extension.c_str()));
+    std::string was;
+    std::string is;
+    for (int file = 0; file < 2; ++file) {
+        if (!std::getline(found, was))
+            return true;
+        std::getline(now, is);
+        if (is != "-" && is != was)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -2138,13 +2186,19 @@ bool KqFile::FinishFamilyWork(const char *dataFile, const std::string &left)
                              kClassName, dataFile, KqFamilyWork::NameFor(dataFile).GetCString());
     const std::string extension = left.substr(flags + 3, extensionEnd - flags - 3);
     const std::string name = left.substr(extensionEnd + 1, nameEnd - extensionEnd - 1);
-    RemoveFamily(name.c_str(), extension.c_str(), left[flags] == '1', left[flags + 1] == '1');
-    // The old name of a rename keeps a mark of the same removal: it goes
-    // too, once that family's files are gone.
-    if (name != os::FullPath(dataFile))
-        KqFamilyWork::FinishLeftWork(name.c_str(), [&name](const std::string &other) {
-            FinishFamilyWork(name.c_str(), other);
+    if (name != os::FullPath(dataFile)) {
+        // The new name's mark of a rename says that the old name goes: it
+        // goes under the old name's own mark, the one that said so beside
+        // this one. Gone, or saying other work, that mark was finished, and
+        // the name holds a family made since; held, its holder finishes
+        // it. Not waited for: this process holds a mark already.
+        KqFamilyWork::FinishSameLeftWork(name.c_str(), left, [&name](const std::string &same) {
+            FinishFamilyWork(name.c_str(), same);
         });
+        return true;
+    }
+    if (StillTheFamilyFound(left, nameEnd + 1, name, extension))
+        RemoveFamily(name.c_str(), extension.c_str(), left[flags] == '1', left[flags + 1] == '1');
     return true;
 }
 

@@ -1024,6 +1024,168 @@ std::string SweepParamName(const ::testing::TestParamInfo<SweepParam> &info)
 INSTANTIATE_TEST_SUITE_P(Families, CopySetSweep, ::testing::ValuesIn(SweepParams()),
                          SweepParamName);
 
+// A family emptied under the write lock, the writer killed at each write in
+// turn, the clock moving on between its writes (an index file made after
+// the data was emptied is newer than the data). The next process's append
+// under the write lock, after a search for its key, goes in, and the family reads its records before or
+// after the emptying with the append, its indexes answering as a scan does.
+TEST(EmptyCutShort, TheNextLockedAppendGoesInAndTheIndexesAnswerItsRecords)
+{
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    for (const Family &family :
+         {Family{Type::kFixedColumn, false, true}, Family{Type::kCompressed, false, true}}) {
+        const Rows full = fixtures.Get(family, "s").rows;
+        int kills = 0;
+        for (int64_t n = 1; n < 200; ++n) {
+            const std::string label = FamilyName(family) + ", killed at write " + std::to_string(n);
+            std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+            Lay(dir->Path(), "s", fixtures.Get(family, "s"));
+            const std::string path = *dir / (std::string("s") + Extension(family.type));
+            std::cout.flush();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const std::string message = MessageOf([&] {
+                    std::unique_ptr<KqFile> file = OpenFile(family.type, path, kReadWrite);
+                    file->Lock(KQLOCK_WRITE);
+                    os::ArmCrash(os::kFaultAny, n);
+                    file->Empty();
+                    file->Unlock(KQLOCK_WRITE);
+                    file->Close();
+                });
+                ::_exit(message == "(nothing raised)" ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                                       std::chrono::seconds(1));
+            const std::string appended = MessageOf([&] {
+                std::unique_ptr<KqFile> file = OpenFile(family.type, path, kReadWrite);
+                file->Lock(KQLOCK_WRITE);
+                // The key is looked for before it is appended.
+                KqSet same(file->GetNumRecords(), false);
+                const double number = 77;
+                file->Search(0,
+                             family.type == Type::kCompressed ? static_cast<const void *>(&number)
+                                                              : "k177",
+                             nullptr, same, 0, false);
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                if (family.type == Type::kCompressed)
+                    record->PutLong(0, 77);
+                else
+                    record->PutAlpha(0, "k177");
+                record->PutAlpha(1, "new");
+                indextest::InOldTransaction(
+                    *file, [&](KqTransaction &t) { file->AppendRecord(&t, record.get()); });
+                file->Unlock(KQLOCK_WRITE);
+                file->Close();
+            });
+            EXPECT_EQ(appended, "(nothing raised)") << label;
+            const State found = ReadFamily(family.type, path, false, KQIO_READ);
+            Row added{family.type == Type::kCompressed ? "77" : "k177", "new", ""};
+            Rows kept = full;
+            kept.push_back(added);
+            EXPECT_TRUE(found.problem.empty() && (found.rows == kept || found.rows == Rows{added}))
+                << label << ": " << found.problem << " " << Show(found.rows);
+            if (!WIFSIGNALED(status)) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+                break;
+            }
+            ++kills;
+        }
+        EXPECT_GT(kills, 0) << FamilyName(family);
+    }
+}
+
+// A rename killed at each write in turn; then, before either name is opened,
+// another family is copied over the old name, and the new name is opened
+// and read. The copy stays under the old name at every kill point: what
+// the dead rename left to remove was that name's family before the copy,
+// never the copy. The new name reads its old family (or nothing) or the
+// renamed records.
+TEST(RenameCutShort, ACopyOverTheOldNameStaysWhenTheNewNameIsOpened)
+{
+    std::unique_ptr<ScratchDir> work = SweepScratchDir();
+    FamilyFixtures fixtures{work->Path() / "made"};
+    std::ostringstream table;
+    int wrong = 0;
+    for (const Family &family :
+         {Family{Type::kFixedColumn, true, true}, Family{Type::kCompressed, false, true},
+          Family{Type::kGZip, false, false}}) {
+        // Under the sanitizers, where every fork costs many times more, the
+        // family with every kind of file alone.
+        if (kSanitizedBuild && family.type != Type::kFixedColumn)
+            break;
+        for (bool over : {false, true}) {
+            const std::string label =
+                FamilyName(family) + (over ? ", rename over another" : ", rename to a new name");
+            const Rows renamed = fixtures.Get(family, "s").rows;
+            // The copied family's records are the old target's.
+            const Rows copied = fixtures.Get(family, "t").rows;
+            int kills = 0;
+            int bad = 0;
+            for (int64_t n = 1; n < 300; ++n) {
+                if (n > 6 && n % kKillStride != 0)
+                    continue;
+                std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+                auto path = [&](const char *name) {
+                    return *dir / (std::string(name) + Extension(family.type));
+                };
+                Lay(dir->Path(), "s", fixtures.Get(family, "s"));
+                Lay(dir->Path(), "u", fixtures.Get(family, "t"));
+                if (over)
+                    Lay(dir->Path(), "t", fixtures.Get(family, "t"));
+                std::cout.flush();
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    os::ArmCrash(os::kFaultAny, n);
+                    const std::string message = MessageOf([&] {
+                        OpenFile(family.type, path("s"), KQIO_READ)
+                            ->Rename(path("t").c_str(), path("s").c_str(), "");
+                    });
+                    ::_exit(message == "(nothing raised)" ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                const bool killed = WIFSIGNALED(status);
+                const std::string at = label + ", killed at write " + std::to_string(n);
+                const std::string copy = MessageOf([&] {
+                    OpenFile(family.type, path("u"), KQIO_READ)
+                        ->Copy(path("s").c_str(), path("u").c_str(), 0, true, true);
+                });
+                const State opened = ReadFamily(family.type, path("t"), family.memos, KQIO_READ);
+                const State kept = ReadFamily(family.type, path("s"), family.memos, KQIO_READ);
+                std::string problem;
+                if (copy != "(nothing raised)")
+                    problem = "the copy was refused: " + copy;
+                else if (!kept.present || !kept.problem.empty() || kept.rows != copied)
+                    problem = "the copy under the old name reads " +
+                              (kept.present ? kept.problem + " " + Show(kept.rows)
+                                            : std::string("absent"));
+                else if (!opened.problem.empty() ||
+                         !(opened.rows == renamed ||
+                           (over ? opened.rows == copied : !opened.present)))
+                    problem = "the new name reads " + opened.problem + " " + Show(opened.rows);
+                if (!problem.empty()) {
+                    ++bad;
+                    ADD_FAILURE() << at << ": " << problem;
+                }
+                if (!killed) {
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at;
+                    break;
+                }
+                ++kills;
+            }
+            wrong += bad;
+            table << "| " << label << " | " << kills << " | " << bad << " |\n";
+        }
+    }
+    std::cout << "| family, rename | kills | copy lost or wrong |\n" << table.str();
+    EXPECT_EQ(wrong, 0);
+}
+
 // Changes beside another process's sort: one process sorts the source
 // again and again, rebuilding its indexes; another appends records, each
 // in a transaction, and searches every value under the read lock; this one

@@ -241,6 +241,8 @@ private:
     int64_t WriteStoredDescriptors(bool inMemory);
     // Reads the table the header names; the mark after it, 0 when none.
     int64_t ReadDescriptors();
+    // A store whose first table was never named: no table, no mark (0).
+    int64_t NoTableYet();
     // The mark that ends the file of that size, 0 when it ends with none.
     int64_t MarkOnDisk(nativeint size);
     // Reads the table as the file holds it now, when there is one.

@@ -1384,5 +1384,274 @@ INSTANTIATE_TEST_SUITE_P(
     }()),
     CompanyName);
 
+// ---- The first memo into an empty store ------------------------------------
+
+// A file whose store holds no memo, and holds no bytes at all, takes its
+// first memo; the writer is killed at each of its writes in turn. Every next
+// open, for reading and for writing, and a reader that had the file open
+// before the kill and reads under its lock, find the file as it was before
+// or with the whole record; a writer then adds a memo of its own, and every
+// memo reads back. A store that already holds memos is swept above.
+
+// Where the store stands: a new file, whose open makes the store; a file of
+// records with memos that the writer empties under its write lock just
+// before; a file of records with blank memos whose store was deleted.
+enum class Start { kNew, kEmptied, kStoreDeleted, kHoldsMemos };
+// How the record goes in: DataAppend alone, an old-style transaction under
+// a write lock, a logged commit, a logged transaction rolled back.
+enum class Way { kPlain, kOldStyle, kLogged, kRolledBack };
+
+struct FirstMemo
+{
+    Type type;
+    Start start;
+    Way way;
+};
+
+std::string FirstMemoName(const ::testing::TestParamInfo<FirstMemo> &info)
+{
+    const char *types[] = {"FixedColumn", "Clustered", "Compressed"};
+    const char *starts[] = {"New", "Emptied", "StoreDeleted", "HoldsMemos"};
+    const char *ways[] = {"Plain", "OldStyle", "Logged", "RolledBack"};
+    return std::string(types[static_cast<int>(info.param.type)]) +
+           starts[static_cast<int>(info.param.start)] + ways[static_cast<int>(info.param.way)];
+}
+
+class FirstMemoSweep : public ::testing::TestWithParam<FirstMemo>
+{
+protected:
+    Type GetType() const { return GetParam().type; }
+    std::string Path() const
+    {
+        return *dir / (GetType() == Type::kClustered ? "t.kqf" : "t.txd");
+    }
+
+    // The file before the writer's work, made through the library and kept
+    // byte for byte for every run; its records.
+    void MakeFixture()
+    {
+        std::filesystem::remove_all(dir->Path());
+        std::filesystem::create_directories(dir->Path());
+        std::unique_ptr<KqFile> file;
+        if (GetType() == Type::kClustered) {
+            file = clusteredtest::CreateClustered(
+                Path(), {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Memo", 'B', 5}}, 1);
+        } else {
+            dir->Write("t.kqs", indextest::Structure(kTextFields));
+            dir->Write("t.txd", "");
+            file = OpenFile(GetType(), Path(), kReadWrite);
+        }
+        const Start start = GetParam().start;
+        const int records = start == Start::kNew ? 0 : 3;
+        for (int id = 1; id <= records; ++id) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            PutKey(GetType(), *record, id);
+            record->PutAlpha(1, "old");
+            const std::string memo =
+                start == Start::kEmptied || start == Start::kHoldsMemos
+                    ? Memo(static_cast<char>('a' + id), 300)
+                    : "";
+            PutMemo(*record, memo);
+            file->DataAppend(*record);
+            before.push_back({KeyOf(GetType(), id), "old", memo});
+        }
+        file->Close();
+        file.reset();
+        if (start == Start::kNew || start == Start::kStoreDeleted)
+            std::filesystem::remove(*dir / "t.kqb");
+        for (const auto &entry : std::filesystem::directory_iterator(dir->Path()))
+            fixture[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+    }
+
+    void Lay()
+    {
+        std::filesystem::remove_all(dir->Path());
+        std::filesystem::create_directories(dir->Path());
+        for (const auto &[name, bytes] : fixture)
+            dir->Write(name, bytes);
+    }
+
+    void AddRecord(KqFile &file, int id, const char *text, const std::string &memo)
+    {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        PutKey(GetType(), *record, id);
+        record->PutAlpha(1, text);
+        PutMemo(*record, memo);
+        KqAppendAction append(*record);
+        switch (GetParam().way) {
+        case Way::kPlain:
+            file.DataAppend(*record);
+            return;
+        case Way::kOldStyle:
+            file.Lock(KQLOCK_WRITE);
+            try {
+                indextest::InOldTransaction(
+                    file, [&](KqTransaction &transaction) { transaction.AddAction(file, append); });
+            } catch (...) {
+                file.Unlock(KQLOCK_WRITE);
+                throw;
+            }
+            file.Unlock(KQLOCK_WRITE);
+            return;
+        case Way::kLogged:
+        case Way::kRolledBack: {
+            std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "first"));
+            transaction->AddAction(file, append);
+            if (GetParam().way == Way::kLogged)
+                transaction->Commit();
+            else
+                transaction->Rollback();
+            return;
+        }
+        }
+    }
+
+    // The writer's work: the emptying where the sweep starts with it, then
+    // the record with its memo, then the close.
+    void Work()
+    {
+        std::unique_ptr<KqFile> file = OpenFile(GetType(), Path(), kReadWrite);
+        if (GetParam().start == Start::kEmptied) {
+            file->Lock(KQLOCK_WRITE);
+            file->Empty();
+            file->Unlock(KQLOCK_WRITE);
+        }
+        AddRecord(*file, 7, "first", Memo('F', 100));
+        file->Close();
+    }
+
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    std::map<std::string, std::string> fixture;
+    Rows before;
+};
+
+TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
+{
+    MakeFixture();
+    const Type type = GetType();
+    const bool emptied = GetParam().start == Start::kEmptied;
+    const bool rolledBack = GetParam().way == Way::kRolledBack;
+    const Row first{KeyOf(type, 7), "first", Memo('F', 100)};
+    // What the work leaves when it runs through; a kill may also leave the
+    // file as it was, or emptied.
+    const Rows empty;
+    const Rows start = emptied ? empty : before;
+    Rows done = start;
+    if (!rolledBack)
+        done.push_back(first);
+    std::vector<const Rows *> possible = {&before, &start, &done};
+    const Row later{KeyOf(type, 9), "later", Memo('L', 200)};
+    int runs = 0;
+    int bad = 0;
+    // A logged commit's copies, undo and status take many like writes: past
+    // the first ones every third (every twelfth under the sanitizers).
+    const bool logged = GetParam().way == Way::kLogged || rolledBack;
+    const int64_t stride = logged ? kLoggedKillStride : kKillStride;
+    for (int64_t n = 1; n < 400; ++n) {
+        if (n > 8 && n % stride != 0)
+            continue;
+        const std::string label = FirstMemoName({GetParam(), 0}) + ", killed at write " +
+                                  std::to_string(n);
+        Lay();
+        // Every other run, another process had the file open before the
+        // writer started (its open makes a missing store); in the others
+        // the writer's open makes it.
+        std::unique_ptr<KqFile> reader;
+        if (n % 2 == 1)
+            reader = OpenFile(type, Path(), KQIO_READ);
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            os::ArmCrash(os::kFaultAny, n);
+            int told = 0;
+            try {
+                Work();
+            } catch (const KqException &) {
+                told = 1;
+            }
+            ::_exit(told);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status);
+        ASSERT_TRUE(!killed || WTERMSIG(status) == SIGKILL) << label;
+        ASSERT_TRUE(killed || WEXITSTATUS(status) == 0) << label << ": the work failed";
+        ++runs;
+        // The reader of before, under its lock.
+        Rows seen;
+        const std::string readerError = MessageOf([&] {
+            if (reader == nullptr)
+                reader = OpenFile(type, Path(), KQIO_READ);
+            reader->Lock(KQLOCK_READ);
+            std::unique_ptr<KqFileRecord> record(reader->GetNewRecord());
+            for (int32_t r = 1; r <= reader->GetNumRecords(); ++r) {
+                reader->GotoRecord(r, record.get());
+                seen.push_back(RowOf(type, *record));
+            }
+            record.reset();
+            reader->Unlock(KQLOCK_READ);
+        });
+        reader.reset();
+        Rows reading;
+        Rows writing;
+        const std::string readError =
+            MessageOf([&] { reading = ReadRows(type, Path(), KQIO_READ); });
+        const std::string writeError =
+            MessageOf([&] { writing = ReadRows(type, Path(), kReadWrite); });
+        // A writer then adds a record with a memo of its own: the store it
+        // found takes it, and every memo reads back.
+        Rows added;
+        const std::string addError = MessageOf([&] {
+            std::unique_ptr<KqFile> file = OpenFile(type, Path(), kReadWrite);
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            PutKey(type, *record, 9);
+            record->PutAlpha(1, later.text.c_str());
+            PutMemo(*record, later.memo);
+            file->DataAppend(*record);
+            record.reset();
+            file->Close();
+            added = ReadRows(type, Path(), KQIO_READ);
+        });
+        const bool known = std::any_of(possible.begin(), possible.end(),
+                                       [&](const Rows *rows) { return writing == *rows; });
+        Rows expectedAdded = writing;
+        expectedAdded.push_back(later);
+        const bool sound = readerError == "(nothing raised)" && readError == "(nothing raised)" &&
+                           writeError == "(nothing raised)" && addError == "(nothing raised)" &&
+                           known && reading == writing && seen == writing &&
+                           (killed || writing == done) && added == expectedAdded;
+        if (!sound) {
+            ++bad;
+            ADD_FAILURE() << label << ":\n  reader of before: " << readerError << ", "
+                          << seen.size() << " records\n  read only: " << readError << ", "
+                          << reading.size() << " records\n  read and write: " << writeError
+                          << ", " << writing.size() << " records, "
+                          << (known ? "a state the work passes through" : "an unknown state")
+                          << "\n  a later memo: " << addError << ", "
+                          << (added == expectedAdded ? "read back" : "not read back");
+        }
+        if (HasFatalFailure() || !killed)
+            break;
+        if (n == 399)
+            ADD_FAILURE() << "more writes than the sweep covers";
+    }
+    std::cout << FirstMemoName({GetParam(), 0}) << ": " << runs << " runs, " << bad << " bad\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memo, FirstMemoSweep, ::testing::ValuesIn([] {
+        std::vector<FirstMemo> all;
+        // The clustered file has no emptying.
+        for (Type type : {Type::kFixedColumn, Type::kClustered})
+            for (Start start :
+                 {Start::kNew, Start::kEmptied, Start::kStoreDeleted, Start::kHoldsMemos})
+                for (Way way : {Way::kPlain, Way::kOldStyle, Way::kLogged, Way::kRolledBack})
+                    if (type == Type::kFixedColumn || start != Start::kEmptied)
+                        all.push_back({type, start, way});
+        return all;
+    }()),
+    FirstMemoName);
+
 } // namespace memosweep
 } // namespace

@@ -1421,10 +1421,7 @@ class FirstMemoSweep : public ::testing::TestWithParam<FirstMemo>
 {
 protected:
     Type GetType() const { return GetParam().type; }
-    std::string Path() const
-    {
-        return *dir / (GetType() == Type::kClustered ? "t.kqf" : "t.txd");
-    }
+    std::string Path() const { return *dir / (GetType() == Type::kClustered ? "t.kqf" : "t.txd"); }
 
     // The file before the writer's work, made through the library and kept
     // byte for byte for every run; its records.
@@ -1447,10 +1444,9 @@ protected:
             std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
             PutKey(GetType(), *record, id);
             record->PutAlpha(1, "old");
-            const std::string memo =
-                start == Start::kEmptied || start == Start::kHoldsMemos
-                    ? Memo(static_cast<char>('a' + id), 300)
-                    : "";
+            const std::string memo = start == Start::kEmptied || start == Start::kHoldsMemos
+                                         ? Memo(static_cast<char>('a' + id), 300)
+                                         : "";
             PutMemo(*record, memo);
             file->DataAppend(*record);
             before.push_back({KeyOf(GetType(), id), "old", memo});
@@ -1525,39 +1521,60 @@ protected:
     Rows before;
 };
 
+// The records a reader object reads under its read lock.
+Rows ReadUnderLock(Type type, KqFile &reader)
+{
+    Rows rows;
+    reader.Lock(KQLOCK_READ);
+    try {
+        std::unique_ptr<KqFileRecord> record(reader.GetNewRecord());
+        for (int32_t n = 1; n <= reader.GetNumRecords(); ++n) {
+            reader.GotoRecord(n, record.get());
+            rows.push_back(RowOf(type, *record));
+        }
+    } catch (...) {
+        reader.Unlock(KQLOCK_READ);
+        throw;
+    }
+    reader.Unlock(KQLOCK_READ);
+    return rows;
+}
+
 TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
 {
     MakeFixture();
     const Type type = GetType();
-    const bool emptied = GetParam().start == Start::kEmptied;
     const bool rolledBack = GetParam().way == Way::kRolledBack;
-    const Row first{KeyOf(type, 7), "first", Memo('F', 100)};
     // What the work leaves when it runs through; a kill may also leave the
     // file as it was, or emptied.
     const Rows empty;
-    const Rows start = emptied ? empty : before;
+    const Rows start = GetParam().start == Start::kEmptied ? empty : before;
     Rows done = start;
     if (!rolledBack)
-        done.push_back(first);
-    std::vector<const Rows *> possible = {&before, &start, &done};
+        done.push_back({KeyOf(type, 7), "first", Memo('F', 100)});
+    const std::vector<const Rows *> possible = {&before, &start, &done};
     const Row later{KeyOf(type, 9), "later", Memo('L', 200)};
+    // A clustered file takes no locks: only a fixed-column file's reader
+    // that was open before the kill is asked what it reads under its lock.
+    const bool locks = type == Type::kFixedColumn;
     int runs = 0;
     int bad = 0;
-    // A logged commit's copies, undo and status take many like writes: past
-    // the first ones every third (every twelfth under the sanitizers).
+    // Every write is killed, but under the sanitizers, where a logged
+    // commit's copies, undo and status (many like writes) are killed at
+    // every few past the first ones.
     const bool logged = GetParam().way == Way::kLogged || rolledBack;
-    const int64_t stride = logged ? kLoggedKillStride : kKillStride;
+    const int64_t stride = kSanitized ? (logged ? kLoggedKillStride : kKillStride) : 1;
     for (int64_t n = 1; n < 400; ++n) {
         if (n > 8 && n % stride != 0)
             continue;
-        const std::string label = FirstMemoName({GetParam(), 0}) + ", killed at write " +
-                                  std::to_string(n);
+        const std::string label =
+            FirstMemoName({GetParam(), 0}) + ", killed at write " + std::to_string(n);
         Lay();
         // Every other run, another process had the file open before the
         // writer started (its open makes a missing store); in the others
         // the writer's open makes it.
         std::unique_ptr<KqFile> reader;
-        if (n % 2 == 1)
+        if (locks && n % 2 == 1)
             reader = OpenFile(type, Path(), KQIO_READ);
         std::cout.flush();
         const pid_t child = ::fork();
@@ -1578,29 +1595,25 @@ TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
         ASSERT_TRUE(!killed || WTERMSIG(status) == SIGKILL) << label;
         ASSERT_TRUE(killed || WEXITSTATUS(status) == 0) << label << ": the work failed";
         ++runs;
-        // The reader of before, under its lock.
         Rows seen;
         const std::string readerError = MessageOf([&] {
-            if (reader == nullptr)
+            if (locks && reader == nullptr)
                 reader = OpenFile(type, Path(), KQIO_READ);
-            reader->Lock(KQLOCK_READ);
-            std::unique_ptr<KqFileRecord> record(reader->GetNewRecord());
-            for (int32_t r = 1; r <= reader->GetNumRecords(); ++r) {
-                reader->GotoRecord(r, record.get());
-                seen.push_back(RowOf(type, *record));
-            }
-            record.reset();
-            reader->Unlock(KQLOCK_READ);
+            if (reader != nullptr)
+                seen = ReadUnderLock(type, *reader);
         });
-        reader.reset();
         Rows reading;
         Rows writing;
         const std::string readError =
             MessageOf([&] { reading = ReadRows(type, Path(), KQIO_READ); });
         const std::string writeError =
             MessageOf([&] { writing = ReadRows(type, Path(), kReadWrite); });
-        // A writer then adds a record with a memo of its own: the store it
-        // found takes it, and every memo reads back.
+        // A writer then adds a record with a memo of its own, the reader
+        // still open in the same process: the store takes it, the reader
+        // reads it under its next lock, and so does every later open.
+        Rows expectedAdded = writing;
+        expectedAdded.push_back(later);
+        Rows seenAdded;
         Rows added;
         const std::string addError = MessageOf([&] {
             std::unique_ptr<KqFile> file = OpenFile(type, Path(), kReadWrite);
@@ -1611,25 +1624,32 @@ TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
             file->DataAppend(*record);
             record.reset();
             file->Close();
+            file.reset();
+            if (reader != nullptr) {
+                seenAdded = ReadUnderLock(type, *reader);
+                reader->Close();
+            }
             added = ReadRows(type, Path(), KQIO_READ);
         });
+        reader.reset();
         const bool known = std::any_of(possible.begin(), possible.end(),
                                        [&](const Rows *rows) { return writing == *rows; });
-        Rows expectedAdded = writing;
-        expectedAdded.push_back(later);
         const bool sound = readerError == "(nothing raised)" && readError == "(nothing raised)" &&
                            writeError == "(nothing raised)" && addError == "(nothing raised)" &&
-                           known && reading == writing && seen == writing &&
-                           (killed || writing == done) && added == expectedAdded;
+                           known && reading == writing && (killed || writing == done) &&
+                           added == expectedAdded &&
+                           (!locks || (seen == writing && seenAdded == expectedAdded));
         if (!sound) {
             ++bad;
-            ADD_FAILURE() << label << ":\n  reader of before: " << readerError << ", "
+            ADD_FAILURE() << label << ":\n  reader open before: " << readerError << ", "
                           << seen.size() << " records\n  read only: " << readError << ", "
-                          << reading.size() << " records\n  read and write: " << writeError
-                          << ", " << writing.size() << " records, "
+                          << reading.size() << " records\n  read and write: " << writeError << ", "
+                          << writing.size() << " records, "
                           << (known ? "a state the work passes through" : "an unknown state")
                           << "\n  a later memo: " << addError << ", "
-                          << (added == expectedAdded ? "read back" : "not read back");
+                          << (added == expectedAdded ? "read back" : "not read back")
+                          << (seenAdded == expectedAdded ? ", by the reader too"
+                                                         : ", not by the reader");
         }
         if (HasFatalFailure() || !killed)
             break;

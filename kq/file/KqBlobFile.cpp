@@ -169,8 +169,11 @@ void KqBlobFile::ReadTable()
         // it again.
         NoteStamp();
         m_mark = 0;
-        if (m_file.GetFileSize64() != 0)
+        const nativeint size = m_file.GetFileSize64();
+        if (size >= kHeaderSize)
             m_mark = ReadDescriptors();
+        else if (size != 0)
+            m_mark = NoTableYet();
     } catch (...) {
         m_descriptors.clear();
         m_tableRead = false;
@@ -301,8 +304,6 @@ int64_t KqBlobFile::ReadDescriptors()
     // record on disk names a memo in it, since records go to disk only
     // after the table that counts their memos: it is read as the empty
     // store it was, and the next table written takes its place.
-    if (m_file.GetFileSize64() < kHeaderSize)
-        return NoTableYet();
     m_file.Seek64Absolute(0);
     m_tableOffset = m_file.ReadLong();
     if (m_tableOffset == 0)
@@ -360,6 +361,10 @@ int64_t KqBlobFile::NoTableYet()
     m_letGo.clear();
     m_diskTableStart = 0;
     m_diskTableEnd = 0;
+    // A writer leaves the store whole with its next table, even one of no
+    // memos, so that no open after it meets the bytes left past the header.
+    if (m_writer && m_file.GetFileSize64() != 0)
+        m_dirty = true;
     // No mark stands for the table: a reader reads the store again at its
     // next first lock, whatever mark the bytes past the header end with.
     return 0;

@@ -1608,6 +1608,12 @@ TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
             MessageOf([&] { reading = ReadRows(type, Path(), KQIO_READ); });
         const std::string writeError =
             MessageOf([&] { writing = ReadRows(type, Path(), kReadWrite); });
+        // The writer's close left the store whole, as a program of an
+        // earlier version reads it: no bytes, or a header that names a table.
+        const std::string store =
+            std::filesystem::exists(*dir / "t.kqb") ? ReadWholeFile(*dir / "t.kqb") : std::string();
+        const bool storeWhole =
+            store.empty() || (store.size() >= 4 && store.substr(0, 4) != std::string(4, '\0'));
         // A writer then adds a record with a memo of its own, the reader
         // still open in the same process: the store takes it, the reader
         // reads it under its next lock, and so does every later open.
@@ -1637,7 +1643,7 @@ TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
         const bool sound = readerError == "(nothing raised)" && readError == "(nothing raised)" &&
                            writeError == "(nothing raised)" && addError == "(nothing raised)" &&
                            known && reading == writing && (killed || writing == done) &&
-                           added == expectedAdded &&
+                           storeWhole && added == expectedAdded &&
                            (!locks || (seen == writing && seenAdded == expectedAdded));
         if (!sound) {
             ++bad;
@@ -1646,6 +1652,7 @@ TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
                           << reading.size() << " records\n  read and write: " << writeError << ", "
                           << writing.size() << " records, "
                           << (known ? "a state the work passes through" : "an unknown state")
+                          << (storeWhole ? "" : ", the store left without its header")
                           << "\n  a later memo: " << addError << ", "
                           << (added == expectedAdded ? "read back" : "not read back")
                           << (seenAdded == expectedAdded ? ", by the reader too"

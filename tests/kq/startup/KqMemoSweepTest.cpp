@@ -1669,12 +1669,16 @@ TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
 INSTANTIATE_TEST_SUITE_P(
     Memo, FirstMemoSweep, ::testing::ValuesIn([] {
         std::vector<FirstMemo> all;
-        // The clustered file has no emptying.
+        // The clustered file has no emptying. Under the sanitizers, where a
+        // fork costs many times more, a new file and an emptied one stand
+        // for the store deleted, and the store that holds memos is left to
+        // the sweeps above.
         for (Type type : {Type::kFixedColumn, Type::kClustered})
             for (Start start :
                  {Start::kNew, Start::kEmptied, Start::kStoreDeleted, Start::kHoldsMemos})
                 for (Way way : {Way::kPlain, Way::kOldStyle, Way::kLogged, Way::kRolledBack})
-                    if (type == Type::kFixedColumn || start != Start::kEmptied)
+                    if ((type == Type::kFixedColumn || start != Start::kEmptied) &&
+                        (!kSanitized || start == Start::kNew || start == Start::kEmptied))
                         all.push_back({type, start, way});
         return all;
     }()),

@@ -1580,7 +1580,8 @@ TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            os::ArmCrash(os::kFaultAny, n);
+            // The truncations count too: the emptying is two of them.
+            os::ArmCrash(os::kFaultAny | os::kFaultResize, n);
             int told = 0;
             try {
                 Work();

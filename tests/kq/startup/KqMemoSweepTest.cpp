@@ -15,6 +15,10 @@
 // the fault at each write of the second: the first change's memos read
 // back whole whatever becomes of the second, also after a writer's close
 // has freed what the store no longer counts.
+//
+// Another kills the writer of the first memo into an empty store (a new
+// file, one just emptied, one whose store was deleted) at each write and
+// truncation: every next open finds the file as before or with the record.
 #include "IndexTestFiles.h"
 
 #include "kq/clustered/CBFFile.h"
@@ -1387,15 +1391,17 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The first memo into an empty store ------------------------------------
 
 // A file whose store holds no memo, and holds no bytes at all, takes its
-// first memo; the writer is killed at each of its writes in turn. Every next
-// open, for reading and for writing, and a reader that had the file open
-// before the kill and reads under its lock, find the file as it was before
-// or with the whole record; a writer then adds a memo of its own, and every
-// memo reads back. A store that already holds memos is swept above.
+// first memo; the writer is killed at each of its writes and truncations in
+// turn. Every next open, for reading and for writing, and a reader that had
+// the file open before the kill and reads under its lock, find the file as
+// it was before (or emptied) or with the whole record; a writer's close
+// leaves the store whole, a writer then adds a memo of its own, and every
+// memo reads back.
 
 // Where the store stands: a new file, whose open makes the store; a file of
 // records with memos that the writer empties under its write lock just
-// before; a file of records with blank memos whose store was deleted.
+// before; a file of records with blank memos whose store was deleted; and,
+// beside them, a store that holds memos.
 enum class Start { kNew, kEmptied, kStoreDeleted, kHoldsMemos };
 // How the record goes in: DataAppend alone, an old-style transaction under
 // a write lock, a logged commit, a logged transaction rolled back.

@@ -169,8 +169,11 @@ void KqBlobFile::ReadTable()
         // it again.
         NoteStamp();
         m_mark = 0;
-        if (m_file.GetFileSize64() != 0)
+        const nativeint size = m_file.GetFileSize64();
+        if (size >= kHeaderSize)
             m_mark = ReadDescriptors();
+        else if (size != 0)
+            m_mark = NoTableYet();
     } catch (...) {
         m_descriptors.clear();
         m_tableRead = false;
@@ -294,8 +297,17 @@ void KqBlobFile::TakeChangesOfWriter()
 
 int64_t KqBlobFile::ReadDescriptors()
 {
+    // The header is written last, once the table it names is whole: the
+    // first memo of an empty store goes in after the header's place, and
+    // until the first table is named the header is the zeros before that
+    // memo, or not there at all. Such a store holds no table yet, and no
+    // record on disk names a memo in it, since records go to disk only
+    // after the table that counts their memos: it is read as the empty
+    // store it was, and the next table written takes its place.
     m_file.Seek64Absolute(0);
     m_tableOffset = m_file.ReadLong();
+    if (m_tableOffset == 0)
+        return NoTableYet();
     // Taken after the header: a table the header names was whole before
     // the header named it, and a writer that may have readers beside it
     // never shortens the file.
@@ -338,6 +350,24 @@ int64_t KqBlobFile::ReadDescriptors()
     const auto high = static_cast<uint32_t>(m_file.ReadLong());
     m_diskTableEnd += kMarkSize;
     return static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low);
+}
+
+int64_t KqBlobFile::NoTableYet()
+{
+    m_tableOffset = kHeaderSize;
+    m_freeHead = -1;
+    m_unusedHead = -1;
+    m_descriptors.clear();
+    m_letGo.clear();
+    m_diskTableStart = 0;
+    m_diskTableEnd = 0;
+    // A writer leaves the store whole with its next table, even one of no
+    // memos, so that no open after it meets the bytes left past the header.
+    if (m_writer && m_file.GetFileSize64() != 0)
+        m_dirty = true;
+    // No mark stands for the table: a reader reads the store again at its
+    // next first lock, whatever mark the bytes past the header end with.
+    return 0;
 }
 
 int64_t KqBlobFile::MarkOnDisk(nativeint size)

@@ -15,6 +15,10 @@
 //            ending with it.
 //            Stores of earlier versions end before it, and their readers
 //            read nothing past the descriptors.
+// The header is written last, once the table it names is whole. A store
+// whose header is still 0 (or shorter than one), its first table never
+// named, holds no memo a record on disk names: it is read as empty, and a
+// writer's next table makes it whole.
 //
 // One writer at a time: a store opened for writing holds a lock on a byte
 // far past its data until it is closed, and a second open for writing, by
@@ -241,6 +245,8 @@ private:
     int64_t WriteStoredDescriptors(bool inMemory);
     // Reads the table the header names; the mark after it, 0 when none.
     int64_t ReadDescriptors();
+    // A store whose first table was never named: no table, no mark (0).
+    int64_t NoTableYet();
     // The mark that ends the file of that size, 0 when it ends with none.
     int64_t MarkOnDisk(nativeint size);
     // Reads the table as the file holds it now, when there is one.

@@ -919,10 +919,13 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
 void TXDFile::Empty()
 {
     KqWithCallpath("Empty()", kClassName, [&] {
-        if (GetBlobFile() != nullptr)
-            GetBlobFile()->Empty();
+        // The lines go before the memos: a process stopped between the two
+        // leaves memos that no line names, never a line that names a memo
+        // the emptied store gave up, whose number a new memo would take.
         m_io.Truncate64(0);
         m_lastEndsInEof = false;
+        if (GetBlobFile() != nullptr)
+            GetBlobFile()->Empty();
         KqForgetAllRecords(*this, [&] {
             m_currentRecordNumber = 0;
             m_numRecords = 0;

@@ -1,9 +1,9 @@
 // Where the file layer asks whether a call that changes the disk is to fail
 // as on a full disk or a read-only file system. The layer asks before each
-// write, sync, rename and removal made through OsFile.h (a temporary file's
-// creation counts as a write); the program itself never arms a fault, so the answer
-// is no until a test's fault seam (platform/os/testing/OsFault.h) installs
-// its hook.
+// write, sync, rename, removal and change of size made through OsFile.h (a
+// temporary file's creation counts as a write); the program itself never
+// arms a fault, so the answer is no until a test's fault seam
+// (platform/os/testing/OsFault.h) installs its hook.
 #pragma once
 
 namespace os {
@@ -19,6 +19,9 @@ enum FaultOn : unsigned {
     // Asked with kFaultRename when the rename is a new link to a file, so
     // that a hook can tell the two apart.
     kFaultLink = 16,
+    // A file's change of size; apart from kFaultAny, for the kill sweeps of
+    // what happens between the truncations of a change.
+    kFaultResize = 32,
 };
 
 // Answers whether a call of that kind is to fail, setting errno when it is.

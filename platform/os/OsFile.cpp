@@ -138,6 +138,8 @@ int64_t FileSize(int fd)
 
 bool SetFileSize(int fd, int64_t size)
 {
+    if (FaultNow(kFaultResize))
+        return false;
     int result;
     do
         result = ::ftruncate(fd, static_cast<off_t>(size));

@@ -15,6 +15,10 @@
 // the fault at each write of the second: the first change's memos read
 // back whole whatever becomes of the second, also after a writer's close
 // has freed what the store no longer counts.
+//
+// Another kills the writer of the first memo into an empty store (a new
+// file, one just emptied, one whose store was deleted) at each write and
+// truncation: every next open finds the file as before or with the record.
 #include "IndexTestFiles.h"
 
 #include "kq/clustered/CBFFile.h"
@@ -1383,6 +1387,309 @@ INSTANTIATE_TEST_SUITE_P(
         return all;
     }()),
     CompanyName);
+
+// ---- The first memo into an empty store ------------------------------------
+
+// A file whose store holds no memo, and holds no bytes at all, takes its
+// first memo; the writer is killed at each of its writes and truncations in
+// turn. Every next open, for reading and for writing, and a reader that had
+// the file open before the kill and reads under its lock, find the file as
+// it was before (or emptied) or with the whole record; a writer's close
+// leaves the store whole, a writer then adds a memo of its own, and every
+// memo reads back.
+
+// Where the store stands: a new file, whose open makes the store; a file of
+// records with memos that the writer empties under its write lock just
+// before; a file of records with blank memos whose store was deleted; and,
+// beside them, a store that holds memos.
+enum class Start { kNew, kEmptied, kStoreDeleted, kHoldsMemos };
+// How the record goes in: DataAppend alone, an old-style transaction under
+// a write lock, a logged commit, a logged transaction rolled back.
+enum class Way { kPlain, kOldStyle, kLogged, kRolledBack };
+
+struct FirstMemo
+{
+    Type type;
+    Start start;
+    Way way;
+};
+
+std::string FirstMemoName(const ::testing::TestParamInfo<FirstMemo> &info)
+{
+    const char *types[] = {"FixedColumn", "Clustered", "Compressed"};
+    const char *starts[] = {"New", "Emptied", "StoreDeleted", "HoldsMemos"};
+    const char *ways[] = {"Plain", "OldStyle", "Logged", "RolledBack"};
+    return std::string(types[static_cast<int>(info.param.type)]) +
+           starts[static_cast<int>(info.param.start)] + ways[static_cast<int>(info.param.way)];
+}
+
+class FirstMemoSweep : public ::testing::TestWithParam<FirstMemo>
+{
+protected:
+    Type GetType() const { return GetParam().type; }
+    std::string Path() const { return *dir / (GetType() == Type::kClustered ? "t.kqf" : "t.txd"); }
+
+    // The file before the writer's work, made through the library and kept
+    // byte for byte for every run; its records.
+    void MakeFixture()
+    {
+        std::filesystem::remove_all(dir->Path());
+        std::filesystem::create_directories(dir->Path());
+        std::unique_ptr<KqFile> file;
+        if (GetType() == Type::kClustered) {
+            file = clusteredtest::CreateClustered(
+                Path(), {{"Id", 'I', 4}, {"Name", 'A', 6}, {"Memo", 'B', 5}}, 1);
+        } else {
+            dir->Write("t.kqs", indextest::Structure(kTextFields));
+            dir->Write("t.txd", "");
+            file = OpenFile(GetType(), Path(), kReadWrite);
+        }
+        const Start start = GetParam().start;
+        const int records = start == Start::kNew ? 0 : 3;
+        for (int id = 1; id <= records; ++id) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            PutKey(GetType(), *record, id);
+            record->PutAlpha(1, "old");
+            const std::string memo = start == Start::kEmptied || start == Start::kHoldsMemos
+                                         ? Memo(static_cast<char>('a' + id), 300)
+                                         : "";
+            PutMemo(*record, memo);
+            file->DataAppend(*record);
+            before.push_back({KeyOf(GetType(), id), "old", memo});
+        }
+        file->Close();
+        file.reset();
+        if (start == Start::kNew || start == Start::kStoreDeleted)
+            std::filesystem::remove(*dir / "t.kqb");
+        for (const auto &entry : std::filesystem::directory_iterator(dir->Path()))
+            fixture[entry.path().filename().string()] = ReadWholeFile(entry.path().string());
+    }
+
+    void Lay()
+    {
+        std::filesystem::remove_all(dir->Path());
+        std::filesystem::create_directories(dir->Path());
+        for (const auto &[name, bytes] : fixture)
+            dir->Write(name, bytes);
+    }
+
+    void AddRecord(KqFile &file, int id, const char *text, const std::string &memo)
+    {
+        std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+        PutKey(GetType(), *record, id);
+        record->PutAlpha(1, text);
+        PutMemo(*record, memo);
+        KqAppendAction append(*record);
+        switch (GetParam().way) {
+        case Way::kPlain:
+            file.DataAppend(*record);
+            return;
+        case Way::kOldStyle:
+            file.Lock(KQLOCK_WRITE);
+            try {
+                indextest::InOldTransaction(
+                    file, [&](KqTransaction &transaction) { transaction.AddAction(file, append); });
+            } catch (...) {
+                file.Unlock(KQLOCK_WRITE);
+                throw;
+            }
+            file.Unlock(KQLOCK_WRITE);
+            return;
+        case Way::kLogged:
+        case Way::kRolledBack: {
+            std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "first"));
+            transaction->AddAction(file, append);
+            if (GetParam().way == Way::kLogged)
+                transaction->Commit();
+            else
+                transaction->Rollback();
+            return;
+        }
+        }
+    }
+
+    // The writer's work: the emptying where the sweep starts with it, then
+    // the record with its memo, then the close.
+    void Work()
+    {
+        std::unique_ptr<KqFile> file = OpenFile(GetType(), Path(), kReadWrite);
+        if (GetParam().start == Start::kEmptied) {
+            file->Lock(KQLOCK_WRITE);
+            file->Empty();
+            file->Unlock(KQLOCK_WRITE);
+        }
+        AddRecord(*file, 7, "first", Memo('F', 100));
+        file->Close();
+    }
+
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    std::map<std::string, std::string> fixture;
+    Rows before;
+};
+
+// The records a reader object reads under its read lock.
+Rows ReadUnderLock(Type type, KqFile &reader)
+{
+    Rows rows;
+    reader.Lock(KQLOCK_READ);
+    try {
+        std::unique_ptr<KqFileRecord> record(reader.GetNewRecord());
+        for (int32_t n = 1; n <= reader.GetNumRecords(); ++n) {
+            reader.GotoRecord(n, record.get());
+            rows.push_back(RowOf(type, *record));
+        }
+    } catch (...) {
+        reader.Unlock(KQLOCK_READ);
+        throw;
+    }
+    reader.Unlock(KQLOCK_READ);
+    return rows;
+}
+
+TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
+{
+    MakeFixture();
+    const Type type = GetType();
+    const bool rolledBack = GetParam().way == Way::kRolledBack;
+    // What the work leaves when it runs through; a kill may also leave the
+    // file as it was, or emptied.
+    const Rows empty;
+    const Rows start = GetParam().start == Start::kEmptied ? empty : before;
+    Rows done = start;
+    if (!rolledBack)
+        done.push_back({KeyOf(type, 7), "first", Memo('F', 100)});
+    const std::vector<const Rows *> possible = {&before, &start, &done};
+    const Row later{KeyOf(type, 9), "later", Memo('L', 200)};
+    // A clustered file takes no locks: only a fixed-column file's reader
+    // that was open before the kill is asked what it reads under its lock.
+    const bool locks = type == Type::kFixedColumn;
+    int runs = 0;
+    int bad = 0;
+    // Every write is killed, but under the sanitizers, where a logged
+    // commit's copies, undo and status (many like writes) are killed at
+    // every few past the first ones.
+    const bool logged = GetParam().way == Way::kLogged || rolledBack;
+    const int64_t stride = kSanitized ? (logged ? kLoggedKillStride : kKillStride) : 1;
+    for (int64_t n = 1; n < 400; ++n) {
+        if (n > 8 && n % stride != 0)
+            continue;
+        const std::string label =
+            FirstMemoName({GetParam(), 0}) + ", killed at write " + std::to_string(n);
+        Lay();
+        // Every other run, another process had the file open before the
+        // writer started (its open makes a missing store); in the others
+        // the writer's open makes it.
+        std::unique_ptr<KqFile> reader;
+        if (locks && n % 2 == 1)
+            reader = OpenFile(type, Path(), KQIO_READ);
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The truncations count too: the emptying is two of them.
+            os::ArmCrash(os::kFaultAny | os::kFaultResize, n);
+            int told = 0;
+            try {
+                Work();
+            } catch (const KqException &) {
+                told = 1;
+            }
+            ::_exit(told);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status);
+        ASSERT_TRUE(!killed || WTERMSIG(status) == SIGKILL) << label;
+        ASSERT_TRUE(killed || WEXITSTATUS(status) == 0) << label << ": the work failed";
+        ++runs;
+        Rows seen;
+        const std::string readerError = MessageOf([&] {
+            if (locks && reader == nullptr)
+                reader = OpenFile(type, Path(), KQIO_READ);
+            if (reader != nullptr)
+                seen = ReadUnderLock(type, *reader);
+        });
+        Rows reading;
+        Rows writing;
+        const std::string readError =
+            MessageOf([&] { reading = ReadRows(type, Path(), KQIO_READ); });
+        const std::string writeError =
+            MessageOf([&] { writing = ReadRows(type, Path(), kReadWrite); });
+        // The writer's close left the store whole, as a program of an
+        // earlier version reads it: no bytes, or a header that names a table.
+        const std::string store =
+            std::filesystem::exists(*dir / "t.kqb") ? ReadWholeFile(*dir / "t.kqb") : std::string();
+        const bool storeWhole =
+            store.empty() || (store.size() >= 4 && store.substr(0, 4) != std::string(4, '\0'));
+        // A writer then adds a record with a memo of its own, the reader
+        // still open in the same process: the store takes it, the reader
+        // reads it under its next lock, and so does every later open.
+        Rows expectedAdded = writing;
+        expectedAdded.push_back(later);
+        Rows seenAdded;
+        Rows added;
+        const std::string addError = MessageOf([&] {
+            std::unique_ptr<KqFile> file = OpenFile(type, Path(), kReadWrite);
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            PutKey(type, *record, 9);
+            record->PutAlpha(1, later.text.c_str());
+            PutMemo(*record, later.memo);
+            file->DataAppend(*record);
+            record.reset();
+            file->Close();
+            file.reset();
+            if (reader != nullptr) {
+                seenAdded = ReadUnderLock(type, *reader);
+                reader->Close();
+            }
+            added = ReadRows(type, Path(), KQIO_READ);
+        });
+        reader.reset();
+        const bool known = std::any_of(possible.begin(), possible.end(),
+                                       [&](const Rows *rows) { return writing == *rows; });
+        const bool sound = readerError == "(nothing raised)" && readError == "(nothing raised)" &&
+                           writeError == "(nothing raised)" && addError == "(nothing raised)" &&
+                           known && reading == writing && (killed || writing == done) &&
+                           storeWhole && added == expectedAdded &&
+                           (!locks || (seen == writing && seenAdded == expectedAdded));
+        if (!sound) {
+            ++bad;
+            ADD_FAILURE() << label << ":\n  reader open before: " << readerError << ", "
+                          << seen.size() << " records\n  read only: " << readError << ", "
+                          << reading.size() << " records\n  read and write: " << writeError << ", "
+                          << writing.size() << " records, "
+                          << (known ? "a state the work passes through" : "an unknown state")
+                          << (storeWhole ? "" : ", the store left without its header")
+                          << "\n  a later memo: " << addError << ", "
+                          << (added == expectedAdded ? "read back" : "not read back")
+                          << (seenAdded == expectedAdded ? ", by the reader too"
+                                                         : ", not by the reader");
+        }
+        if (HasFatalFailure() || !killed)
+            break;
+        if (n == 399)
+            ADD_FAILURE() << "more writes than the sweep covers";
+    }
+    std::cout << FirstMemoName({GetParam(), 0}) << ": " << runs << " runs, " << bad << " bad\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memo, FirstMemoSweep, ::testing::ValuesIn([] {
+        std::vector<FirstMemo> all;
+        // The clustered file has no emptying. Under the sanitizers, where a
+        // fork costs many times more, a new file and an emptied one stand
+        // for the store deleted, and the store that holds memos is left to
+        // the sweeps above.
+        for (Type type : {Type::kFixedColumn, Type::kClustered})
+            for (Start start :
+                 {Start::kNew, Start::kEmptied, Start::kStoreDeleted, Start::kHoldsMemos})
+                for (Way way : {Way::kPlain, Way::kOldStyle, Way::kLogged, Way::kRolledBack})
+                    if ((type == Type::kFixedColumn || start != Start::kEmptied) &&
+                        (!kSanitized || start == Start::kNew || start == Start::kEmptied))
+                        all.push_back({type, start, way});
+        return all;
+    }()),
+    FirstMemoName);
 
 } // namespace memosweep
 } // namespace

@@ -40,6 +40,7 @@
 #include <string>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -1053,6 +1054,141 @@ TEST_F(WriteFaults, ASmallDeviceFillsUpAndTurnsReadOnly)
     std::string message = MessageOf([&] { TXDFile(path.c_str(), KQIO_READ | KQIO_WRITE); });
     EXPECT_EQ(message.find(".klg"), std::string::npos) << message;
     EXPECT_NE(message.find(path), std::string::npos) << message;
+}
+
+// ---- A last line ended by a ^Z ---------------------------------------------------------------
+
+namespace eofend {
+
+// The write kinds, each as a program makes it, closing the file.
+struct EofWrite
+{
+    const char *name;
+    Work work;
+};
+
+const std::vector<EofWrite> &EofWrites()
+{
+    static const std::vector<EofWrite> writes = {
+        {"append",
+         [](TXDFile &file) {
+             file.DataAppend(*Record(file, "0006", "new"));
+             file.Close();
+         }},
+        {"insert",
+         [](TXDFile &file) {
+             file.DataInsert(2, *Record(file, "0009", "put"));
+             file.Close();
+         }},
+        {"modify",
+         [](TXDFile &file) {
+             file.DataModify(2, *Record(file, "0002", "mended"), nullptr);
+             file.Close();
+         }},
+        {"modify last",
+         [](TXDFile &file) {
+             file.DataModify(5, *Record(file, "0005", "mended"), nullptr);
+             file.Close();
+         }},
+        {"delete",
+         [](TXDFile &file) {
+             file.DataDelete(2, nullptr);
+             file.Close();
+         }},
+        {"delete last",
+         [](TXDFile &file) {
+             file.DataDelete(5, nullptr);
+             file.Close();
+         }},
+        {"old-style append", WritePaths()[0].work},
+        {"old-style commit", WritePaths()[7].work},
+        {"logged commit", WritePaths()[8].work},
+        {"logged append",
+         [](TXDFile &file) {
+             std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "eof"));
+             KqAppendAction append(*Record(file, "0006", "new"));
+             transaction->AddAction(file, append);
+             transaction->Commit();
+         }},
+        {"sort", WritePaths()[6].work},
+    };
+    return writes;
+}
+
+} // namespace eofend
+
+// A CR LF file whose last line ends in a ^Z in place of its end of line,
+// as some editors save it: a write refused by the device, whichever it is
+// and wherever it is refused, leaves the file byte for byte as it opened,
+// or as the whole write leaves it. The device's limit is met both through
+// the fault seam (the write refused whole, at each step in turn) and
+// through a file size limit at the file's size, which takes the part of a
+// write that fits and refuses the rest.
+TEST_F(WriteFaults, EveryRefusedWriteOnALastLineEndedByEofLeavesTheFileAsItOpened)
+{
+    auto lay = [&](const std::string &name) {
+        std::string path = Fixture(name);
+        std::string data = ReadWholeFile(path);
+        data.resize(data.size() - 2);
+        data += '\x1a';
+        WriteWholeFile(path, data);
+        return path;
+    };
+    int run = 0;
+    for (const eofend::EofWrite &write : eofend::EofWrites()) {
+        std::string reference = lay("eref" + std::to_string(run++));
+        const FaultState old = Read(reference);
+        ASSERT_FALSE(Run(reference, write.work)) << write.name;
+        const FaultState fresh = Read(reference);
+        // The seam: each write, sync and rename refused in turn.
+        for (int64_t n = 1; n < 200; ++n) {
+            std::string file = lay("e" + std::to_string(run++));
+            bool told, fired;
+            {
+                os::FaultScope fault(os::kFaultAny, n, ENOSPC);
+                told = Run(file, write.work);
+                fired = os::FaultFired();
+            }
+            const std::string label =
+                std::string(write.name) + ", refused at call " + std::to_string(n);
+            CheckReadable(file, label);
+            const FaultState after = Read(file);
+            EXPECT_TRUE(after == old || after == fresh) << label << ": " << after.data;
+            std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+            if (!fired) {
+                EXPECT_FALSE(told) << label;
+                break;
+            }
+            // Unreported only where the whole write reached the disk (the
+            // log's last words, say).
+            if (!told) {
+                EXPECT_EQ(after, fresh) << label << ": the refusal was not reported";
+            }
+        }
+        // A real limit at the file's size: the first byte that would make
+        // the file longer is refused.
+        std::string file = lay("e" + std::to_string(run++));
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = old.data.size();
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(Run(file, write.work) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string label = std::string(write.name) + ", under a size limit";
+        ASSERT_TRUE(WIFEXITED(status)) << label;
+        CheckReadable(file, label);
+        const FaultState after = Read(file);
+        if (WEXITSTATUS(status) == 1)
+            EXPECT_EQ(after, old) << label << ": " << after.data;
+        else
+            EXPECT_EQ(after, fresh) << label << ": the write was not refused";
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqOSLock.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/OsRangeLock.h"
 #include "platform/os/OsTempFile.h"
 
 namespace {
@@ -197,7 +198,17 @@ void KqIO::Adopt(int descriptor, const char *name, int flags)
     m_fill = 0;
     m_nextFill = m_capacity;
     SetupBaseLock();
+    // A writer's mark, for readers that find part of a line at the end to
+    // tell a line being written from one cut short. Not had, readers take
+    // the file as no one's.
+    if ((flags & KQIO_WRITE) != 0)
+        (void)os::SetRangeLock(m_handle, os::RangeLockMode::Shared, os::kWriterMarkByte, 1, false);
     LoadWindow(start, m_capacity);
+}
+
+bool KqIO::IsWrittenElsewhere()
+{
+    return m_handle != -1 && os::RangeLockedElsewhere(m_handle, os::kWriterMarkByte, 1);
 }
 
 void KqIO::CreateHeld(const char *directory, const char *prefix)

@@ -68,6 +68,11 @@ public:
     // Whether the file's name still leads to the file open here: another
     // process may have removed it, or put another file in its place.
     bool IsStillNamed();
+    // Whether another open of the file, in this process or another, has it
+    // open for writing now: each such open holds a mark (a shared lock on
+    // os::kWriterMarkByte) that goes when it closes or its process ends.
+    // One look, no lock taken or waited for.
+    bool IsWrittenElsewhere();
     // Locks the whole file, waiting for other processes; refused at once,
     // with the file named, when another open of it in this process holds a
     // lock in the way, which would be waited for without end.

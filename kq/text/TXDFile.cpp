@@ -186,6 +186,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         } else {
             CalculateEOLAndLineLengthFromData();
         }
+        AlignBufferToLines();
         // The records are counted from the size noted as seen: a change
         // another process makes from here on differs from it, and the first
         // lock counts them again.
@@ -333,6 +334,8 @@ int32_t TXDFile::CountRecords(nativeint size, bool refuse)
         tail = WalkLinesFrom(start, size);
     // A line of another length before the last one moves it off its place:
     // the walk from the first line names the first that differs.
+    if (start >= 0 && tail.fault != TextLinesTail::kNone && PartLineBeingWritten(tail, size))
+        return tail.lines;
     if ((start < 0 || tail.fault != TextLinesTail::kNone) && refuse)
         tail = WalkLinesFrom(0, size);
     if (tail.fault != TextLinesTail::kNone && refuse) {
@@ -1474,4 +1477,39 @@ void TXDFile::PutEofBack()
     } catch (KqException &) {
         // The file keeps its end of line: it reads the same lines.
     }
+}
+
+// ---- A line another open is writing ------------------------------------------------------
+
+void TXDFile::AlignBufferToLines()
+{
+    // Lines appended one after another fill the buffer from a line's start:
+    // a buffer of whole lines goes to the file as whole lines, so that a
+    // writer killed between its writes leaves none cut short.
+    if (m_lineLength > 0 && m_lineLength <= kBufferSize)
+        m_io.SetBufferSize(kBufferSize / m_lineLength * m_lineLength);
+}
+
+bool TXDFile::PartLineBeingWritten(const TextLinesTail &tail, nativeint size)
+{
+    // Lines are written from their first byte on: part of one at the end,
+    // with no end of line in it (a CR LF's CR at most), is the line a
+    // writer's buffer or the system's page writes reached so far. It is a
+    // line being written while another open holds the file for writing, or
+    // when the file grew since its size was taken; the lines before it are
+    // counted, and a later count finds it whole. A file no one writes keeps
+    // the refusal of a line cut short.
+    const nativeint at = static_cast<nativeint>(tail.lines) * m_lineLength;
+    const nativeint rest = size - at;
+    if (tail.line != tail.lines + 1 || rest <= 0 || rest >= m_lineLength)
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(rest));
+    if (m_io.ReadFrom(at, bytes.data(), static_cast<uint32_t>(rest), false) !=
+        static_cast<uint32_t>(rest))
+        return true;
+    const char last = m_eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    if (std::memchr(bytes.data(), last, bytes.size()) != nullptr ||
+        std::memchr(bytes.data(), kTextEofByte, bytes.size()) != nullptr)
+        return false;
+    return m_io.IsWrittenElsewhere() || m_io.GetFileSize64() != size;
 }

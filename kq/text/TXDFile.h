@@ -233,6 +233,11 @@ private:
     // empty lines (and a ^Z) is refused, naming the line that differs: it
     // would be read without it, or with its fields from the wrong columns.
     int32_t CountRecords(nativeint size, bool refuse);
+    // Whether the fault the walk over the last lines found is part of a
+    // line at the file's end that another open is writing now.
+    bool PartLineBeingWritten(const TextLinesTail &tail, nativeint size);
+    // Sizes the buffer to whole lines.
+    void AlignBufferToLines();
     // Where the line holding the file's last text begins; -1 when the line
     // before it does not end there (a line of another length before it).
     nativeint LastLineStart(nativeint size);

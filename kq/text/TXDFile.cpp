@@ -1483,11 +1483,9 @@ void TXDFile::PutEofBack()
 
 void TXDFile::AlignBufferToLines()
 {
-    // Lines appended one after another fill the buffer from a line's start:
-    // a buffer of whole lines goes to the file as whole lines, so that a
-    // writer killed between its writes leaves none cut short.
-    if (m_lineLength > 0 && m_lineLength <= kBufferSize)
-        m_io.SetBufferSize(kBufferSize / m_lineLength * m_lineLength);
+    // Lines appended one after another go to the file as whole lines, so
+    // that a writer killed between its writes leaves none cut short.
+    m_io.SetWriteUnit(m_lineLength);
 }
 
 bool TXDFile::PartLineBeingWritten(const TextLinesTail &tail, nativeint size)

@@ -236,7 +236,7 @@ private:
     // Whether the fault the walk over the last lines found is part of a
     // line at the file's end that another open is writing now.
     bool PartLineBeingWritten(const TextLinesTail &tail, nativeint size);
-    // Sizes the buffer to whole lines.
+    // Has the buffer write whole lines back.
     void AlignBufferToLines();
     // Where the line holding the file's last text begins; -1 when the line
     // before it does not end there (a line of another length before it).

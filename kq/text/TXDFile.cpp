@@ -332,10 +332,11 @@ int32_t TXDFile::CountRecords(nativeint size, bool refuse)
     TextLinesTail tail;
     if (start >= 0)
         tail = WalkLinesFrom(start, size);
-    // A line of another length before the last one moves it off its place:
-    // the walk from the first line names the first that differs.
+    // Part of a line another open is writing: the lines before it.
     if (start >= 0 && tail.fault != TextLinesTail::kNone && PartLineBeingWritten(tail, size))
         return tail.lines;
+    // A line of another length before the last one moves it off its place:
+    // the walk from the first line names the first that differs.
     if ((start < 0 || tail.fault != TextLinesTail::kNone) && refuse)
         tail = WalkLinesFrom(0, size);
     if (tail.fault != TextLinesTail::kNone && refuse) {

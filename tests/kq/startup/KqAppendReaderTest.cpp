@@ -253,6 +253,8 @@ TEST_F(AppendReader, APartLineIsALineBeingWrittenOnlyWhileAnOpenWritesTheFile)
 // and the next open, for reading or for writing, reads every one of them.
 TEST_F(AppendReader, AWriterKilledMidAppendLeavesWholeLines)
 {
+    // Some 20 buffers of lines: every kill point below falls among them.
+    constexpr int32_t kKilledAppends = 60000;
     int run = 0;
     for (bool locked : {false, true}) {
         // Kills that cut the appends part way.
@@ -265,7 +267,7 @@ TEST_F(AppendReader, AWriterKilledMidAppendLeavesWholeLines)
             if (child == 0) {
                 os::ArmCrash(os::kFaultWrite, n);
                 try {
-                    AppendRecords(path, 30000, locked);
+                    AppendRecords(path, kKilledAppends, locked);
                 } catch (...) {
                 }
                 os::DisarmFault();
@@ -281,7 +283,7 @@ TEST_F(AppendReader, AWriterKilledMidAppendLeavesWholeLines)
             int32_t count = 0;
             EXPECT_EQ(OpenAndReadLast(path, count), "") << label;
             EXPECT_GE(count, kFirstRecords) << label;
-            cut += count > kFirstRecords && count < kFirstRecords + 30000;
+            cut += count > kFirstRecords && count < kFirstRecords + kKilledAppends;
             // Every record read is its own, and the file takes appends.
             TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
             EXPECT_EQ(file.GetNumRecords(), count) << label;

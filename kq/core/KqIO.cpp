@@ -11,6 +11,7 @@
 #include "kq/core/KqException.h"
 #include "kq/core/KqOSLock.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/OsRangeLock.h"
 #include "platform/os/OsTempFile.h"
 
 namespace {
@@ -87,7 +88,19 @@ bool KqIO::WritesInBuffer(nativeint position, uint32_t length) const
 {
     // A write that fills the buffer to its end writes it back at once.
     return m_handle != -1 && InWindow(position) &&
-           position - m_windowOffset + static_cast<nativeint>(length) < m_capacity;
+           position - m_windowOffset + static_cast<nativeint>(length) <
+               WriteEnd(static_cast<int32_t>(position - m_windowOffset));
+}
+
+int32_t KqIO::WriteEnd(int32_t at) const
+{
+    if (m_writeUnit > 1) {
+        const nativeint end =
+            (m_windowOffset + m_capacity) / m_writeUnit * m_writeUnit - m_windowOffset;
+        if (end > at)
+            return static_cast<int32_t>(end);
+    }
+    return m_capacity;
 }
 
 void KqIO::MarkDirty(int32_t begin, int32_t end)
@@ -197,7 +210,17 @@ void KqIO::Adopt(int descriptor, const char *name, int flags)
     m_fill = 0;
     m_nextFill = m_capacity;
     SetupBaseLock();
+    // A writer's mark, for readers that find part of a line at the end to
+    // tell a line being written from one cut short. Not had, readers take
+    // the file as no one's.
+    if ((flags & KQIO_WRITE) != 0)
+        (void)os::SetRangeLock(m_handle, os::RangeLockMode::Shared, os::kWriterMarkByte, 1, false);
     LoadWindow(start, m_capacity);
+}
+
+bool KqIO::IsWrittenElsewhere()
+{
+    return m_handle != -1 && os::RangeLockedElsewhere(m_handle, os::kWriterMarkByte, 1);
 }
 
 void KqIO::CreateHeld(const char *directory, const char *prefix)
@@ -374,12 +397,13 @@ void KqIO::Write(const void *buffer, uint32_t length)
         const char *from = static_cast<const char *>(buffer);
         uint32_t done = 0;
         while (done < length) {
-            uint32_t room = static_cast<uint32_t>(m_capacity - m_position);
+            const int32_t end = WriteEnd(m_position);
+            uint32_t room = static_cast<uint32_t>(end - m_position);
             if (room == 0) {
                 // The window is full: write it back and go on in the next
                 // one. It starts empty: the written bytes are its first,
                 // and the file's bytes after them are read when wanted.
-                DropWindow(m_windowOffset + m_fill, false);
+                DropWindow(m_windowOffset + m_position, false);
                 continue;
             }
             uint32_t n = std::min(room, length - done);
@@ -390,8 +414,8 @@ void KqIO::Write(const void *buffer, uint32_t length)
             done += n;
             // A full window goes to the file at once, as when the write
             // goes on past it.
-            if (m_position == m_capacity)
-                DropWindow(m_windowOffset + m_fill, false);
+            if (m_position == end)
+                DropWindow(m_windowOffset + m_position, false);
         }
     });
 }

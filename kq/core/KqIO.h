@@ -68,6 +68,11 @@ public:
     // Whether the file's name still leads to the file open here: another
     // process may have removed it, or put another file in its place.
     bool IsStillNamed();
+    // Whether another open of the file, in this process or another, has it
+    // open for writing now: each such open holds a mark (a shared lock on
+    // os::kWriterMarkByte) that goes when it closes or its process ends.
+    // One look, no lock taken or waited for.
+    bool IsWrittenElsewhere();
     // Locks the whole file, waiting for other processes; refused at once,
     // with the file named, when another open of it in this process holds a
     // lock in the way, which would be waited for without end.
@@ -104,6 +109,11 @@ public:
     // Whether a write of that many bytes at the position would only change
     // the buffer, writing nothing back to the file.
     bool WritesInBuffer(nativeint position, uint32_t length) const;
+    // Sequential writes that fill the window write it back at the last
+    // multiple of the unit in the file that it reaches (its end when it
+    // reaches none): records of that length written one after another go
+    // to the file whole.
+    void SetWriteUnit(int32_t unit) { m_writeUnit = unit > 1 ? unit : 1; }
     // The order kept for this object's writes, none when null; a copy keeps
     // none.
     void SetWriteOrder(WriteOrder *order) { m_order = order; }
@@ -129,6 +139,9 @@ private:
     bool IsClean() const { return m_dirtyBegin >= m_dirtyEnd; }
     void MarkDirty(int32_t begin, int32_t end);
     bool InWindow(nativeint position) const;
+    // Where sequential writes from the window's byte at write it back (the
+    // write unit's last multiple in it past that byte, or its end).
+    int32_t WriteEnd(int32_t at) const;
     // Moves the position, reloading the window when it leaves it.
     void MoveTo(nativeint position);
     void CopyFrom(const KqIO &other);
@@ -149,4 +162,5 @@ private:
     int32_t m_dirtyBegin = 0;
     int32_t m_dirtyEnd = 0;
     WriteOrder *m_order = nullptr;
+    int32_t m_writeUnit = 1;
 };

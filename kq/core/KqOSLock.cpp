@@ -109,7 +109,9 @@ KqOSLock::Outcome KqOSLock::Apply(bool holdSelf, bool wait)
     }
 
     for (const Segment &segment : segments) {
-        nativeint length = segment.end == kEndOfRange ? 0 : segment.end - segment.start;
+        // To the end of the file stops short of the writer mark's byte.
+        nativeint length = segment.end == kEndOfRange ? os::kWriterMarkByte - segment.start
+                                                      : segment.end - segment.start;
         os::RangeLockResult result =
             os::SetRangeLock(m_handle, segment.mode, segment.start, length, wait);
         if (result == os::RangeLockResult::Granted)

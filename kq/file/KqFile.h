@@ -138,6 +138,10 @@ public:
     // fields the file's fields.
     virtual void WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields);
     virtual void Flush() = 0;
+    // Told once the changes of a refused commit are undone and written: a
+    // file may put back what it changed only to take them (the ^Z that
+    // ended a text file's last line), so that it is as it opened.
+    virtual void AfterChangesUndone() {}
     virtual int32_t GetCurrentRecordNumber() = 0;
     virtual KqFileRecord *GetNewRecord() = 0;
     virtual int32_t GetNumRecords() = 0;

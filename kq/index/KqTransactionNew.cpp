@@ -117,6 +117,7 @@ void KqTransactionNew::Commit(KqProgressInterface &progress)
             if (undone) {
                 try {
                     m_file->Flush();
+                    m_file->AfterChangesUndone();
                 } catch (...) {
                     undone = false;
                 }

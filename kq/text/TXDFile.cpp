@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -185,6 +186,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         } else {
             CalculateEOLAndLineLengthFromData();
         }
+        AlignBufferToLines();
         // The records are counted from the size noted as seen: a change
         // another process makes from here on differs from it, and the first
         // lock counts them again.
@@ -198,6 +200,7 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
             m_io.Seek64Absolute(0);
         }
         m_currentRecordNumber = 0;
+        m_eofEndedSize = -1;
         m_blobMap.Clear();
         if (GetBlobFile() != nullptr)
             m_blobMap.RebindMap(fields);
@@ -343,6 +346,9 @@ int32_t TXDFile::CountRecords(nativeint size, bool refuse)
     TextLinesTail tail;
     if (start >= 0)
         tail = WalkLinesFrom(start, size);
+    // Part of a line another open is writing: the lines before it.
+    if (start >= 0 && tail.fault != TextLinesTail::kNone && PartLineBeingWritten(tail, size))
+        return tail.lines;
     // A line of another length before the last one moves it off its place:
     // the walk from the first line names the first that differs.
     if ((start < 0 || tail.fault != TextLinesTail::kNone) && refuse)
@@ -413,18 +419,32 @@ void TXDFile::ReadLastLine(char *line)
     *end = m_eolKind == TXDRec::kEolCR ? '\r' : '\n';
 }
 
-void TXDFile::EndLastLineInPlace()
+bool TXDFile::EndLastLineInPlace()
 {
     // A line written after it, or moved over it, would leave the ^Z inside
     // the file: the line gets its end of line first.
     if (!m_lastEndsInEof)
-        return;
+        return false;
     std::vector<char> line(static_cast<size_t>(m_lineLength));
     ReadLastLine(line.data());
     const int32_t eol = TXDRec::EolBytes(m_eolKind);
-    m_io.WriteTo(static_cast<nativeint>(m_numRecords) * m_lineLength - eol,
-                 line.data() + m_recordLength, static_cast<uint32_t>(eol));
+    m_eofEndedSize = static_cast<nativeint>(m_numRecords) * m_lineLength - eol + 1;
+    // The byte that makes the file longer (a CR LF's LF) goes to the disk
+    // first, on its own: a device that refuses it has changed nothing.
+    // The end of line then goes through the window, which reaches on to
+    // the lines that follow, so that they are written with it as they
+    // would be after a line that ends in place.
+    try {
+        if (eol > 1)
+            m_io.WriteTo(m_eofEndedSize, line.data() + m_recordLength + 1, 1);
+        m_io.Seek64Absolute(m_eofEndedSize - 1);
+        m_io.Write(line.data() + m_recordLength, static_cast<uint32_t>(eol));
+    } catch (KqException &) {
+        PutEofBack();
+        throw;
+    }
     m_lastEndsInEof = false;
+    return true;
 }
 
 void TXDFile::Close()
@@ -502,6 +522,7 @@ void TXDFile::CutUnfinishedLine()
     // one the next open would refuse as too short. With the lines that were
     // not written given up, the file goes back to its whole lines; a line
     // ending in a ^Z is one of them.
+    PutEofBack();
     try {
         const nativeint size = m_io.GetFileSize64();
         const nativeint rest = m_lastEndsInEof ? 0 : size % m_lineLength;
@@ -509,6 +530,7 @@ void TXDFile::CutUnfinishedLine()
             m_io.Truncate64(rest);
     } catch (KqException &) {
     }
+    PutEofBack();
 }
 
 void TXDFile::WriteBlobTableFirst()
@@ -778,7 +800,7 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
         TXDRec &line = LineOf(record);
-        EndLastLineInPlace();
+        const EofEndGuard eofEnd(*this);
         // The record's blobs are written and counted before the line that
         // names them: a refusal leaves no line naming a blob the store
         // lacks, and takes the counts back. A line that goes into the
@@ -813,7 +835,7 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
     return KqWithCallpath("DataInsert()", kClassName, [&] {
         CheckPosition(position, m_numRecords + 1);
         TXDRec &line = LineOf(record);
-        EndLastLineInPlace();
+        const EofEndGuard eofEnd(*this);
         nativeint from = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position + 1) * m_lineLength;
         // The lines move in the buffer after it was written back (CopyBlock
@@ -842,7 +864,7 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
     KqWithCallpath("DataDelete()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(oldImage != nullptr ? *oldImage : *GetCurrentRecord());
-        EndLastLineInPlace();
+        const EofEndGuard eofEnd(*this);
         WriteLinesBeforeBlobs();
         SeekRecord(position);
         line.ReadRecord(m_io, GetPassword());
@@ -871,7 +893,7 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
     return KqWithCallpath("DataModify()", kClassName, [&] {
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(record);
-        EndLastLineInPlace();
+        const EofEndGuard eofEnd(*this);
         WriteLinesBeforeBlobs();
         SeekRecord(position);
         // The blobs the line on disk names are the ones it lets go, whichever
@@ -1444,3 +1466,84 @@ void TXDFile::Read(KqInputStreamInterface &) { KqRefuseStreaming("Read()", kClas
 void TXDFile::Write(KqOutputStreamInterface &) { KqRefuseStreaming("Write()", kClassName); }
 
 KqFileType &TXDFile::GetFileType() { return TXDFileType::GetInstance(); }
+
+// ---- A last line ended by a ^Z ----------------------------------------------------------
+
+TXDFile::EofEndGuard::EofEndGuard(TXDFile &file)
+    : m_file(file), m_ended(file.EndLastLineInPlace()), m_raised(std::uncaught_exceptions())
+{
+}
+
+TXDFile::EofEndGuard::~EofEndGuard()
+{
+    if (m_ended && std::uncaught_exceptions() > m_raised)
+        m_file.PutEofBack();
+}
+
+void TXDFile::AfterChangesUndone() { PutEofBack(); }
+
+void TXDFile::PutEofBack()
+{
+    // What the file may hold at the ^Z's place once the lines a refused
+    // write left are given up: the ^Z or the end of line's first byte,
+    // then nothing or the LF of a CR LF (the two bytes of a CR LF may
+    // reach the disk in two writes, either first); anything else (lines
+    // written since, another process's change) is left alone.
+    const nativeint size = m_eofEndedSize;
+    if (size < 1 || !m_io.GetIsOpen() || (m_io.GetOpenFlags() & KQIO_WRITE) == 0)
+        return;
+    try {
+        DropUnwrittenLines();
+        const int32_t eol = TXDRec::EolBytes(m_eolKind);
+        const nativeint now = m_io.GetFileSize64();
+        if (now != size && now != size - 1 + eol)
+            return;
+        char end[2] = {};
+        m_io.ReadFrom(size - 1, end, static_cast<uint32_t>(now - size + 1), true);
+        const char first = m_eolKind == TXDRec::kEolLF ? '\n' : '\r';
+        if ((end[0] != kTextEofByte && end[0] != first) || (now > size && end[1] != '\n'))
+            return;
+        const char eof = kTextEofByte;
+        m_io.WriteTo(size - 1, &eof, 1);
+        m_io.Flush();
+        if (now > size)
+            m_io.Truncate64(now - size);
+        m_eofEndedSize = -1;
+        m_lastEndsInEof = true;
+    } catch (KqException &) {
+        // The file keeps its end of line: it reads the same lines.
+    }
+}
+
+// ---- A line another open is writing ------------------------------------------------------
+
+void TXDFile::AlignBufferToLines()
+{
+    // Lines appended one after another go to the file as whole lines, so
+    // that a writer killed between its writes leaves none cut short.
+    m_io.SetWriteUnit(m_lineLength);
+}
+
+bool TXDFile::PartLineBeingWritten(const TextLinesTail &tail, nativeint size)
+{
+    // Lines are written from their first byte on: part of one at the end,
+    // with no end of line in it (a CR LF's CR at most), is the line a
+    // writer's buffer or the system's page writes reached so far. It is a
+    // line being written while another open holds the file for writing, or
+    // when the file grew since its size was taken; the lines before it are
+    // counted, and a later count finds it whole. A file no one writes keeps
+    // the refusal of a line cut short.
+    const nativeint at = static_cast<nativeint>(tail.lines) * m_lineLength;
+    const nativeint rest = size - at;
+    if (tail.line != tail.lines + 1 || rest <= 0 || rest >= m_lineLength)
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(rest));
+    if (m_io.ReadFrom(at, bytes.data(), static_cast<uint32_t>(rest), false) !=
+        static_cast<uint32_t>(rest))
+        return true;
+    const char last = m_eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    if (std::memchr(bytes.data(), last, bytes.size()) != nullptr ||
+        std::memchr(bytes.data(), kTextEofByte, bytes.size()) != nullptr)
+        return false;
+    return m_io.IsWrittenElsewhere() || m_io.GetFileSize64() != size;
+}

@@ -113,6 +113,7 @@ public:
     void Write(KqOutputStreamInterface &stream) override;
     void WriteStructure(KqIniFile *ini, KqPointerVector<KqField> *fields) override;
     void Flush() override;
+    void AfterChangesUndone() override;
     int32_t GetCurrentRecordNumber() override { return m_currentRecordNumber; }
     KqFileRecord *GetNewRecord() override;
     int32_t GetNumRecords() override { return m_numRecords; }
@@ -172,6 +173,9 @@ protected:
     // The last line ends in a ^Z in place of its end of line: its record's
     // bytes are read, the end of line put back.
     bool m_lastEndsInEof = false;
+    // The file's size when this object last wrote the end of line over the
+    // ^Z that ended its last line; -1 when it has not since it opened.
+    nativeint m_eofEndedSize = -1;
     KqBlobFieldMap m_blobMap;
 
 private:
@@ -234,6 +238,11 @@ private:
     // it, or with its fields from the wrong columns. A file another process
     // shortened since its size was taken is counted as far as it reaches.
     int32_t CountRecords(nativeint size, bool refuse);
+    // Whether the fault the walk over the last lines found is part of a
+    // line at the file's end that another open is writing now.
+    bool PartLineBeingWritten(const TextLinesTail &tail, nativeint size);
+    // Has the buffer write whole lines back.
+    void AlignBufferToLines();
     // Where the line holding the file's last data begins; -1 when the line
     // before it does not end there (a line of another length before it),
     // or the file is shorter than the size now.
@@ -242,8 +251,30 @@ private:
     TextLinesTail WalkLinesFrom(nativeint start, nativeint size);
     // Reads the last line, which ends in a ^Z, with its end of line.
     void ReadLastLine(char *line);
-    // Gives a last line that ends in a ^Z its end of line, before a write.
-    void EndLastLineInPlace();
+    // Gives a last line that ends in a ^Z its end of line, before a write;
+    // true when it did so now.
+    bool EndLastLineInPlace();
+    // After a refused write: a file that holds the lines it held when this
+    // object ended its last line in place, that line's end part written or
+    // whole, gets the ^Z back at the size it had, so that a write refused
+    // part way through (a device that takes the CR of a CR LF and refuses
+    // the LF) leaves the file as it opened.
+    void PutEofBack();
+    // Puts the ^Z back when the write it guards raises after ending the
+    // last line in place.
+    class EofEndGuard
+    {
+    public:
+        explicit EofEndGuard(TXDFile &file);
+        ~EofEndGuard();
+        EofEndGuard(const EofEndGuard &) = delete;
+        EofEndGuard &operator=(const EofEndGuard &) = delete;
+
+    private:
+        TXDFile &m_file;
+        bool m_ended;
+        int m_raised;
+    };
     // Cuts part of a line a refused write left at the file's end, once the
     // lines not written are given up.
     void CutUnfinishedLine();

@@ -29,4 +29,16 @@ RangeLockResult SetRangeLock(int fd, RangeLockMode mode, int64_t offset, int64_t
     }
 }
 
+bool RangeLockedElsewhere(int fd, int64_t offset, int64_t length)
+{
+    struct flock region
+    {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = static_cast<off_t>(offset);
+    region.l_len = static_cast<off_t>(length);
+    region.l_pid = 0;
+    return ::fcntl(fd, F_OFD_GETLK, &region) == 0 && region.l_type != F_UNLCK;
+}
+
 } // namespace os

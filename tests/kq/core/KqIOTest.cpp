@@ -18,6 +18,7 @@
 #include "kq/core/KqIOProxy.h"
 #include "platform/os/Os.h"
 #include "platform/os/OsFault.h"
+#include "platform/os/OsFile.h"
 #include "platform/os/OsRangeLock.h"
 #include "tests/kq/core/IOTestFiles.h"
 
@@ -210,6 +211,60 @@ TEST(KqIOWindow, AWriteThatFillsTheWindowWritesItBackAtOnce)
     char next[3];
     file.Read(next, 3, true);
     EXPECT_EQ(std::string(next, 3), bytes.substr(8000, 3));
+}
+
+// Records written one after another with a write unit of their length go
+// back to the file whole, each time the window fills, also from a window
+// that starts between two of them.
+TEST(KqIOWindow, ItsWriteUnitKeepsWhatReachesTheFileToWholeRecords)
+{
+    ScratchDir dir;
+    const std::string path = dir / "f";
+    for (nativeint start : {0, 42 * 3, 7}) {
+        WriteWholeFile(path, std::string(static_cast<size_t>(start), 'x'));
+        KqIO file(path.c_str(), KQIO_READ | KQIO_WRITE);
+        file.SetWriteUnit(42);
+        file.Seek64Absolute(start);
+        std::string expected(static_cast<size_t>(start), 'x');
+        for (int n = 0; n < 1000; ++n) {
+            const std::string record = Pattern(42, static_cast<unsigned>(n));
+            file.Write(record.data(), 42);
+            expected += record;
+            const nativeint size = os::PathFileSize(path);
+            if (start % 42 == 0) {
+                ASSERT_EQ(size % 42, 0) << "record " << n;
+            }
+            ASSERT_LE(size, static_cast<nativeint>(expected.size()));
+        }
+        file.Close();
+        EXPECT_EQ(ReadWholeFile(path), expected);
+    }
+}
+
+// An open for writing holds a mark that other opens see, in this process or
+// another, and that stands in the way of no lock; it goes when it closes.
+TEST(KqIOWriterMark, AnOpenForWritingIsSeenByOthersAndInNoLocksWay)
+{
+    ScratchDir dir;
+    const std::string path = dir / "f";
+    WriteWholeFile(path, "abc");
+    KqIO reader(path.c_str(), KQIO_READ);
+    EXPECT_FALSE(reader.IsWrittenElsewhere());
+    auto writer = std::make_unique<KqIO>(path.c_str(), KQIO_READ | KQIO_WRITE);
+    EXPECT_TRUE(reader.IsWrittenElsewhere());
+    EXPECT_FALSE(writer->IsWrittenElsewhere());
+    KqIO second(path.c_str(), KQIO_READ | KQIO_WRITE);
+    EXPECT_TRUE(writer->IsWrittenElsewhere());
+    // Whole-file locks of every kind, each writer's in turn.
+    EXPECT_TRUE(second.TryLock(KQLOCK_WRITE, 0, 0));
+    second.UnLock(KQLOCK_WRITE, 0, 0);
+    EXPECT_TRUE(writer->TryLock(KQLOCK_WRITE, 0, 0));
+    writer->UnLock(KQLOCK_WRITE, 0, 0);
+    EXPECT_TRUE(reader.TryLock(KQLOCK_READ, 0, 0));
+    reader.UnLock(KQLOCK_READ, 0, 0);
+    second.Close();
+    writer.reset();
+    EXPECT_FALSE(reader.IsWrittenElsewhere());
 }
 
 TEST(KqIOWindow, EmptyFileReadsNothingAndRequiredReadsFail)

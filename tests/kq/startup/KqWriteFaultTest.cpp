@@ -40,6 +40,7 @@
 #include <string>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -1053,6 +1054,167 @@ TEST_F(WriteFaults, ASmallDeviceFillsUpAndTurnsReadOnly)
     std::string message = MessageOf([&] { TXDFile(path.c_str(), KQIO_READ | KQIO_WRITE); });
     EXPECT_EQ(message.find(".klg"), std::string::npos) << message;
     EXPECT_NE(message.find(path), std::string::npos) << message;
+}
+
+// ---- A last line ended by a ^Z ---------------------------------------------------------------
+
+namespace eofend {
+
+// The write kinds, each as a program makes it, closing the file.
+struct EofWrite
+{
+    const char *name;
+    Work work;
+};
+
+const std::vector<EofWrite> &EofWrites()
+{
+    static const std::vector<EofWrite> writes = {
+        {"append",
+         [](TXDFile &file) {
+             file.DataAppend(*Record(file, "0006", "new"));
+             file.Close();
+         }},
+        {"insert",
+         [](TXDFile &file) {
+             file.DataInsert(2, *Record(file, "0009", "put"));
+             file.Close();
+         }},
+        {"modify",
+         [](TXDFile &file) {
+             file.DataModify(2, *Record(file, "0002", "mended"), nullptr);
+             file.Close();
+         }},
+        {"modify last",
+         [](TXDFile &file) {
+             file.DataModify(5, *Record(file, "0005", "mended"), nullptr);
+             file.Close();
+         }},
+        {"delete",
+         [](TXDFile &file) {
+             file.DataDelete(2, nullptr);
+             file.Close();
+         }},
+        {"delete last",
+         [](TXDFile &file) {
+             file.DataDelete(5, nullptr);
+             file.Close();
+         }},
+        {"old-style append", WritePaths()[0].work},
+        {"old-style commit", WritePaths()[7].work},
+        {"logged commit", WritePaths()[8].work},
+        {"logged append",
+         [](TXDFile &file) {
+             std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "eof"));
+             KqAppendAction append(*Record(file, "0006", "new"));
+             transaction->AddAction(file, append);
+             transaction->Commit();
+         }},
+        {"sort", WritePaths()[6].work},
+    };
+    return writes;
+}
+
+} // namespace eofend
+
+// A file whose last line ends in a ^Z in place of its end of line, as some
+// editors save it, with CR LF lines and with LF lines: a write refused by
+// the device, whichever it is and wherever it is refused, leaves the file
+// byte for byte as it opened, or as the whole write leaves it. The
+// device's limit is met both through the fault seam (the write refused
+// whole, at each step in turn) and through a file size limit at the file's
+// size, which takes the part of a write that fits and refuses the rest.
+TEST_F(WriteFaults, EveryRefusedWriteOnALastLineEndedByEofLeavesTheFileAsItOpened)
+{
+    // CR LF lines, and LF lines, whose end is one byte in place of the ^Z.
+    bool lf = false;
+    auto lay = [&](const std::string &name) {
+        std::string path = Fixture(name);
+        std::string data = ReadWholeFile(path);
+        if (lf) {
+            std::string lines;
+            for (char c : data)
+                if (c != '\r')
+                    lines += c;
+            data = lines;
+        }
+        data.resize(data.size() - (lf ? 1 : 2));
+        data += '\x1a';
+        WriteWholeFile(path, data);
+        return path;
+    };
+    int run = 0;
+    for (const eofend::EofWrite &write : eofend::EofWrites()) {
+        for (bool lines : {false, true}) {
+            lf = lines;
+            std::string reference = lay("eref" + std::to_string(run++));
+            const FaultState old = Read(reference);
+            ASSERT_FALSE(Run(reference, write.work)) << write.name;
+            const FaultState fresh = Read(reference);
+            // The seam: each write, sync and rename refused in turn.
+            for (int64_t n = 1; n < 200; ++n) {
+                std::string file = lay("e" + std::to_string(run++));
+                bool told, fired;
+                {
+                    os::FaultScope fault(os::kFaultAny, n, ENOSPC);
+                    told = Run(file, write.work);
+                    fired = os::FaultFired();
+                }
+                const std::string label = std::string(write.name) + (lf ? ", LF" : ", CR LF") +
+                                          ", refused at call " + std::to_string(n);
+                CheckReadable(file, label);
+                const FaultState after = Read(file);
+                EXPECT_TRUE(after == old || after == fresh) << label << ": " << after.data;
+                std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+                if (!fired) {
+                    EXPECT_FALSE(told) << label;
+                    break;
+                }
+                // Unreported only where the whole write reached the disk (the
+                // log's last words, say).
+                if (!told) {
+                    EXPECT_EQ(after, fresh) << label << ": the refusal was not reported";
+                }
+            }
+            // A real limit at the file's size: the first byte that would make
+            // the file longer is refused.
+            std::string file = lay("e" + std::to_string(run++));
+            std::cout.flush();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit;
+                limit.rlim_cur = limit.rlim_max = old.data.size();
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::_exit(Run(file, write.work) ? 1 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const std::string label =
+                std::string(write.name) + (lf ? ", LF" : ", CR LF") + ", under a size limit";
+            ASSERT_TRUE(WIFEXITED(status)) << label;
+            CheckReadable(file, label);
+            const FaultState after = Read(file);
+            // A CR LF line's end is a byte longer than the ^Z: every write kind
+            // is refused.
+            if (!lf) {
+                EXPECT_EQ(WEXITSTATUS(status), 1) << label << ": the write was not refused";
+            }
+            // An old-style commit is not undone: where the limit cuts one
+            // write of its lines part way (LF lines, whose end takes the
+            // ^Z's place), the lines before the cut stay changed; the file
+            // keeps its size and its ^Z all the same.
+            const bool oldStyle = std::string(write.name).rfind("old-style", 0) == 0;
+            if (WEXITSTATUS(status) == 1 && oldStyle && lf) {
+                EXPECT_EQ(after.data.size(), old.data.size()) << label;
+                EXPECT_EQ(after.data.back(), '\x1a') << label;
+            } else if (WEXITSTATUS(status) == 1) {
+                EXPECT_EQ(after, old) << label << ": " << after.data;
+            } else
+                EXPECT_EQ(after, fresh) << label << ": the write was not refused";
+        }
+    }
 }
 
 } // namespace

@@ -175,7 +175,7 @@ TEST_F(AppendReader, APartLineIsALineBeingWrittenOnlyWhileAnOpenWritesTheFile)
         io.WriteTo(kFirstRecords * kLineLength, part.data(), 20);
         io.Close();
     }
-    const std::string refusal = "line " + std::to_string(kFirstRecords + 1) + " holds 20";
+    const std::string refusal = "Line " + std::to_string(kFirstRecords + 1) + " of the data file";
     auto opened = [&](const char *who) {
         int32_t count = 0;
         const std::string problem = OpenAndReadLast(path, count);

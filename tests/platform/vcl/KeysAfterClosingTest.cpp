@@ -615,6 +615,8 @@ TEST_F(KeysAsAWindowOpens, KeysTypedAsAWindowOpensGoToItInTheOrderTyped)
         // at once.
         TypeInto(Main.Widget()->windowHandle(), {X});
         EXPECT_EQ(Main.Edit->Text(), "x");
+        // A key typed in one go with it would wait for what it posted.
+        SimulatedInput::Settle();
     }
 }
 

@@ -517,7 +517,7 @@ private:
                 QApplication::setActiveWindow(Widget);
         if (!FEffectPending) {
             FEffectPending = true;
-            QCoreApplication::postEvent(this, new QEvent(AfterEffect()));
+            QCoreApplication::postEvent(this, new QEvent(AfterEffect()), Qt::LowEventPriority);
         }
     }
 
@@ -715,7 +715,7 @@ private:
                 continue;
             if (E.Press) {
                 FEffectPending = true;
-                QCoreApplication::postEvent(this, new QEvent(AfterEffect()));
+                QCoreApplication::postEvent(this, new QEvent(AfterEffect()), Qt::LowEventPriority);
             }
             QCoreApplication::sendEvent(To, E.Clone.get());
         }

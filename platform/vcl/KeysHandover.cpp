@@ -396,6 +396,14 @@ protected:
     {
         if (Event->type() != AfterEffect())
             return;
+        // Posted as the key went on, before it was handled: the events it
+        // posted come after this one, and the key is done with once they
+        // are.
+        if (!FAfterKey) {
+            FAfterKey = true;
+            QCoreApplication::postEvent(this, new QEvent(AfterEffect()));
+            return;
+        }
         FEffectPending = false;
         if (!FQueue.empty())
             GiveOn();
@@ -515,10 +523,19 @@ private:
             Usable(W, nullptr) && !Blocked(W))
             if (QWidget *Widget = WidgetOf(W))
                 QApplication::setActiveWindow(Widget);
-        if (!FEffectPending) {
-            FEffectPending = true;
-            QCoreApplication::postEvent(this, new QEvent(AfterEffect()), Qt::LowEventPriority);
-        }
+        AwaitEffect();
+    }
+
+    // The keys after the one going on now wait until it has been handled
+    // and the events it posted have been: the event posted here comes
+    // before those, and posts another, which comes after them.
+    void AwaitEffect()
+    {
+        if (FEffectPending)
+            return;
+        FEffectPending = true;
+        FAfterKey = false;
+        QCoreApplication::postEvent(this, new QEvent(AfterEffect()));
     }
 
     // Notes a key given to Qt, until Qt reads it.
@@ -713,10 +730,8 @@ private:
             }
             if (!To)
                 continue;
-            if (E.Press) {
-                FEffectPending = true;
-                QCoreApplication::postEvent(this, new QEvent(AfterEffect()), Qt::LowEventPriority);
-            }
+            if (E.Press)
+                AwaitEffect();
             QCoreApplication::sendEvent(To, E.Clone.get());
         }
     }
@@ -774,6 +789,9 @@ private:
     uint64_t FSeq = 0;
     // A key went on whose posted events have not all been handled.
     bool FEffectPending = false;
+    // The event that ends the wait was posted once the key had been
+    // handled (rather than as it went on).
+    bool FAfterKey = false;
     // A key sent again through the X server that Qt has not yet read, and
     // whether it has come back.
     bool FSending = false;

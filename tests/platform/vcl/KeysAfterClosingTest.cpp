@@ -93,6 +93,15 @@ template <typename Condition> bool SettleUntil(Condition Done)
     return Done();
 }
 
+// Runs the program's events until what the keys typed so far posted has
+// been handled, and the window layer has seen that it has: a key typed next
+// is no key read in one go with theirs, which would wait for that.
+void SettleKeys()
+{
+    for (int I = 0; I < 3; ++I)
+        SimulatedInput::Settle();
+}
+
 class AnswerForm : public TForm
 {
 public:
@@ -190,9 +199,7 @@ protected:
         Application->SetMainForm(&Main);
         Main.Show();
         ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
-        // What the keys of the tests before posted is done with: a key
-        // typed next is no key read in one go with theirs.
-        SimulatedInput::Settle();
+        SettleKeys();
     }
 
     void TearDown() override
@@ -362,7 +369,7 @@ TEST_F(KeysAfterClosing, KeysTypedAsAWindowClosesDoInTheWindowUnderItWhatTheyDoT
                     EXPECT_EQ(std::count(Main.Up.begin(), Main.Up.end(), Key), 0) << Key;
             }
             Main.CloseMenus();
-            SimulatedInput::Settle();
+            SettleKeys();
             // Nothing is left waiting: a key typed now reaches the main
             // window at once.
             Main.Edit->SetText("");
@@ -614,14 +621,13 @@ TEST_F(KeysAsAWindowOpens, KeysTypedAsAWindowOpensGoToItInTheOrderTyped)
         EXPECT_EQ(UnderEdit, "");
         EXPECT_EQ(Main.Edit->Text(), "");
         Main.CloseMenus();
-        SimulatedInput::Settle();
+        SettleKeys();
         ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
         // Nothing is left waiting: a key typed now reaches the main window
         // at once.
         TypeInto(Main.Widget()->windowHandle(), {X});
         EXPECT_EQ(Main.Edit->Text(), "x");
-        // A key typed in one go with it would wait for what it posted.
-        SimulatedInput::Settle();
+        SettleKeys();
     }
 }
 

@@ -284,7 +284,9 @@ public:
     void Shown(QWindow *W)
     {
         TakeUnread();
-        if (W->modality() == Qt::NonModal && MayHoldKeys(W) && W != QGuiApplication::focusWindow())
+        // A window a key opens, not one the program shows of itself.
+        if ((FEffectPending || !FQueue.empty()) && W->modality() == Qt::NonModal &&
+            MayHoldKeys(W) && W != QGuiApplication::focusWindow())
             if (QWidget *Widget = WidgetOf(W);
                 Widget && !Widget->testAttribute(Qt::WA_ShowWithoutActivating)) {
                 FExpected = W;

@@ -657,8 +657,11 @@ private:
     // the keys as it is.
     void GiveOn()
     {
+        // Text typed into an edit goes on in one run, with nothing else
+        // between its keys.
+        bool Typing = false;
         while (!FQueue.empty()) {
-            if (FEffectPending)
+            if (FEffectPending && !(Typing && Typed(FQueue.front())))
                 return;
             if (FSending) {
                 // The key sent again has come back and Qt has not read it:
@@ -734,8 +737,36 @@ private:
                 continue;
             if (E.Press)
                 AwaitEffect();
+            const QWindow *Modal = QGuiApplication::modalWindow();
+            const QWindow *Focus = QGuiApplication::focusWindow();
+            const QWidget *Menu = QApplication::activePopupWidget();
+            QPointer<QWidget> Into = To;
             QCoreApplication::sendEvent(To, E.Clone.get());
+            // The run goes on while the key typed text into the control
+            // with the focus and no window opened or closed.
+            Typing = (!E.Press || Typed(E)) && Into && Into == QApplication::focusWidget() &&
+                     TakesText(Into) && Modal == QGuiApplication::modalWindow() &&
+                     Focus == QGuiApplication::focusWindow() &&
+                     Menu == QApplication::activePopupWidget();
         }
+    }
+
+    // A key that types a character, with no Ctrl, Alt or Meta: in an edit
+    // it types, and posts nothing that opens a window.
+    static bool Typed(const Entry &E)
+    {
+        if (!E.Clone || !E.Press)
+            return !E.Press && E.Clone;
+        const auto *Key = static_cast<const QKeyEvent *>(E.Clone.get());
+        return Key->text().size() == 1 && Key->text().at(0).isPrint() &&
+               !(Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+
+    // Whether W is a control that takes typed text.
+    static bool TakesText(const QWidget *W)
+    {
+        return W->inherits("QLineEdit") || W->inherits("QTextEdit") ||
+               W->inherits("QPlainTextEdit") || W->inherits("QAbstractSpinBox");
     }
 
     // Gives T the keys at the X server, if it has not them yet, as soon as

@@ -497,11 +497,16 @@ private:
 
     Decision Decide(QWindow *W, const QKeyEvent *Key)
     {
-        if (!FTaken.empty() &&
-            std::find_if(FTaken.begin(), FTaken.end(), [Stamp = StampOf(Key)](const Unread &U) {
-                return StampOf(U.Key) == Stamp;
-            }) != FTaken.end())
-            return Decision::Taken;
+        // Keys typed within one millisecond may look the same: Qt reads them
+        // in the order typed, so this one is the first not yet read.
+        if (!FTaken.empty()) {
+            const KeyStamp Stamp = StampOf(Key);
+            auto Same = [&Stamp](const Unread &U) { return StampOf(U.Key) == Stamp; };
+            const auto Taken = std::find_if(FTaken.begin(), FTaken.end(), Same);
+            const auto Given = std::find_if(FUnread.begin(), FUnread.end(), Same);
+            if (Taken != FTaken.end() && (Given == FUnread.end() || Taken->Seq < Given->Seq))
+                return Decision::Taken;
+        }
         if (Key->type() == QEvent::KeyRelease)
             return HeldDown(DownIdOf(Key)) ? Decision::Wait : Decision::Pass;
         if (!FQueue.empty() || FEffectPending || FSending)
@@ -583,8 +588,12 @@ private:
         Taken.swap(FUnread);
         for (const Unread &U : Taken) {
             const bool Press = (U.Key.response_type & 0x7f) == XCB_KEY_PRESS;
-            if (!Press && !HeldDown(U.Key.detail))
+            if (!Press && !HeldDown(U.Key.detail)) {
+                // Still on its way to Qt, noted so that it is told from a
+                // taken key that looks the same.
+                FUnread.push_back(U);
                 continue;
+            }
             if (FTaken.size() >= LongestBurst)
                 FTaken.erase(FTaken.begin());
             FTaken.push_back(U);

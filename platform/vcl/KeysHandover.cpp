@@ -7,6 +7,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -136,15 +138,6 @@ QWindow *WindowOfId(xcb_window_t Id)
     return nullptr;
 }
 
-// The window of the program that has the keys now, else the one that is
-// to have them.
-QWindow *WindowWithKeys()
-{
-    if (QWindow *Focus = QGuiApplication::focusWindow(); Usable(Focus, nullptr))
-        return Focus;
-    return WindowUnder(nullptr);
-}
-
 // Whether a modal window keeps the keys from W: one that is neither W nor
 // a window W stands over.
 bool Blocked(const QWindow *W)
@@ -156,31 +149,85 @@ bool Blocked(const QWindow *W)
     return Modal != nullptr;
 }
 
-// Keys the window system gives a window of the program as another opens
-// over it, and one that has gone. A modal window that shows keeps the keys
-// from the windows under it, but the window system gives them the keys
-// until the window manager hands them to the new window, late on a busy
-// machine: Qt would drop every key typed meanwhile (the digits of a value
-// typed as its dialog opens), before any filter of its own sees it. Such a
-// key, and every key after it while one waits, is held here as the window
-// system sent it, until the modal window has the keys at the X server (the
-// program gives them to it as soon as it is on the screen, rather than
-// wait for the window manager), and then sent again by the X server to
-// that window, in the order typed, so that Qt reads each as a key typed
-// there.
-// Qt reads the keys some time after the window system sent them, and a key
-// among them may open the window: the keys given to Qt are noted until it
-// has read them, and those for a window a modal window keeps them from
-// once it shows (Qt has not read them, and will drop them) are held too.
-// A key waits a second at most: then it goes to the window with the keys,
-// where Qt takes it or drops it as it did before. A key the window system
-// gave a window that has gone since (typed while the program was busy
-// closing it, before the keys were handed on) goes to the window that has
-// the keys when the program reads it, as keys typed ahead do: Qt would drop
-// it with the window.
-class KeysTypedAhead : public QObject, public QAbstractNativeEventFilter
+// The widget whose window W is: looked up by its id, not by a walk through
+// every window of the program.
+QWidget *WidgetOf(const QWindow *W)
+{
+    if (!W || !W->handle())
+        return nullptr;
+    QWidget *Widget = QWidget::find(W->winId());
+    return Widget && Widget->windowHandle() == W ? Widget : nullptr;
+}
+
+// A key as the window system tells it: whether it went down or up, the
+// key, and when; the same for a key of Qt's and the window system's event
+// it came from.
+struct KeyStamp
+{
+    uint8_t Kind = 0;
+    uint32_t Code = 0;
+    uint32_t Time = 0;
+
+    bool operator==(const KeyStamp &) const = default;
+};
+
+KeyStamp StampOf(const xcb_key_press_event_t &Key)
+{
+    return {static_cast<uint8_t>(Key.response_type & 0x7f), Key.detail, Key.time};
+}
+
+KeyStamp StampOf(const QKeyEvent *Key)
+{
+    return {
+        static_cast<uint8_t>(Key->type() == QEvent::KeyRelease ? XCB_KEY_RELEASE : XCB_KEY_PRESS),
+        Key->nativeScanCode(), static_cast<uint32_t>(Key->timestamp())};
+}
+
+// A key the same on its press and its release.
+quint32 DownIdOf(const QKeyEvent *Key)
+{
+    return Key->nativeScanCode() ? Key->nativeScanCode() : quint32(Key->key());
+}
+
+// The keys typed, in one order. A key that reaches the program goes on at
+// once where nothing is waiting and the window it reaches is the one that
+// is to have the keys; else it waits in the queue, with every key typed
+// after it, and each goes on, in the order typed, once the keys before it
+// have had their effect: the events the key before posted have been
+// handled, and the window with the keys then (a window a key opened, once
+// it shows; the window under one a key closed, once that has gone; an open
+// menu) is ready for it. So a key typed for a window that is opening never
+// reaches the window under it, and a value typed as it opens arrives
+// whole. A key waits a second at most, then goes to the window with the
+// keys as it is.
+// Under X, Qt reads a burst of the window system's keys at once and drops
+// a key for a window a modal window keeps keys from, or for one that has
+// gone, before any filter of its own sees it: every key is seen here first,
+// as the window system sent it (nativeEventFilter). One Qt is to drop, or
+// one typed while keys wait, is taken and waits as the window system sent
+// it; once its turn comes it is sent again by the X server to the window
+// with the keys, marked as the program's own, so that Qt reads it as a key
+// typed there. The keys given to Qt are noted until Qt has read them: when
+// a window shows or one waits, those Qt has not yet read are taken as well,
+// and Qt's own delivery of them is let pass unseen.
+// Keys Qt does read reach their window first (eventFilter): one that is to
+// wait is kept from the window's shortcuts and from the window, and waits
+// as Qt made it, to be given to the control with the focus in the window
+// with the keys.
+class KeyOrder : public QObject, public QAbstractNativeEventFilter
 {
 public:
+    explicit KeyOrder(std::function<bool(const QWidget *)> Closing) : FClosing(std::move(Closing))
+    {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *Now) {
+            if (Now && Now == FExpected)
+                FExpected = nullptr;
+            if (!FQueue.empty())
+                GiveOnSoon(0);
+        });
+    }
+
+    // The window system's events, before Qt reads them.
     bool nativeEventFilter(const QByteArray &Type, void *Message, qintptr *) override
     {
         if (Type != "xcb_generic_event_t")
@@ -191,264 +238,70 @@ public:
             return false;
         // A key release has the same layout.
         auto *Key = reinterpret_cast<xcb_key_press_event_t *>(Event);
-        // A key sent again comes back from the window system as a key sent
-        // by a program.
-        if ((Event->response_type & 0x80) && FSentAgain > 0) {
-            if (--FSentAgain == 0 && !FHeld.empty())
+        if (Event->response_type & 0x80) {
+            // A key sent again, come back: Qt reads it next, or drops it
+            // (where a dead key waits for the next, or its window went).
+            if ((Key->state & SentAgainMark) && FSending) {
+                FSentBack = true;
                 GiveOnSoon(0);
+            }
             return false;
         }
-        QWindow *To = QGuiApplication::focusWindow();
-        if (!To)
-            To = WindowOfId(Key->event);
-        const bool Kept = To && QGuiApplication::modalWindow() &&
-                          !QApplication::activePopupWidget() && Blocked(To);
-        if (Kept)
-            TakeUnread();
-        if (!Kept && FHeld.empty() && FSentAgain == 0) {
-            // No key waits, and no modal window keeps the keys from the
-            // window they are for: the key goes where the window system
-            // sent it, and is noted until Qt has read it.
-            if (FUnread.size() >= 64)
-                FUnread.erase(FUnread.begin());
-            FUnread.push_back({*Key, To});
-            return ReaddressFromGone(Key);
+        const uint64_t Seq = ++FSeq;
+        const bool Press = Kind == XCB_KEY_PRESS;
+        // A key goes up where it went down: the release of a key whose
+        // press went on is left to Qt.
+        if (!Press && !HeldDown(Key->detail)) {
+            Note({Seq, *Key});
+            return false;
         }
-        return Hold(*Key);
-    }
-
-    // Qt has read a key of the window system: it and the keys before it are
-    // no longer on their way.
-    void Read(const QKeyEvent *Key)
-    {
-        const uint8_t Kind = Key->type() == QEvent::KeyRelease ? XCB_KEY_RELEASE : XCB_KEY_PRESS;
-        for (auto It = FUnread.begin(); It != FUnread.end(); ++It)
-            if ((It->Key.response_type & 0x7f) == Kind && It->Key.detail == Key->nativeScanCode() &&
-                It->Key.time == static_cast<xcb_timestamp_t>(Key->timestamp())) {
-                FUnread.erase(FUnread.begin(), It + 1);
-                return;
-            }
-    }
-
-    bool HasUnread() const { return !FUnread.empty(); }
-
-    // A modal window shows: the keys that Qt has not yet read, for a window
-    // it now keeps them from, are held, to go to it once it has the keys.
-    void TakeUnread()
-    {
-        if (FUnread.empty())
-            return;
-        std::vector<Unread> Taken;
-        for (Unread &U : FUnread)
-            if (U.To && Blocked(U.To))
-                Taken.push_back(std::move(U));
-        FUnread.clear();
-        if (Taken.empty())
-            return;
-        // Before the keys already held, which came after them.
-        std::deque<xcb_key_press_event_t> Later;
-        Later.swap(FHeld);
-        for (const Unread &U : Taken)
-            Hold(U.Key);
-        for (const xcb_key_press_event_t &K : Later)
-            FHeld.push_back(K);
-    }
-
-protected:
-    void timerEvent(QTimerEvent *Event) override
-    {
-        if (Event->timerId() != FTimer)
-            return;
-        killTimer(FTimer);
-        FTimer = 0;
-        GiveOn();
-    }
-
-private:
-    // How long a key waits at most, in milliseconds.
-    static constexpr qint64 LongestWait = 1000;
-
-    // A key Qt has not yet read, and the window it is for.
-    struct Unread
-    {
-        xcb_key_press_event_t Key;
-        QPointer<QWindow> To;
-    };
-
-    // Holds Key; whether it was held. A key goes up where it went down: the
-    // release of a key whose press was not held (the key that opened the
-    // window) is left to Qt, which gives it to the window it was typed in
-    // or, as a modal window keeps that one from keys, to none.
-    bool Hold(const xcb_key_press_event_t &Key)
-    {
-        if ((Key.response_type & 0x7f) == XCB_KEY_RELEASE) {
-            auto It = std::find(FDown.begin(), FDown.end(), Key.detail);
-            if (It == FDown.end())
+        if (FQueue.empty()) {
+            QWindow *Source = WindowOfId(Key->event);
+            QWindow *To = QGuiApplication::focusWindow();
+            if (!To)
+                To = Source;
+            const bool Dropped =
+                !Source || !To || (Blocked(To) && !QApplication::activePopupWidget());
+            if (!Dropped) {
+                Note({Seq, *Key});
                 return false;
-            FDown.erase(It);
-        } else {
-            if (FDown.size() >= 64)
-                FDown.erase(FDown.begin());
-            FDown.push_back(Key.detail);
+            }
+            TakeUnread();
         }
-        if (FHeld.empty())
-            FSince.start();
-        FHeld.push_back(Key);
-        GiveOnSoon(0);
+        Entry E;
+        E.Seq = Seq;
+        E.Raw = *Key;
+        E.HasRaw = true;
+        E.Press = Press;
+        E.DownId = Key->detail;
+        Wait(std::move(E));
         return true;
     }
 
-    static bool ReaddressFromGone(xcb_key_press_event_t *Key)
+    // A window of the program has shown: the keys Qt has not yet read may
+    // be for the window under it, which Qt may drop, or for a window they
+    // were not typed for.
+    void Shown(QWindow *W)
     {
-        if (QWindow *W = WindowOfId(Key->event); W && W->isVisible())
-            return false;
-        if (QWindow *Now = WindowWithKeys()) {
-            Key->event = static_cast<xcb_window_t>(Now->winId());
-            Key->child = XCB_NONE;
-        }
-        return false;
+        TakeUnread();
+        // A window a key opens, not one the program shows of itself.
+        if ((FEffectPending || !FQueue.empty()) && W->modality() == Qt::NonModal &&
+            MayHoldKeys(W) && W != QGuiApplication::focusWindow())
+            if (QWidget *Widget = WidgetOf(W);
+                Widget && !Widget->testAttribute(Qt::WA_ShowWithoutActivating)) {
+                FExpected = W;
+                FExpectedSince.start();
+            }
+        if (!FQueue.empty())
+            GiveOnSoon(0);
     }
 
-    void GiveOnSoon(int Milliseconds)
+    void Hidden(QWindow *W)
     {
-        if (!FTimer)
-            FTimer = startTimer(Milliseconds);
-    }
-
-    void GiveOn()
-    {
-        xcb_connection_t *C = XConnection();
-        if (!C) {
-            FHeld.clear();
-            FSentAgain = 0;
-            return;
-        }
-        // The keys sent again before these come back first; should the
-        // window system not send them (their window gone), the wait ends.
-        if (FSentAgain > 0) {
-            if (!FSentSince.hasExpired(LongestWait)) {
-                GiveOnSoon(5);
-                return;
-            }
-            FSentAgain = 0;
-        }
-        if (FHeld.empty())
-            return;
-        QWindow *Modal = QGuiApplication::modalWindow();
-        if (Modal && !QApplication::activePopupWidget() && !FSince.hasExpired(LongestWait)) {
-            if (!MayHoldKeys(Modal) || !Modal->isVisible() || !Modal->handle()) {
-                GiveOnSoon(5);
-                return;
-            }
-            // The keys go once the modal window has them at the X server,
-            // which serves the program alone from that look until the keys
-            // are sent: the window manager, which may not yet have given it
-            // the keys, cannot take them elsewhere meanwhile, and Qt, which
-            // reads the change of keys before the keys sent after it, gives
-            // the keys to that window. The program gives it the keys itself
-            // as soon as it is on the screen.
-            const auto Id = static_cast<xcb_window_t>(Modal->winId());
-            const bool Held = HeldFor();
-            if (!Held)
-                xcb_grab_server(C);
-            if (!HasKeys(C, Id)) {
-                // Refused while the window is not yet on the screen.
-                std::free(
-                    xcb_request_check(C, xcb_set_input_focus_checked(C, XCB_INPUT_FOCUS_PARENT, Id,
-                                                                     XCB_CURRENT_TIME)));
-            }
-            if (!HasKeys(C, Id)) {
-                if (!Held) {
-                    xcb_ungrab_server(C);
-                    xcb_flush(C);
-                }
-                GiveOnSoon(5);
-                return;
-            }
-            SendAgain(C, Id, !Held);
-            return;
-        }
-        // No modal window keeps the keys from the window with the keys, or
-        // the keys have waited long enough: they go to the window with the
-        // keys.
-        QWindow *Focus = QGuiApplication::focusWindow();
-        QWindow *To = Focus && Focus->handle() ? Focus : WindowWithKeys();
-        if (!To || !To->handle()) {
-            FHeld.clear();
-            return;
-        }
-        SendAgain(C, static_cast<xcb_window_t>(To->winId()), false);
-    }
-
-    // Whether Id has the keys at the X server.
-    static bool HasKeys(xcb_connection_t *C, xcb_window_t Id)
-    {
-        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> Focus(
-            xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr), &std::free);
-        return Focus && Focus->focus == Id;
-    }
-
-    // Has the X server send the held keys again to Id, in the order typed,
-    // and lets the server go when told.
-    void SendAgain(xcb_connection_t *C, xcb_window_t Id, bool LetGo)
-    {
-        std::vector<xcb_void_cookie_t> Cookies;
-        for (xcb_key_press_event_t Key : FHeld) {
-            Key.event = Id;
-            Key.child = XCB_NONE;
-            Key.response_type &= 0x7f;
-            Cookies.push_back(xcb_send_event_checked(C, 0, Id, XCB_EVENT_MASK_NO_EVENT,
-                                                     reinterpret_cast<const char *>(&Key)));
-        }
-        if (LetGo)
-            xcb_ungrab_server(C);
-        FSentAgain += static_cast<int>(FHeld.size());
-        FHeld.clear();
-        FSentSince.start();
-        for (const xcb_void_cookie_t Cookie : Cookies)
-            if (xcb_generic_error_t *Error = xcb_request_check(C, Cookie)) {
-                std::free(Error);
-                --FSentAgain;
-            }
-        if (FSentAgain > 0)
-            GiveOnSoon(5);
-    }
-
-    // The keys held, as the window system sent them, in the order typed.
-    std::deque<xcb_key_press_event_t> FHeld;
-    // The keys held whose releases are not yet held.
-    std::vector<uint8_t> FDown;
-    // The keys given to Qt that it has not yet read, in the order typed.
-    std::vector<Unread> FUnread;
-    QElapsedTimer FSince;
-    // The keys sent again that have not yet come back.
-    int FSentAgain = 0;
-    QElapsedTimer FSentSince;
-    int FTimer = 0;
-};
-
-// Installed once, for the program's life.
-KeysTypedAhead *TypedAhead = nullptr;
-
-// Keys that reach a window as it closes, or the window under it before Qt
-// has taken that one for the active window. Typed in the same burst as the
-// key that closes a window, a key reaches the program addressed to the
-// closing window: a modal form whose result is set, which would take it
-// before it goes, or a window already hidden, which drops it. Such a key,
-// and every key after it while one waits, is given on from the event loop,
-// once the closing window has gone, to the window with the keys then, in
-// the order typed; a key never waits for any other window, so a key that
-// opens a window with a loop of its own (a dialog) leaves the keys after
-// it to be given on from that loop, to that window. A key addressed to a
-// window that shows before Qt has taken it for the active window (its
-// activation still on its way) makes it the active one first: its
-// shortcuts and the menu bar's letters answer only in the active window.
-class KeysOnTheirWay : public QObject
-{
-public:
-    explicit KeysOnTheirWay(std::function<bool(const QWidget *)> Closing)
-        : FClosing(std::move(Closing))
-    {
+        if (W == FExpected)
+            FExpected = nullptr;
+        if (!FQueue.empty())
+            GiveOnSoon(0);
     }
 
 protected:
@@ -460,43 +313,74 @@ protected:
             !Event->spontaneous() || !Watched->isWindowType())
             return false;
         auto *W = static_cast<QWindow *>(Watched);
-        if (TypedAhead && TypedAhead->HasUnread())
-            TypedAhead->Read(static_cast<QKeyEvent *>(Event));
-        if (FWaiting.empty() && !Leaving(W)) {
-            if (Type == QEvent::ShortcutOverride)
-                TakeForActive(W);
-            else if (Type == QEvent::KeyRelease)
-                std::erase_if(FDown, [Id = KeyId(static_cast<QKeyEvent *>(Event))](const Down &D) {
-                    return D.Id == Id && !D.UpWaits;
-                });
+        auto *Key = static_cast<QKeyEvent *>(Event);
+        // A key sent again comes to the window Qt has given the keys: it
+        // goes there.
+        if (Key->nativeModifiers() & SentAgainMark) {
+            FSending = false;
+            FSentBack = false;
+            if (Type != QEvent::KeyRelease)
+                Passed(W, Key);
+            else if (!FQueue.empty())
+                GiveOnSoon(0);
             return false;
         }
-        // The closing window's shortcuts do not see it: accepted here, the
-        // key comes on to its window as a key press, and waits there.
+        // Qt sends a press first to the window's shortcuts (its override),
+        // then, unless a shortcut took it, to the window: the press goes
+        // the same way both times.
+        Decision D;
+        if (Type == QEvent::KeyPress && FOverride.Valid && FOverride.Stamp == StampOf(Key) &&
+            FOverride.Key == Key->key())
+            D = FOverride.D;
+        else
+            D = Decide(W, Key);
+        FOverride = {};
         if (Type == QEvent::ShortcutOverride) {
+            if (D == Decision::Pass) {
+                Passed(W, Key);
+                FOverride = {true, StampOf(Key), Key->key(), D};
+                return false;
+            }
+            // Kept from the shortcuts: the press comes on to its window,
+            // and waits there.
+            FOverride = {true, StampOf(Key), Key->key(), D};
             Event->accept();
             return true;
         }
-        // A key goes up where it went down: the release of the key that
-        // closed the window goes to that window, as before, never alone to
-        // the window under it.
-        const quint32 Id = KeyId(static_cast<QKeyEvent *>(Event));
-        if (Type == QEvent::KeyPress) {
-            // A release the window system never sent leaves its press here:
-            // the oldest go.
-            if (FDown.size() >= 64)
-                FDown.erase(FDown.begin());
-            FDown.push_back({Id, nullptr, false});
-        } else {
-            auto It = std::find_if(FDown.begin(), FDown.end(),
-                                   [Id](const Down &D) { return D.Id == Id && !D.UpWaits; });
-            if (It == FDown.end())
-                return false;
-            It->UpWaits = true;
+        switch (D) {
+        case Decision::Pass:
+            if (Type == QEvent::KeyPress)
+                Passed(W, Key);
+            else
+                Read(StampOf(Key));
+            return false;
+        case Decision::Taken:
+            // Taken before Qt read it: waiting already, as the window
+            // system sent it. Qt's reading of it is kept, to go as read.
+            for (Entry &E : FQueue)
+                if (E.HasRaw && StampOf(E.Raw) == StampOf(Key) && !E.Clone) {
+                    E.Clone.reset(Key->clone());
+                    break;
+                }
+            ForgetTaken(StampOf(Key));
+            return true;
+        case Decision::Wait:
+            break;
         }
-        FWaiting.push_back({std::unique_ptr<QEvent>(Event->clone()), W, QElapsedTimer()});
-        FWaiting.back().Since.start();
-        GiveOnSoon(0);
+        Entry E;
+        if (const auto U = Read(StampOf(Key))) {
+            E.Seq = U->Seq;
+            E.Raw = U->Key;
+            E.HasRaw = true;
+        } else {
+            E.Seq = ++FSeq;
+        }
+        E.Clone.reset(Key->clone());
+        E.Press = Type == QEvent::KeyPress;
+        E.DownId = DownIdOf(Key);
+        // The keys after it that Qt has not yet read wait behind it.
+        TakeUnread();
+        Wait(std::move(E));
         return true;
     }
 
@@ -509,41 +393,70 @@ protected:
         GiveOn();
     }
 
-private:
-    // How long a key waits at most for the window it was addressed to to
-    // finish closing, in milliseconds: a form that asks something as it
-    // closes keeps it from going for as long as the user takes.
-    static constexpr qint64 LongestWait = 1000;
-
-    // A key the same on its press and its release.
-    static quint32 KeyId(const QKeyEvent *Key)
+    // The events the last key posted have been handled.
+    void customEvent(QEvent *Event) override
     {
-        return Key->nativeScanCode() ? Key->nativeScanCode() : quint32(Key->key());
+        if (Event->type() != AfterEffect())
+            return;
+        // Posted as the key went on, before it was handled: the events it
+        // posted come after this one, and the key is done with once they
+        // are.
+        if (!FAfterKey) {
+            FAfterKey = true;
+            QCoreApplication::postEvent(this, new QEvent(AfterEffect()));
+            return;
+        }
+        FEffectPending = false;
+        if (!FQueue.empty())
+            GiveOn();
     }
 
-    // A key whose press waited, and the control it went to.
-    struct Down
-    {
-        quint32 Id;
-        QPointer<QWidget> To;
-        bool UpWaits;
-    };
+private:
+    // How long a key waits at most, in milliseconds.
+    static constexpr qint64 LongestWait = 1000;
+    // How many keys of one burst are kept track of at most, until Qt reads
+    // them: a key that Qt never reads (one it dropped while nothing
+    // waited) is forgotten once a later one is read, or once this many
+    // come after it.
+    static constexpr size_t LongestBurst = 4096;
+    // The mark of a key the program had the X server send again, in a bit
+    // of the key's state that the X server leaves unused.
+    static constexpr uint16_t SentAgainMark = 0x8000;
 
-    struct Waiting
+    enum class Decision { Pass, Wait, Taken };
+
+    struct Entry
     {
-        std::unique_ptr<QEvent> Key;
-        QPointer<QWindow> To;
+        uint64_t Seq = 0;
+        // The window system's event, where the key came from one.
+        xcb_key_press_event_t Raw{};
+        bool HasRaw = false;
+        // Qt's key, where Qt read it.
+        std::unique_ptr<QEvent> Clone;
+        bool Press = true;
+        quint32 DownId = 0;
         QElapsedTimer Since;
     };
 
-    // The widget whose window W is: looked up by its id, not by a walk
-    // through every window of the program.
-    static QWidget *WidgetOf(const QWindow *W)
+    // A key given to Qt that it has not yet read.
+    struct Unread
     {
-        if (!W || !W->handle())
-            return nullptr;
-        QWidget *Widget = QWidget::find(W->winId());
-        return Widget && Widget->windowHandle() == W ? Widget : nullptr;
+        uint64_t Seq;
+        xcb_key_press_event_t Key;
+    };
+
+    struct Override
+    {
+        bool Valid = false;
+        KeyStamp Stamp;
+        int Key = 0;
+        Decision D = Decision::Pass;
+    };
+
+    static QEvent::Type AfterEffect()
+    {
+        static const auto Type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return Type;
     }
 
     // Only a modal window closes with keys on their way to it (a form whose
@@ -557,107 +470,381 @@ private:
         return Widget && Widget->isVisible() && FClosing && FClosing(Widget);
     }
 
-    // Whether W is a window of its own that has gone or is going.
-    bool Leaving(const QWindow *W) const
+    // The window that is to have the keys once the keys before have had
+    // their effect: the modal window showing (the one under it, once it has
+    // gone, where it is closing), else a window that has shown and is to
+    // take the keys, else the window with the keys, else the one under it.
+    QWindow *Target() const
     {
-        if (W->isVisible() && !QGuiApplication::modalWindow())
-            return false;
-        if (!MayHoldKeys(W) || QApplication::activePopupWidget())
-            return false;
-        return !W->isVisible() || Closing(W);
+        if (QWindow *Modal = QGuiApplication::modalWindow()) {
+            if (Usable(Modal, nullptr) && !Closing(Modal))
+                return Modal;
+            if (!FExpected || Blocked(FExpected))
+                return WindowUnder(Modal);
+        }
+        if (FExpected && Usable(FExpected, nullptr) && !Blocked(FExpected) &&
+            !FExpectedSince.hasExpired(LongestWait))
+            return FExpected;
+        if (QWindow *Focus = QGuiApplication::focusWindow();
+            Usable(Focus, nullptr) && !Closing(Focus) && !Blocked(Focus))
+            return Focus;
+        return WindowUnder(nullptr);
     }
 
-    // Makes W, a window that shows and that the window system gave the
-    // keys, the active one, where Qt has not yet heard of its activation.
-    static void TakeForActive(QWindow *W)
+    // Whether T may be given keys now: it shows, is not closing and no
+    // modal window keeps keys from it.
+    bool Ready(const QWindow *T) const { return T && T->isVisible() && !Closing(T) && !Blocked(T); }
+
+    Decision Decide(QWindow *W, const QKeyEvent *Key)
     {
-        // Nearly every key reaches the active window.
+        // Keys typed within one millisecond may look the same: Qt reads them
+        // in the order typed, so this one is the first not yet read.
+        if (!FTaken.empty()) {
+            const KeyStamp Stamp = StampOf(Key);
+            auto Same = [&Stamp](const Unread &U) { return StampOf(U.Key) == Stamp; };
+            const auto Taken = std::find_if(FTaken.begin(), FTaken.end(), Same);
+            const auto Given = std::find_if(FUnread.begin(), FUnread.end(), Same);
+            if (Taken != FTaken.end() && (Given == FUnread.end() || Taken->Seq < Given->Seq))
+                return Decision::Taken;
+        }
+        if (Key->type() == QEvent::KeyRelease)
+            return HeldDown(DownIdOf(Key)) ? Decision::Wait : Decision::Pass;
+        if (!FQueue.empty() || FEffectPending || FSending)
+            return Decision::Wait;
+        // An open menu takes the keys of every window of the program.
+        if (QApplication::activePopupWidget())
+            return Decision::Pass;
+        QWindow *T = Target();
+        return W == T && Ready(T) ? Decision::Pass : Decision::Wait;
+    }
+
+    // A press has gone on to W: the keys after it wait until the events it
+    // posts have been handled. A window that shows before Qt has taken it
+    // for the active one is made the active one first: its shortcuts and
+    // menu letters answer only there.
+    void Passed(QWindow *W, const QKeyEvent *Key)
+    {
+        Read(StampOf(Key));
         if (const QWidget *Active = QApplication::activeWindow();
-            Active && Active->windowHandle() == W)
+            (!Active || Active->windowHandle() != W) && !QApplication::activePopupWidget() &&
+            Usable(W, nullptr) && !Blocked(W))
+            if (QWidget *Widget = WidgetOf(W))
+                QApplication::setActiveWindow(Widget);
+        AwaitEffect();
+    }
+
+    // The keys after the one going on now wait until it has been handled
+    // and the events it posted have been: the event posted here comes
+    // before those, and posts another, which comes after them.
+    void AwaitEffect()
+    {
+        if (FEffectPending)
             return;
-        if (QApplication::activePopupWidget() || !Usable(W, nullptr) || Blocked(W))
-            return;
-        QWidget *Widget = WidgetOf(W);
-        if (Widget && QApplication::activeWindow() != Widget)
-            QApplication::setActiveWindow(Widget);
+        FEffectPending = true;
+        FAfterKey = false;
+        QCoreApplication::postEvent(this, new QEvent(AfterEffect()));
     }
 
-    // The window a waiting key goes to: the window with the keys, once the
-    // window it was addressed to has gone.
-    QWidget *WindowFor(const Waiting &Key) const
+    // Notes a key given to Qt, until Qt reads it.
+    void Note(Unread U)
     {
-        QWindow *Focus = QGuiApplication::focusWindow();
-        QWindow *To = nullptr;
-        if (Usable(Key.To, nullptr) && !Closing(Key.To) && !Blocked(Key.To))
-            To = Key.To;
-        else if (Usable(Focus, Key.To) && !Closing(Focus) && !Blocked(Focus))
-            To = Focus;
-        else
-            To = WindowUnder(Key.To);
-        return To && !Closing(To) ? WidgetOf(To) : nullptr;
+        if (FUnread.size() >= LongestBurst)
+            FUnread.erase(FUnread.begin());
+        FUnread.push_back(U);
     }
 
-    void GiveOnSoon(int Milliseconds)
+    // Qt has read Stamp: it and the keys before it are no longer on their
+    // way. Its event, if it was noted.
+    std::optional<Unread> Read(const KeyStamp &Stamp)
     {
-        if (!FTimer)
-            FTimer = startTimer(Milliseconds);
+        for (auto It = FUnread.begin(); It != FUnread.end(); ++It)
+            if (StampOf(It->Key) == Stamp) {
+                Unread U = *It;
+                FUnread.erase(FUnread.begin(), It + 1);
+                // Taken keys typed before it that Qt has not read yet it
+                // dropped.
+                std::erase_if(FTaken, [&U](const Unread &T) { return T.Seq < U.Seq; });
+                return U;
+            }
+        return std::nullopt;
     }
 
-    // Gives the waiting keys on, in the order typed. A key whose window is
-    // still closing (its loop not yet left) waits for it to go, a second at
-    // most, and so do the keys after it.
-    void GiveOn()
+    // Qt read a key taken to wait: the taken keys before it it dropped.
+    void ForgetTaken(const KeyStamp &Stamp)
     {
-        while (!FWaiting.empty()) {
-            Waiting &Front = FWaiting.front();
-            const bool Gone = !Front.To || !Closing(Front.To);
-            if (!Gone && !Front.Since.hasExpired(LongestWait)) {
-                GiveOnSoon(5);
+        for (auto It = FTaken.begin(); It != FTaken.end(); ++It)
+            if (StampOf(It->Key) == Stamp) {
+                FTaken.erase(FTaken.begin(), It + 1);
                 return;
             }
-            QWidget *Popup = QApplication::activePopupWidget();
-            QWidget *Window = Popup ? nullptr : WindowFor(Front);
-            if (!Popup && !Window && !Front.Since.hasExpired(LongestWait)) {
-                GiveOnSoon(5);
-                return;
-            }
-            Waiting Key = std::move(Front);
-            FWaiting.pop_front();
-            QWidget *To = Popup;
-            if (Window) {
-                if (QApplication::activeWindow() != Window)
-                    QApplication::setActiveWindow(Window);
-                To = Window->focusWidget() ? Window->focusWidget() : Window;
-            }
-            const quint32 Id = KeyId(static_cast<QKeyEvent *>(Key.Key.get()));
-            if (Key.Key->type() == QEvent::KeyPress) {
-                if (auto It = std::find_if(FDown.begin(), FDown.end(),
-                                           [Id](const Down &D) { return D.Id == Id && !D.To; });
-                    It != FDown.end())
-                    It->To = To;
-            } else if (auto It =
-                           std::find_if(FDown.begin(), FDown.end(),
-                                        [Id](const Down &D) { return D.Id == Id && D.UpWaits; });
-                       It != FDown.end()) {
-                To = It->To;
-                FDown.erase(It);
-            }
-            if (!To)
+    }
+
+    // The keys Qt has not yet read wait, as the window system sent them; Qt
+    // may yet give them to their windows, which lets them pass unseen, or
+    // drop them. Releases whose press went on are left to Qt.
+    void TakeUnread()
+    {
+        std::vector<Unread> Taken;
+        Taken.swap(FUnread);
+        for (const Unread &U : Taken) {
+            const bool Press = (U.Key.response_type & 0x7f) == XCB_KEY_PRESS;
+            if (!Press && !HeldDown(U.Key.detail)) {
+                // Still on its way to Qt, noted so that it is told from a
+                // taken key that looks the same.
+                FUnread.push_back(U);
                 continue;
-            // The keys after this one go on from the loop of a window it
-            // opens, should it open one.
-            if (!FWaiting.empty())
-                GiveOnSoon(0);
-            QCoreApplication::sendEvent(To, Key.Key.get());
+            }
+            if (FTaken.size() >= LongestBurst)
+                FTaken.erase(FTaken.begin());
+            FTaken.push_back(U);
+            Entry E;
+            E.Seq = U.Seq;
+            E.Raw = U.Key;
+            E.HasRaw = true;
+            E.Press = Press;
+            E.DownId = U.Key.detail;
+            Wait(std::move(E));
         }
     }
 
+    bool HeldDown(quint32 Id) const
+    {
+        return std::find(FDown.begin(), FDown.end(), Id) != FDown.end();
+    }
+
+    // Puts E in its place in the queue, in the order typed.
+    void Wait(Entry E)
+    {
+        if (E.Press) {
+            if (!HeldDown(E.DownId)) {
+                if (FDown.size() >= 64)
+                    FDown.erase(FDown.begin());
+                FDown.push_back(E.DownId);
+            }
+        } else {
+            std::erase(FDown, E.DownId);
+        }
+        E.Since.start();
+        auto At = std::upper_bound(FQueue.begin(), FQueue.end(), E.Seq,
+                                   [](uint64_t Seq, const Entry &Q) { return Seq < Q.Seq; });
+        // Waits no longer than the keys already waiting.
+        if (At != FQueue.end())
+            E.Since = At->Since;
+        FQueue.insert(At, std::move(E));
+        GiveOnSoon(0);
+    }
+
+    // Gives the waiting keys on in Milliseconds, or sooner where that was
+    // asked for already.
+    void GiveOnSoon(int Milliseconds)
+    {
+        if (FTimer && FTimerDue.remainingTime() <= Milliseconds)
+            return;
+        if (FTimer)
+            killTimer(FTimer);
+        FTimer = startTimer(Milliseconds);
+        FTimerDue.setRemainingTime(Milliseconds);
+    }
+
+    // The control of Window a key goes to, as Qt gives the window system's
+    // keys: the widget that grabs the keyboard, else an open menu, else the
+    // control with the focus.
+    static QWidget *Receiver(QWidget *Window)
+    {
+        if (QWidget *Grabber = QWidget::keyboardGrabber())
+            return Grabber;
+        if (QWidget *Popup = QApplication::activePopupWidget())
+            return Popup->focusWidget() ? Popup->focusWidget() : Popup;
+        if (!Window)
+            return nullptr;
+        return Window->focusWidget() ? Window->focusWidget() : Window;
+    }
+
+    // Gives the waiting keys on, in the order typed, each once the one
+    // before has had its effect and the window that is to have the keys is
+    // ready for it; a second at most after it was typed, to the window with
+    // the keys as it is.
+    void GiveOn()
+    {
+        // Text typed into an edit goes on in one run, with nothing else
+        // between its keys.
+        bool Typing = false;
+        while (!FQueue.empty()) {
+            if (FEffectPending && !(Typing && Typed(FQueue.front())))
+                return;
+            if (FSending) {
+                // The key sent again has come back and Qt has not read it:
+                // it dropped it.
+                if (!FSentBack && !FSendingSince.hasExpired(LongestWait)) {
+                    GiveOnSoon(5);
+                    return;
+                }
+                FSending = false;
+                FSentBack = false;
+            }
+            Entry &Head = FQueue.front();
+            const bool Late = Head.Since.hasExpired(LongestWait);
+            QWidget *Popup = QApplication::activePopupWidget();
+            QWindow *T = Popup ? nullptr : Target();
+            if (!Popup && !Ready(T)) {
+                if (!Late) {
+                    GiveOnSoon(5);
+                    return;
+                }
+                // Waited long enough: the window with the keys as it is.
+                T = QGuiApplication::modalWindow() ? QGuiApplication::modalWindow()
+                                                   : QGuiApplication::focusWindow();
+            }
+            xcb_connection_t *C = XConnection();
+            // A key Qt has not read goes through the X server, to the
+            // window with the keys there.
+            const bool Again = C && Head.HasRaw && !Head.Clone;
+            if (Again && !Popup && T && !Late && !GiveKeysTo(C, T)) {
+                GiveOnSoon(5);
+                return;
+            }
+            Entry E = std::move(Head);
+            FQueue.pop_front();
+            if (Again) {
+                QWindow *To = Popup ? QGuiApplication::focusWindow() : T;
+                if (!To)
+                    To = QGuiApplication::focusWindow();
+                if (!To || !To->handle())
+                    continue;
+                xcb_key_press_event_t Key = E.Raw;
+                Key.event = static_cast<xcb_window_t>(To->winId());
+                Key.child = XCB_NONE;
+                Key.response_type &= 0x7f;
+                Key.state |= SentAgainMark;
+                xcb_send_event(C, 0, Key.event, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char *>(&Key));
+                xcb_flush(C);
+                FSending = true;
+                FSentBack = false;
+                FSendingSince.start();
+                GiveOnSoon(LongestWait);
+                return;
+            }
+            QWidget *Window = Popup ? nullptr : WidgetOf(T);
+            if (Window && QApplication::activeWindow() != Window)
+                QApplication::setActiveWindow(Window);
+            QWidget *To = Receiver(Window);
+            if (E.Press) {
+                std::erase_if(FPressedTo, [&E](const auto &P) { return P.first == E.DownId; });
+                if (FPressedTo.size() >= 64)
+                    FPressedTo.erase(FPressedTo.begin());
+                FPressedTo.push_back({E.DownId, To});
+            } else if (auto It = std::find_if(FPressedTo.begin(), FPressedTo.end(),
+                                              [&E](const auto &P) { return P.first == E.DownId; });
+                       It != FPressedTo.end()) {
+                // A key goes up where it went down, or nowhere once that
+                // has gone.
+                To = It->second;
+                FPressedTo.erase(It);
+            }
+            if (!To)
+                continue;
+            if (E.Press)
+                AwaitEffect();
+            const QWindow *Modal = QGuiApplication::modalWindow();
+            const QWindow *Focus = QGuiApplication::focusWindow();
+            const QWidget *Menu = QApplication::activePopupWidget();
+            QPointer<QWidget> Into = To;
+            QCoreApplication::sendEvent(To, E.Clone.get());
+            // The run goes on while the key typed text into the control
+            // with the focus and no window opened or closed.
+            Typing = (!E.Press || Typed(E)) && Into && Into == QApplication::focusWidget() &&
+                     TakesText(Into) && Modal == QGuiApplication::modalWindow() &&
+                     Focus == QGuiApplication::focusWindow() &&
+                     Menu == QApplication::activePopupWidget();
+        }
+    }
+
+    // A key that types a character, with no Ctrl, Alt or Meta: in an edit
+    // it types, and posts nothing that opens a window.
+    static bool Typed(const Entry &E)
+    {
+        if (!E.Clone || !E.Press)
+            return !E.Press && E.Clone;
+        const auto *Key = static_cast<const QKeyEvent *>(E.Clone.get());
+        return Key->text().size() == 1 && Key->text().at(0).isPrint() &&
+               !(Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+
+    // Whether W is a control that takes typed text.
+    static bool TakesText(const QWidget *W)
+    {
+        return W->inherits("QLineEdit") || W->inherits("QTextEdit") ||
+               W->inherits("QPlainTextEdit") || W->inherits("QAbstractSpinBox");
+    }
+
+    // Gives T the keys at the X server, if it has not them yet, as soon as
+    // it is on the screen; whether it has them. The server serves the
+    // program alone from the look until the keys are given: the window
+    // manager, which may not yet have given T the keys, cannot take them
+    // elsewhere meanwhile.
+    static bool GiveKeysTo(xcb_connection_t *C, QWindow *T)
+    {
+        if (!T->handle())
+            return false;
+        const auto Id = static_cast<xcb_window_t>(T->winId());
+        if (QGuiApplication::focusWindow() == T && HasKeys(C, Id))
+            return true;
+        const bool Held = HeldFor();
+        if (!Held)
+            xcb_grab_server(C);
+        if (!HasKeys(C, Id))
+            // Refused while the window is not yet on the screen.
+            std::free(xcb_request_check(
+                C, xcb_set_input_focus_checked(C, XCB_INPUT_FOCUS_PARENT, Id, XCB_CURRENT_TIME)));
+        const bool Has = HasKeys(C, Id);
+        if (!Held) {
+            xcb_ungrab_server(C);
+            xcb_flush(C);
+        }
+        return Has;
+    }
+
+    // Whether Id has the keys at the X server.
+    static bool HasKeys(xcb_connection_t *C, xcb_window_t Id)
+    {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> Focus(
+            xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr), &std::free);
+        return Focus && Focus->focus == Id;
+    }
+
     std::function<bool(const QWidget *)> FClosing;
-    std::deque<Waiting> FWaiting;
-    // The keys whose presses waited and whose releases have not yet gone.
-    std::vector<Down> FDown;
+    // The keys waiting, in the order typed.
+    std::deque<Entry> FQueue;
+    // The keys of the window system given to Qt that it has not yet read.
+    std::vector<Unread> FUnread;
+    // The keys Qt had not yet read when they were taken to wait.
+    std::vector<Unread> FTaken;
+    // The keys whose presses waited and whose releases have not yet.
+    std::vector<quint32> FDown;
+    // The controls the presses given on went to.
+    std::vector<std::pair<quint32, QPointer<QWidget>>> FPressedTo;
+    Override FOverride;
+    // A window that has shown and is to take the keys, until it has them.
+    QPointer<QWindow> FExpected;
+    QElapsedTimer FExpectedSince;
+    uint64_t FSeq = 0;
+    // A key went on whose posted events have not all been handled.
+    bool FEffectPending = false;
+    // The event that ends the wait was posted once the key had been
+    // handled (rather than as it went on).
+    bool FAfterKey = false;
+    // A key sent again through the X server that Qt has not yet read, and
+    // whether it has come back.
+    bool FSending = false;
+    bool FSentBack = false;
+    QElapsedTimer FSendingSince;
     int FTimer = 0;
+    QDeadlineTimer FTimerDue;
 };
+
+// Installed once, for the program's life.
+KeyOrder *Order = nullptr;
 
 // Watches each window of its own of the program from its first showing.
 class KeysHandover : public QObject
@@ -667,14 +854,20 @@ protected:
     {
         if (Event->type() == QEvent::Hide && Watched == HeldFor())
             LetServerGo();
-        if (Event->type() != QEvent::Show || !Watched->isWindowType())
+        if ((Event->type() != QEvent::Show && Event->type() != QEvent::Hide) ||
+            !Watched->isWindowType())
             return false;
         auto *W = static_cast<QWindow *>(Watched);
-        // The keys Qt has not yet read for the windows a modal window now
-        // keeps them from would be lost.
-        if (W->modality() != Qt::NonModal && TypedAhead)
-            TypedAhead->TakeUnread();
-        if (!W->isTopLevel() || W->property(WatchedProperty).toBool())
+        if (!W->isTopLevel())
+            return false;
+        if (Event->type() == QEvent::Hide) {
+            if (Order)
+                Order->Hidden(W);
+            return false;
+        }
+        if (Order)
+            Order->Shown(W);
+        if (W->property(WatchedProperty).toBool())
             return false;
         W->setProperty(WatchedProperty, true);
         // Told before the window leaves the screen, while it still has the
@@ -695,9 +888,8 @@ void InstallKeysHandover(std::function<bool(const QWidget *)> Closing)
     if (!Filter && qApp) {
         Filter = new KeysHandover;
         qApp->installEventFilter(Filter);
-        TypedAhead = new KeysTypedAhead;
-        qApp->installNativeEventFilter(TypedAhead);
-        static KeysOnTheirWay *OnTheirWay = new KeysOnTheirWay(std::move(Closing));
-        qApp->installEventFilter(OnTheirWay);
+        Order = new KeyOrder(std::move(Closing));
+        qApp->installNativeEventFilter(Order);
+        qApp->installEventFilter(Order);
     }
 }

@@ -8,12 +8,14 @@
 #include "dbui/TfrmImportDb.h"
 #include "kq/core/KqIniLine.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TTimer.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TListBox.h"
 #include "platform/vcl/TListView.h"
 #include "platform/vcl/TUpDown.h"
 #include "tests/platform/vcl/WindowTestSupport.h"
 
+#include <chrono>
 #include <functional>
 
 using namespace dbuitest;
@@ -236,4 +238,75 @@ TEST_F(CohortVariableEditor, ImportedValuesAskOnceForYesToAllAndAddTheNewOnes)
                                        "with the label\n\"South\"?"});
     EXPECT_EQ(Lines(), (std::vector<std::string>{"1=North", "2=South", "3=East", "4=West"}));
     EXPECT_TRUE(Editor.Changed());
+}
+
+// Keys read in one go, as a burst typed while the program was busy comes
+// in: the value and label typed after Alt+D go into Enter New Format whole,
+// however soon it shows (never "5|x" for 25 with a 2 left behind), and the
+// keys after its Enter come back to the editor, where Alt+D opens it again.
+// The real windows show, with no dialog script.
+TEST_F(CohortVariableEditor, AValueTypedAsTheFormatDialogOpensArrivesWhole)
+{
+    DialogScript::Remove();
+    using SimulatedInput::QueuedKey;
+    const QueuedKey AltD{TShiftState(ssAlt), 'D', 'd'}, Tab{{}, VK_TAB, '\t'},
+        Enter{{}, VK_RETURN, '\r'};
+    auto Typed = [](const std::string &Text) {
+        std::vector<QueuedKey> Keys;
+        for (const char C : Text)
+            Keys.push_back(
+                {{}, static_cast<uint16_t>(C >= 'a' && C <= 'z' ? C - 'a' + 'A' : C), C});
+        return Keys;
+    };
+    auto Format = [&](const std::string &Value, const std::string &Label) {
+        std::vector<QueuedKey> Keys{AltD};
+        for (const auto &Part : {Typed(Value), std::vector<QueuedKey>{Tab}, Typed(Label),
+                                 std::vector<QueuedKey>{Enter}})
+            Keys.insert(Keys.end(), Part.begin(), Part.end());
+        return Keys;
+    };
+    struct Case
+    {
+        const char *Name;
+        std::vector<QueuedKey> Keys;
+        std::vector<std::string> Items;
+    };
+    std::vector<QueuedKey> Twice = Format("7", "y");
+    for (const QueuedKey &K : Format("8", "z"))
+        Twice.push_back(K);
+    const Case Cases[] = {
+        {"Alt+D 2 5 Tab x Enter", Format("25", "x"), {"25=x"}},
+        {"Alt+D 7 Tab y Enter Alt+D 8 Tab z Enter", Twice, {"7=y", "8=z"}},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Editor.Init(nullptr, {"Sex", "Region"}, -1);
+        const auto Since = std::chrono::steady_clock::now();
+        TTimer Type{nullptr};
+        Type.SetInterval(1);
+        Type.OnTimer = [&](TObject *) {
+            Type.SetEnabled(false);
+            ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Editor));
+            SimulatedInput::QueueKeys(&Editor, C.Keys);
+        };
+        // Done once the values are there and the editor has the keys
+        // again; a key gone astray leaves a window open, closed after a
+        // while.
+        TTimer Watch{nullptr};
+        Watch.SetInterval(20);
+        Watch.OnTimer = [&](TObject *) {
+            const bool Late = std::chrono::steady_clock::now() - Since > std::chrono::seconds(4);
+            if (!Late &&
+                (Items() != C.Items || SimulatedInput::ModalWindowTitle() != Editor.Caption()))
+                return;
+            if (SimulatedInput::ModalWindowTitle() != Editor.Caption())
+                SimulatedInput::KeyToActiveWindow(&Editor, {}, VK_ESCAPE);
+            else
+                Editor.SetModalResult(mrCancel);
+        };
+        Editor.ShowModal();
+        Watch.SetEnabled(false);
+        EXPECT_EQ(Items(), C.Items);
+    }
+    DialogScript::Install();
 }

@@ -38,6 +38,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -89,6 +91,15 @@ template <typename Condition> bool SettleUntil(Condition Done)
     }
     SimulatedInput::Settle();
     return Done();
+}
+
+// Runs the program's events until what the keys typed so far posted has
+// been handled, and the window layer has seen that it has: a key typed next
+// is no key read in one go with theirs, which would wait for that.
+void SettleKeys()
+{
+    for (int I = 0; I < 3; ++I)
+        SimulatedInput::Settle();
 }
 
 class AnswerForm : public TForm
@@ -188,6 +199,7 @@ protected:
         Application->SetMainForm(&Main);
         Main.Show();
         ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
+        SettleKeys();
     }
 
     void TearDown() override
@@ -357,7 +369,7 @@ TEST_F(KeysAfterClosing, KeysTypedAsAWindowClosesDoInTheWindowUnderItWhatTheyDoT
                     EXPECT_EQ(std::count(Main.Up.begin(), Main.Up.end(), Key), 0) << Key;
             }
             Main.CloseMenus();
-            SimulatedInput::Settle();
+            SettleKeys();
             // Nothing is left waiting: a key typed now reaches the main
             // window at once.
             Main.Edit->SetText("");
@@ -609,12 +621,160 @@ TEST_F(KeysAsAWindowOpens, KeysTypedAsAWindowOpensGoToItInTheOrderTyped)
         EXPECT_EQ(UnderEdit, "");
         EXPECT_EQ(Main.Edit->Text(), "");
         Main.CloseMenus();
-        SimulatedInput::Settle();
+        SettleKeys();
         ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
         // Nothing is left waiting: a key typed now reaches the main window
         // at once.
         TypeInto(Main.Widget()->windowHandle(), {X});
         EXPECT_EQ(Main.Edit->Text(), "x");
+        SettleKeys();
+    }
+}
+
+// Keys read by the program in one go, as a burst typed while it was busy
+// (or stopped) comes in: each acts once the keys before it have had their
+// effect, in the window they left with the keys. A key that opens a form
+// (a letter of an open menu, a menu shortcut, one whose command opens the
+// form from a call it posts, one that opens a dialog of Qt's) is followed
+// by keys that go to that form once it shows; a key that closes it, by keys
+// that go to the window under it. No letter typed for the new window runs
+// a command of the menu under it, and a value typed is there whole.
+class KeysReadInOneGo : public KeysAfterClosing
+{
+protected:
+    void SetUp() override
+    {
+        KeysAfterClosing::SetUp();
+        auto Add = [this](const char *Caption, uint32_t Shortcut, std::function<void()> Do) {
+            auto *Item = new TMenuItem(&Main);
+            Item->SetCaption(Caption);
+            Item->SetShortCut(Shortcut);
+            Item->OnClick = [Do = std::move(Do)](TObject *) { Do(); };
+            Main.ViewMenu->Add(Item);
+        };
+        Add("&Format", scCtrl | 'F', [this] { Answers.push_back(Format.Asked()); });
+        Add("&Later", scCtrl | 'L', [this] {
+            QMetaObject::invokeMethod(
+                Main.Widget(), [this] { Answers.push_back(Format.Asked()); }, Qt::QueuedConnection);
+        });
+        Add("&Name", scCtrl | 'N', [this] {
+            QDialog Dialog(Main.Widget());
+            Dialog.setWindowTitle("Select Data File");
+            auto *Layout = new QVBoxLayout(&Dialog);
+            auto *Name = new QLineEdit(&Dialog);
+            Layout->addWidget(Name);
+            auto *Buttons =
+                new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Dialog);
+            Layout->addWidget(Buttons);
+            QObject::connect(Buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
+            QObject::connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+            Name->setFocus();
+            Answers.push_back(Dialog.exec() == QDialog::Accepted ? Name->text().toStdString()
+                                                                 : "(cancelled)");
+        });
+    }
+
+    void CloseModalWindows()
+    {
+        if (Format.Modal())
+            Format.SetModalResult(mrAbort);
+        if (Main.Again.Modal())
+            Main.Again.SetModalResult(mrAbort);
+        if (QWidget *Box = QApplication::activeModalWidget(); Box && !Format.Modal())
+            Box->close();
+    }
+
+    ValueForm Format;
+    std::vector<std::string> Answers;
+};
+
+TEST_F(KeysReadInOneGo, EachKeyActsAfterTheKeysBeforeItHaveHadTheirEffect)
+{
+    const SimulatedInput::QueuedKey AltV{TShiftState(ssAlt), 'V', 'v'},
+        CtrlF{TShiftState(ssCtrl), 'F', 'f'}, CtrlL{TShiftState(ssCtrl), 'L', 'l'},
+        CtrlN{TShiftState(ssCtrl), 'N', 'n'}, Enter{{}, VK_RETURN}, Esc{{}, VK_ESCAPE},
+        TabKey{{}, VK_TAB};
+    auto Letters = [](const std::string &Text) {
+        std::vector<SimulatedInput::QueuedKey> Keys;
+        for (const char C : Text)
+            Keys.push_back(
+                {{}, static_cast<uint16_t>(std::toupper(static_cast<unsigned char>(C))), C});
+        return Keys;
+    };
+    auto Then = [](std::vector<SimulatedInput::QueuedKey> Keys,
+                   const std::vector<SimulatedInput::QueuedKey> &More) {
+        Keys.insert(Keys.end(), More.begin(), More.end());
+        return Keys;
+    };
+    const std::vector<SimulatedInput::QueuedKey> Value =
+        Then(Letters("25"), Then({TabKey}, Then(Letters("x"), {Enter})));
+    struct Case
+    {
+        const char *Name;
+        std::vector<SimulatedInput::QueuedKey> Keys;
+        std::vector<std::string> Answers;
+        // What the main window's edit holds after.
+        std::string Edit;
+        // Whether the View menu is open after.
+        bool MenuOpen;
+    };
+    const Case Cases[] = {
+        {"the value form by a letter of the open menu, then 25 Tab x Enter",
+         Then({AltV, {{}, 'F', 'f'}}, Value),
+         {"25|x"},
+         "",
+         false},
+        {"the value form by a menu shortcut, then 25 Tab x Enter",
+         Then({CtrlF}, Value),
+         {"25|x"},
+         "",
+         false},
+        {"the value form from a call its command posts, then 25 Tab x Enter",
+         Then({CtrlL}, Value),
+         {"25|x"},
+         "",
+         false},
+        // The letters of the name are the menu's own: Count and Open.
+        {"a dialog of Qt's by a letter of the open menu, then a name and Enter",
+         Then({AltV, {{}, 'N', 'n'}}, Then(Letters("count"), {Enter})),
+         {"count"},
+         "",
+         false},
+        {"the value form, then Escape, a letter and Alt+V",
+         Then({CtrlF, Esc}, Then(Letters("x"), {AltV})),
+         {"(cancelled)"},
+         "x",
+         true},
+        {"a dialog of Qt's, then Escape and a letter",
+         Then({CtrlN, Esc}, Letters("x")),
+         {"(cancelled)"},
+         "x",
+         false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Answers.clear();
+        Main.Counted = 0;
+        Main.Opened.clear();
+        Main.Edit->SetText("");
+        // A key that goes astray leaves a window open: the test ends it
+        // rather than wait.
+        QObject Guard;
+        QTimer::singleShot(4000, &Guard, [this] { CloseModalWindows(); });
+        SimulatedInput::QueueKeys(&Main, C.Keys);
+        EXPECT_TRUE(SettleUntil([&] {
+            return Answers.size() == C.Answers.size() && Main.Edit->Text() == C.Edit &&
+                   Main.ViewMenuOpen() == C.MenuOpen;
+        }));
+        EXPECT_EQ(Answers, C.Answers);
+        EXPECT_EQ(Main.Edit->Text(), C.Edit);
+        EXPECT_EQ(Main.ViewMenuOpen(), C.MenuOpen);
+        // No letter ran a command of the window under the new one.
+        EXPECT_EQ(Main.Counted, 0);
+        EXPECT_TRUE(Main.Opened.empty());
+        Main.CloseMenus();
+        SimulatedInput::Settle();
+        ASSERT_TRUE(SimulatedInput::ActivateAndWait(&Main));
     }
 }
 

@@ -13,7 +13,8 @@
 #   view     Alt+D V Escape Alt+V: View Data opens and closes; the menu opens;
 #   about    Alt+H A Escape Alt+V: About opens and closes; the menu opens;
 #   help     F1 Escape Alt+V: the help window (not modal) opens and closes;
-#            the menu opens;
+#            the menu opens (with no window manager the help, not given
+#            the keys as it shows, stays: Escape reaches the main window);
 #   export   Alt+D E Home Alt+E, a file name, Enter: the shipped database is
 #            written to that file in the documents folder;
 #   define   Alt+D U, a file's name, Enter: Define Database opens on that
@@ -47,6 +48,9 @@
 #   PERLIX_KEYS_AHEAD_BUSY     loops keeping cores busy meanwhile (0)
 #   PERLIX_KEYS_AHEAD_SHOTS    a folder for a picture of each cell that
 #                              ends otherwise
+# The table 30 times on two cores, beside two loops that keep them busy:
+#   PERLIX_KEYS_AHEAD_ROUNDS=30 PERLIX_KEYS_AHEAD_BUSY=2 taskset -c 0,1 \
+#     bash tests/app/KeysTypedAhead.sh build/dev/app/perlix openbox
 # Ends with 77 (skipped) when Xvfb, openbox (unless none), xprop, xdotool,
 # xwininfo or python3 with tkinter (which reads the clipboard) is missing.
 set -uo pipefail
@@ -85,40 +89,43 @@ mkdir -p "$folders"
 
 # ---- what the program shows ----------------------------------------------
 
-# windows: the titles of the program's windows that show (not its menus),
-# sorted, "|" between them.
-windows() {
-  local id
-  for id in $(xdotool search --onlyvisible --classname "$(basename "$program")" 2>/dev/null); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && continue
-    xdotool getwindowname "$id" 2>/dev/null
-  done | sort | paste -sd'|'
-}
-
-# state: the windows, the title of the window with the keys, and whether a
-# menu shows.
+# state: the titles of the program's windows that show (not its menus),
+# sorted, "|" between them; the title of the window with the keys; and
+# whether a menu shows (a window of the program's that the window manager
+# leaves alone).
 state() {
-  local with menu=no
+  local id info with titles=() menu=no
+  for id in $(xdotool search --onlyvisible --classname "$(basename "$program")" 2>/dev/null); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    if grep -q 'Override Redirect State: yes' <<<"$info"; then
+      menu=yes
+    else
+      titles+=("$(sed -n '/^xwininfo: Window id: /{s/^[^"]*"//;s/"$//;p;q}' <<<"$info")")
+    fi
+  done
   with=$(xdotool getwindowfocus 2>/dev/null)
-  menu_open 1 && menu=yes
-  echo "windows: $(windows); keys: $(xdotool getwindowname "$with" 2>/dev/null || echo "$with"); menu: $menu"
+  echo "windows: $(printf '%s\n' "${titles[@]}" | sort | paste -sd'|'); keys: $(xdotool getwindowname "$with" 2>/dev/null || echo "$with"); menu: $menu"
 }
 
 # settles_at <state>: waits (10 s at most) until the program shows that
-# state, and then that it still shows it a second on (a window opened late
-# by a key meant for another shows by then).
+# state (a pattern: "*" stands for any text), and then that it still shows
+# it a second on (a window opened late by a key meant for another shows by
+# then).
 settles_at() {
   local now="" until=$((SECONDS + 10))
   while :; do
     now=$(state)
-    [ "$now" = "$1" ] || [ "$SECONDS" -ge "$until" ] && break
+    # shellcheck disable=SC2053 # the state wanted is a pattern
+    [[ $now == $1 ]] || [ "$SECONDS" -ge "$until" ] && break
     sleep 0.2
   done
-  if [ "$now" = "$1" ]; then
+  # shellcheck disable=SC2053
+  if [[ $now == $1 ]]; then
     sleep 1
     now=$(state)
   fi
-  [ "$now" = "$1" ] && return 0
+  # shellcheck disable=SC2053
+  [[ $now == $1 ]] && return 0
   echo "  wanted: $1" >&2
   echo "  shown:  $now" >&2
   return 1
@@ -294,7 +301,17 @@ row_about_ends() { echo "$main_menu"; }
 row_about_after() { menu_closed; }
 
 row_help_keys() { echo F1 Escape alt+v; }
-row_help_ends() { echo "$main_menu"; }
+# With no window manager a window that is not modal is not given the keys
+# as it shows: typed a second apart, Escape reaches the main window and the
+# help stays.
+row_help_ends() {
+  if [ "$window_manager" = none ]; then
+    ends "$shipped" yes "$shipped" "Perlix Help - *"
+  else
+    echo "$main_menu"
+  fi
+}
+
 row_help_after() { menu_closed; }
 
 row_export_keys() { echo alt+d e Home alt+e "=export_$cell" Return; }

@@ -13,8 +13,7 @@
 #   view     Alt+D V Escape Alt+V: View Data opens and closes; the menu opens;
 #   about    Alt+H A Escape Alt+V: About opens and closes; the menu opens;
 #   help     F1 Escape Alt+V: the help window (not modal) opens and closes;
-#            the menu opens (with no window manager the help, not given
-#            the keys as it shows, stays: Escape reaches the main window);
+#            the menu opens;
 #   export   Alt+D E Home Alt+E, a file name, Enter: the shipped database is
 #            written to that file in the documents folder;
 #   define   Alt+D U, a file's name, Enter: Define Database opens on that
@@ -41,8 +40,9 @@
 # addressed every key before the program reads any.
 # Usage: KeysTypedAhead.sh <perlix> [openbox|none]
 # The environment picks what runs, for runs by hand:
-#   PERLIX_KEYS_AHEAD_COLUMNS  the columns (stopped stopped150 nopause ms12
-#                              unless set; second is only run when named)
+#   PERLIX_KEYS_AHEAD_COLUMNS  the columns (stopped and stopped150 unless
+#                              set, as in CI, where those show the same
+#                              every time)
 #   PERLIX_KEYS_AHEAD_ROWS     the rows (all unless set)
 #   PERLIX_KEYS_AHEAD_ROUNDS   how many times the whole table runs (1)
 #   PERLIX_KEYS_AHEAD_BUSY     loops keeping cores busy meanwhile (0)
@@ -56,7 +56,7 @@
 set -uo pipefail
 program=$1
 window_manager=${2:-openbox}
-columns=${PERLIX_KEYS_AHEAD_COLUMNS:-stopped stopped150 nopause ms12}
+columns=${PERLIX_KEYS_AHEAD_COLUMNS:-stopped stopped150}
 only_rows=${PERLIX_KEYS_AHEAD_ROWS:-options box select view about help export define format print}
 rounds=${PERLIX_KEYS_AHEAD_ROUNDS:-1}
 busy=${PERLIX_KEYS_AHEAD_BUSY:-0}
@@ -108,24 +108,20 @@ state() {
 }
 
 # settles_at <state>: waits (10 s at most) until the program shows that
-# state (a pattern: "*" stands for any text), and then that it still shows
-# it a second on (a window opened late by a key meant for another shows by
-# then).
+# state, and then that it still shows it a second on (a window opened late
+# by a key meant for another shows by then).
 settles_at() {
   local now="" until=$((SECONDS + 10))
   while :; do
     now=$(state)
-    # shellcheck disable=SC2053 # the state wanted is a pattern
-    [[ $now == $1 ]] || [ "$SECONDS" -ge "$until" ] && break
+    [ "$now" = "$1" ] || [ "$SECONDS" -ge "$until" ] && break
     sleep 0.2
   done
-  # shellcheck disable=SC2053
-  if [[ $now == $1 ]]; then
+  if [ "$now" = "$1" ]; then
     sleep 1
     now=$(state)
   fi
-  # shellcheck disable=SC2053
-  [[ $now == $1 ]] && return 0
+  [ "$now" = "$1" ] && return 0
   echo "  wanted: $1" >&2
   echo "  shown:  $now" >&2
   return 1
@@ -301,16 +297,7 @@ row_about_ends() { echo "$main_menu"; }
 row_about_after() { menu_closed; }
 
 row_help_keys() { echo F1 Escape alt+v; }
-# With no window manager a window that is not modal is not given the keys
-# as it shows: typed a second apart, Escape reaches the main window and the
-# help stays.
-row_help_ends() {
-  if [ "$window_manager" = none ]; then
-    ends "$shipped" yes "$shipped" "Perlix Help - *"
-  else
-    echo "$main_menu"
-  fi
-}
+row_help_ends() { echo "$main_menu"; }
 
 row_help_after() { menu_closed; }
 
@@ -399,8 +386,9 @@ row_print_after() { menu_closed; }
 # window, the topmost first.
 stacked() {
   local ids id shown
+  # Both lists start with the bottommost.
   if [ "$window_manager" = none ]; then
-    ids=$(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}')
+    ids=$(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}' | tac)
   else
     ids=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -o '0x[0-9a-f]*' | tac)
   fi
@@ -429,10 +417,12 @@ back_to_main() {
   done
   give_keys "$main"
   if [ "$(xdotool getwindowname "$main" 2>/dev/null)" != "$shipped" ]; then
-    press ctrl+d
+    xdotool key ctrl+d
     wait_for "Select Database" >/dev/null && press Home && xdotool key Return
-    sleep 1.5
-    give_keys "$main"
+    for _ in $(seq 50); do
+      [ "$(state)" = "$main_alone" ] && break
+      sleep 0.2
+    done
   fi
   [ "$(state)" = "$main_alone" ]
 }

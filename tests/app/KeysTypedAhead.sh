@@ -323,14 +323,14 @@ row_define_after() {
 # over it, opened slowly.
 cohort_title="Edit Cohort Variable"
 row_format_setup() {
-  local define
-  if ! define=$(window_starting "$define_title" 1); then
+  if ! window_starting "$define_title" 1 >/dev/null; then
     press alt+d u
     wait_for "Select Data File" >/dev/null || return 1
+    # shellcheck disable=SC2046 # one key a letter
     xdotool key --delay 12 $(keysyms "$data_file")
     sleep 0.4
     xdotool key Return
-    define=$(wait_for "$define_title") || return 1
+    wait_for "$define_title" >/dev/null || return 1
   fi
   press alt+a
   wait_for "$cohort_title" >/dev/null
@@ -490,4 +490,4 @@ for row in $only_rows; do
 done
 echo "the table took $((SECONDS - started)) s"
 end_program
-exit $failed
+exit "$failed"

@@ -5,7 +5,8 @@
 # $scratch (named after the session), starts Xvfb on a display of its own
 # and openbox on it, and stops both and removes the folder on exit. The
 # caller adds the pids of what else it starts to $pids; it may set
-# $screen_size (1280x1024 unless set) before.
+# $screen_size (1280x1024 unless set) before, and $window_manager to none
+# for a session with no window manager at all (openbox unless set).
 # start_program starts the program on a fresh home (start_main also waits
 # for its main window), write_user_database puts a user's database there
 # first, end_program ends it, window_starting waits for a
@@ -24,7 +25,10 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do
   shift
 done
 [ $# -gt 0 ] && shift
-for tool in Xvfb openbox xprop "${tools[@]}"; do
+window_manager=${window_manager:-openbox}
+wm_tools=(openbox)
+[ "$window_manager" = none ] && wm_tools=()
+for tool in Xvfb "${wm_tools[@]}" xprop "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed"
     exit 77
@@ -79,7 +83,7 @@ x_gone() {
     status=$?
     what="the X server (Xvfb, pid $xvfb) ended with status $status"
     [ "$status" -gt 128 ] && what+=" (signal $((status - 128)): $(kill -l $((status - 128)) 2>/dev/null))"
-  elif ! own "$wm"; then
+  elif [ -n "$wm" ] && ! own "$wm"; then
     wait "$wm" 2>/dev/null
     what="the window manager (openbox, pid $wm) ended with status $?"
   elif ! xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; then
@@ -90,7 +94,7 @@ x_gone() {
   echo "--- Xvfb's output:" >&2
   cat "$scratch/xvfb.log" >&2
   echo "--- openbox's output:" >&2
-  cat "$scratch/openbox.log" >&2
+  cat "$scratch/openbox.log" >&2 2>/dev/null
   echo "---" >&2
   return 0
 }
@@ -99,7 +103,7 @@ cleanup() {
   local status=$? pid
   # A failure where the X server went away is no failure of the program.
   if [ "$status" != 0 ] && [ "$status" != 77 ] && [ "$status" != "$x_lost" ] &&
-    [ -n "${wm:-}" ] && x_gone; then
+    [ -n "${wm+set}" ] && x_gone; then
     status=$x_lost
   fi
   for pid in "${pids[@]}"; do
@@ -132,13 +136,16 @@ if [ ! -s "$scratch/display" ]; then
   exit 77
 fi
 export DISPLAY=":$(head -n1 "$scratch/display")"
-openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-wm=$!
-pids+=("$wm")
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+wm=""
+if [ "$window_manager" != none ]; then
+  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+  wm=$!
+  pids+=("$wm")
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
 
 # The id of the visible window whose title starts with $1, waiting for it a
 # while ($2 tenths of a second, 50 unless given). A search fails outright

@@ -51,6 +51,21 @@ std::string LeftIn(int fd)
         left.clear();
     return left;
 }
+// Does a mark's work, then removes the mark and lets it go. Work refused
+// leaves the mark for the next open to finish.
+bool FinishThenRemove(int fd, const std::string &path, const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (...) {
+        os::CloseFile(fd);
+        throw;
+    }
+    os::RemoveFile(path);
+    os::CloseFile(fd);
+    return true;
+}
+
 } // namespace
 
 KqString KqFamilyWork::NameFor(const char *dataFileName)
@@ -189,15 +204,7 @@ bool KqFamilyWork::FinishLeftWork(const char *dataFileName, const Finish &finish
                 os::CloseFile(fd);
                 return true;
             }
-            try {
-                finish(LeftIn(fd));
-            } catch (...) {
-                os::CloseFile(fd);
-                throw;
-            }
-            os::RemoveFile(path);
-            os::CloseFile(fd);
-            return true;
+            return FinishThenRemove(fd, path, [&] { finish(LeftIn(fd)); });
         }
     });
 }
@@ -222,15 +229,7 @@ bool KqFamilyWork::FinishSameLeftWork(const char *dataFileName, const std::strin
             os::CloseFile(fd);
             return false;
         }
-        try {
-            finish(left);
-        } catch (...) {
-            os::CloseFile(fd);
-            throw;
-        }
-        os::RemoveFile(path);
-        os::CloseFile(fd);
-        return true;
+        return FinishThenRemove(fd, path, [&] { finish(left); });
     });
 }
 

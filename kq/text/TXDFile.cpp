@@ -131,6 +131,12 @@ TXDFile::~TXDFile()
     } catch (...) {
     }
     m_io.SetWriteOrder(nullptr);
+    // The base writes the indexes next, when these records cannot be
+    // counted any more.
+    try {
+        ForgetIndexesOfOtherRecords();
+    } catch (...) {
+    }
 }
 
 uint16_t TXDFile::CalculateRecordLength(KqPointerVector<KqField> &fields)
@@ -777,6 +783,7 @@ void TXDFile::VisitRecords(int32_t first, int32_t last, KqFileRecord &record,
 int32_t TXDFile::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
+        RecordsWriting();
         TXDRec &line = LineOf(record);
         EndLastLineInPlace();
         // The record's blobs are written and counted before the line that
@@ -811,6 +818,7 @@ void TXDFile::MoveLinesJournaled(nativeint from, bool moves, const std::function
 int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
 {
     return KqWithCallpath("DataInsert()", kClassName, [&] {
+        RecordsWriting();
         CheckPosition(position, m_numRecords + 1);
         TXDRec &line = LineOf(record);
         EndLastLineInPlace();
@@ -840,6 +848,7 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
 void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 {
     KqWithCallpath("DataDelete()", kClassName, [&] {
+        RecordsWriting();
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(oldImage != nullptr ? *oldImage : *GetCurrentRecord());
         EndLastLineInPlace();
@@ -869,6 +878,7 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
 {
     return KqWithCallpath("DataModify()", kClassName, [&] {
+        RecordsWriting();
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(record);
         EndLastLineInPlace();

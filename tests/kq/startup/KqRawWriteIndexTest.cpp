@@ -242,10 +242,19 @@ Rows MakeWrite(Write write, KqFile &file, Rows rows)
 
 // One cell: the family laid, the write made under the write lock after a
 // search, then the family read and searched again in two opens after it.
-void RunCell(Type type, Write write, bool loaded)
+// With a second object, another object of the file in this process has
+// searched it before the write, searches again after it and closes last.
+void RunCell(Type type, Write write, bool loaded, bool secondObject)
 {
     ScratchDir dir;
     const std::string path = Lay(dir, type, loaded);
+    std::unique_ptr<KqFile> second;
+    if (secondObject) {
+        second = NewFile(type, path, KQIO_READ);
+        second->Lock(KQLOCK_READ);
+        EXPECT_EQ(SearchesAgree(*second, Scan(*second)), "") << "second object before";
+        second->Unlock(KQLOCK_READ);
+    }
     Rows expected;
     {
         std::unique_ptr<KqFile> file = NewFile(type, path, indextest::kOpenReadWrite);
@@ -259,6 +268,14 @@ void RunCell(Type type, Write write, bool loaded)
         file->Unlock(KQLOCK_WRITE);
         file->Close();
     }
+    if (second != nullptr) {
+        second->Lock(KQLOCK_READ);
+        const Rows rows = Scan(*second);
+        EXPECT_EQ(Sorted(rows), Sorted(expected)) << "second object after";
+        EXPECT_EQ(SearchesAgree(*second, rows), "") << "second object after";
+        second->Unlock(KQLOCK_READ);
+        second->Close();
+    }
     for (int open = 1; open <= 2; ++open) {
         std::unique_ptr<KqFile> file = NewFile(type, path, KQIO_READ);
         const Rows rows = Scan(*file);
@@ -269,7 +286,8 @@ void RunCell(Type type, Write write, bool loaded)
 
 // Every raw write (and a record action with indexing off), alone or
 // followed by record actions, on every file type that keeps indexes, over
-// an index a search built or loaded under the same write lock: the index
+// an index a search built or loaded under the same write lock (and another
+// object of the file open beside it, or none): the index
 // answers the records as written, in the same session and after close and
 // reopen, and no read or search is refused. (A gzip-compressed file keeps
 // no index.)
@@ -281,10 +299,18 @@ TEST(RawWriteIndexTest, EveryWriteLeavesIndexesThatAnswerTheRecords)
             if (type == Type::kClustered && w == static_cast<int>(Write::kEmptyThenAppend))
                 continue;
             for (bool loaded : {false, true}) {
-                SCOPED_TRACE(std::string(kTypeNames[static_cast<int>(type)]) + ", " +
-                             kWriteNames[w] + ", index " + (loaded ? "loaded" : "built"));
-                EXPECT_EQ(MessageOf([&] { RunCell(type, static_cast<Write>(w), loaded); }),
-                          "(nothing raised)");
+                for (bool second : {false, true}) {
+                    // A clustered file object does not take in what another
+                    // object changed, record actions' changes included.
+                    if (second && type == Type::kClustered)
+                        continue;
+                    SCOPED_TRACE(std::string(kTypeNames[static_cast<int>(type)]) + ", " +
+                                 kWriteNames[w] + ", index " + (loaded ? "loaded" : "built") +
+                                 (second ? ", a second object open" : ""));
+                    EXPECT_EQ(
+                        MessageOf([&] { RunCell(type, static_cast<Write>(w), loaded, second); }),
+                        "(nothing raised)");
+                }
             }
         }
     }

@@ -76,6 +76,12 @@ CBFFile::~CBFFile()
             m_io.Close();
     } catch (...) {
     }
+    // The base writes the indexes next, when these records cannot be
+    // counted any more.
+    try {
+        ForgetIndexesOfOtherRecords();
+    } catch (...) {
+    }
 }
 
 // ---- Layout -----------------------------------------------------------------------
@@ -562,6 +568,7 @@ void CBFFile::WriteAt(int32_t position, CBFRec &record)
 int32_t CBFFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
 {
     return KqWithCallpath("DataModify()", kClassName, [&] {
+        RecordsWriting();
         WriteAppends();
         ForgetBlock();
         CheckPosition(position, m_numRecords);
@@ -597,6 +604,7 @@ int32_t CBFFile::DataAppend(KqFileRecord &record)
     // The file's own records are known by their type's one description (a
     // record it does not know so takes the full path, which asks again), so
     // that the test needs no call to compare names.
+    RecordsWriting();
     if (m_appendCount > 0 && &typeid(record) == &typeid(CBFRec)) {
         auto &image = static_cast<CBFRec &>(record);
         const size_t at = static_cast<size_t>(m_appendCount) * m_recordLength;
@@ -657,6 +665,7 @@ void CBFFile::MoveRecords(nativeint from, bool moves, const std::function<void()
 int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
 {
     return KqWithCallpath("DataInsert()", kClassName, [&] {
+        RecordsWriting();
         WriteAppends();
         ForgetBlock();
         CheckPosition(position, m_numRecords + 1);
@@ -678,6 +687,7 @@ int32_t CBFFile::DataInsert(int32_t position, KqFileRecord &record)
 void CBFFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 {
     KqWithCallpath("DataDelete()", kClassName, [&] {
+        RecordsWriting();
         WriteAppends();
         ForgetBlock();
         CheckPosition(position, m_numRecords);

@@ -148,6 +148,7 @@ int32_t PADFileBase::DataAdd(KqFileRecord &record)
 {
     return KqWithCallpath("DataAdd()", kClassName, [&] {
         CheckWritable();
+        RecordsWriting();
         return InsertWithBlobs(AsPad(record));
     });
 }
@@ -156,6 +157,7 @@ int32_t PADFileBase::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
         CheckWritable();
+        RecordsWriting();
         return InsertWithBlobs(AsPad(record));
     });
 }
@@ -165,6 +167,7 @@ int32_t PADFileBase::DataInsert(int32_t, KqFileRecord &record)
     // The key, not the position asked for, places the record.
     return KqWithCallpath("DataInsert()", kClassName, [&] {
         CheckWritable();
+        RecordsWriting();
         return InsertWithBlobs(AsPad(record));
     });
 }
@@ -173,6 +176,7 @@ void PADFileBase::DataDelete(int32_t position, KqFileRecord *oldImage)
 {
     KqWithCallpath("DataDelete()", kClassName, [&] {
         CheckWritable();
+        RecordsWriting();
         KqFileRecord &old = OldImage(oldImage);
         KqPrimaryIndex &index = GetPrimaryIndex();
         index.Delete(position, &old);
@@ -194,6 +198,7 @@ int32_t PADFileBase::DataRemove(KqFileRecord &key, KqFileRecord *oldImage)
 {
     return KqWithCallpath("DataRemove()", kClassName, [&] {
         CheckWritable();
+        RecordsWriting();
         KqFileRecord &old = AsPad(oldImage != nullptr ? *oldImage : *GetCurrentRecord());
         KqPrimaryIndex &index = GetPrimaryIndex();
         int32_t result = index.Delete(AsPad(key), &old);
@@ -247,6 +252,7 @@ int32_t PADFileBase::DataModify(int32_t position, KqFileRecord &record, KqFileRe
 {
     return KqWithCallpath("DataModify()", kClassName, [&] {
         CheckWritable();
+        RecordsWriting();
         PADRecord &image = AsPad(record);
         KqFileRecord &old = OldImage(oldImage);
         KqPrimaryIndex &index = GetPrimaryIndex();
@@ -259,6 +265,7 @@ int32_t PADFileBase::DataUpdate(KqFileRecord &record, KqFileRecord *oldImage)
 {
     return KqWithCallpath("DataUpdate()", kClassName, [&] {
         CheckWritable();
+        RecordsWriting();
         PADRecord &image = AsPad(record);
         KqFileRecord &old = OldImage(oldImage);
         KqPrimaryIndex &index = GetPrimaryIndex();

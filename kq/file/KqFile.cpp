@@ -24,6 +24,7 @@
 #include "kq/index/KqFileTransactionLog.h"
 #include "kq/index/KqBlobIndex.h"
 #include "kq/index/KqIndex.h"
+#include "kq/index/KqIndexOutOfDate.h"
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
 #include "kq/index/KqSort.h"
@@ -90,6 +91,7 @@ KqFile::~KqFile()
         }
         m_transaction = nullptr;
     }
+    m_formatGone = true;
     bool destroyed = false;
     try {
         m_listeners.FLDestroy(*this);
@@ -150,6 +152,8 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
         }
         m_indexes.clear();
         m_indexes.resize(m_fields.size());
+        m_indexesMayAnswer = true;
+        m_indexFilesDistrusted = false;
         if ((openFlags & KQIO_TRUNCATE) != 0)
             DeleteIndexes();
         if ((openFlags & KQIO_WRITE) != 0) {
@@ -595,6 +599,9 @@ void KqFile::Refresh()
 void KqFile::Lock(int mode)
 {
     KqWithCallpath("Lock()", kClassName, [&] {
+        // Another process may have written index files while no lock was
+        // held.
+        m_indexesMayAnswer = true;
         if ((mode & KQLOCK_WRITE) != 0)
             ++m_writeLocks;
         else
@@ -753,6 +760,10 @@ void KqFile::ClearIndexes(bool remove)
 void KqFile::ClearIndexesNow(bool remove)
 {
     KqWithCallpath("ClearIndexes()", kClassName, [&] {
+        // Past the format's destructor its records cannot be counted: it
+        // forgot such indexes there.
+        if (!remove && !m_formatGone)
+            ForgetIndexesOfOtherRecords();
         for (size_t i = 0; i < m_indexes.size(); ++i) {
             std::unique_ptr<KqIndex> &slot = m_indexes[static_cast<int32_t>(i)];
             if (slot == nullptr)
@@ -762,6 +773,7 @@ void KqFile::ClearIndexesNow(bool remove)
                 GetIndexFileName(static_cast<uint16_t>(i), name);
                 try {
                     WriteIndexFile(*slot, name, IndexFilePrefix(), kIndexVersion);
+                    m_indexesMayAnswer = true;
                 } catch (KqException &) {
                     // The file is gone; the index is built again when used.
                 }
@@ -771,6 +783,26 @@ void KqFile::ClearIndexesNow(bool remove)
         if (remove)
             DeleteIndexes();
     });
+}
+
+void KqFile::ForgetIndexesOfOtherRecords()
+{
+    int32_t records = -1;
+    try {
+        records = GetNumRecords();
+    } catch (KqException &) {
+    }
+    for (size_t i = 0; i < m_indexes.size(); ++i) {
+        std::unique_ptr<KqIndex> &slot = m_indexes[static_cast<int32_t>(i)];
+        if (slot == nullptr || slot->GetNumRecords() == records)
+            continue;
+        slot.reset();
+        try {
+            RemoveIndex(static_cast<uint16_t>(i));
+        } catch (KqException &) {
+            m_indexFilesDistrusted = true;
+        }
+    }
 }
 
 void KqFile::ForgetIndexes()
@@ -832,7 +864,7 @@ bool KqFile::GetIndexFileIsCurrent(uint16_t fieldNumber)
 {
     return KqWithCallpath("GetIndexFileIsCurrent()", kClassName, [&] {
         int64_t built = IndexFileTime(fieldNumber);
-        if (built < 0)
+        if (built < 0 || m_indexFilesDistrusted)
             return false;
         // An index file written no later than the data or the structure
         // was changed was built for other records: a writer that changed a
@@ -892,6 +924,7 @@ void KqFile::BuildEmptyIndexes(const char *fileName)
             prefix << "~index";
             WriteIndexFile(*index, path.GetFullPath(), prefix, kIndexVersion);
         }
+        m_indexesMayAnswer = true;
     });
 }
 
@@ -948,6 +981,7 @@ void KqFile::AddIndexFrom(uint16_t fieldNumber, bool empty, bool *error, int16_t
             GotoRecord(current, nullptr);
         index->SetIsDirty(true);
         m_indexes[fieldNumber] = std::move(index);
+        m_indexesMayAnswer = true;
     });
 }
 
@@ -1013,9 +1047,21 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
             std::unique_ptr<KqIndex> index =
                 GetNewIndex(field.GetType(), field.GetLength(), GetNumRecords());
             index->SetUseInverseIndex(field.GetUseInverseIndex());
-            index->Read(*io, adding);
-            m_indexes[indexed] = std::move(index);
-        } else {
+            try {
+                index->Read(*io, adding);
+            } catch (KqIndexOutOfDate &) {
+                // Written for another number of records than the data
+                // holds, the file is out of date as one older than the data
+                // is, and is built over from the data as that one is.
+                index.reset();
+            }
+            if (index != nullptr) {
+                m_indexes[indexed] = std::move(index);
+                m_indexesMayAnswer = true;
+            }
+            io.reset();
+        }
+        if (m_indexes[indexed] == nullptr) {
             // A stale file is no start for an empty index: its records are
             // in the data, which the index is built from as when no file
             // is there.
@@ -1058,7 +1104,7 @@ void KqFile::VerifyIndexExists(bool rebuild, KqProgressInterface &progress, int1
             uint16_t number = static_cast<uint16_t>(j);
             const int64_t built = IndexFileTime(number);
             existing[j] = built >= 0;
-            currentFiles[j] = existing[j] && built > changed;
+            currentFiles[j] = existing[j] && built > changed && !m_indexFilesDistrusted;
             if (field.GetIndexCount() == 0 || field.GetIsMapped() || field.GetType() == 'B')
                 continue;
             if (!rebuild && (m_indexes[number] != nullptr || currentFiles[j]))
@@ -1437,7 +1483,7 @@ void KqFile::DataReplace(KqFileRecord &key, KqFileRecord &record, KqFileRecord *
     });
 }
 
-KqIndex *KqFile::MaintainedIndex(uint16_t fieldNumber)
+KqIndex *KqFile::MaintainedIndex(uint16_t fieldNumber, int32_t change)
 {
     // An index that is neither loaded nor stored is built from the data when
     // it is next used, change included; one that is stored is read, whatever
@@ -1448,7 +1494,43 @@ KqIndex *KqFile::MaintainedIndex(uint16_t fieldNumber)
         return m_indexes[fieldNumber].get();
     if (!GetIndexFileIsCurrent(fieldNumber))
         return nullptr;
-    return GetIndex(fieldNumber, true);
+    KqIndex *index = GetIndex(fieldNumber, true);
+    // A stored index of another count than the records had before the
+    // change is out of date as a stale file is: it goes, and the build
+    // from the data takes the change in. (A record a clustered file moves
+    // as it modifies it is taken out and put back, which looks so too and
+    // costs such an index a build.)
+    if (index->GetNumRecords() + change != GetNumRecords()) {
+        m_indexes[fieldNumber].reset();
+        try {
+            RemoveIndex(fieldNumber);
+        } catch (KqException &) {
+            m_indexFilesDistrusted = true;
+        }
+        return nullptr;
+    }
+    return index;
+}
+
+void KqFile::IndexesOutOfStep()
+{
+    m_indexesMayAnswer = false;
+    ForgetIndexes();
+    if (GetFileName()[0] == '\0')
+        return;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const KqField &field = *m_fields[static_cast<int32_t>(i)];
+        if (field.GetIndexCount() == 0 || field.GetIsMapped())
+            continue;
+        KqString name;
+        try {
+            if (KqIOInterface::Exists(GetIndexFileName(static_cast<uint16_t>(i), name)))
+                KqIOInterface::Delete(name);
+        } catch (KqException &) {
+            // The write goes on: the file is only not read again, here.
+            m_indexFilesDistrusted = true;
+        }
+    }
 }
 
 void KqFile::DropIndex(uint16_t fieldNumber)
@@ -1457,10 +1539,14 @@ void KqFile::DropIndex(uint16_t fieldNumber)
     RemoveIndex(fieldNumber);
 }
 
-template <class Change> void KqFile::UpdateIndexes(Change &&change)
+template <class Change> void KqFile::UpdateIndexes(int32_t records, Change &&change)
 {
-    if (!m_indexingEnabled)
+    // Changes made while indexing is off keep no index.
+    if (!m_indexingEnabled) {
+        if (m_indexesMayAnswer)
+            IndexesOutOfStep();
         return;
+    }
     for (size_t i = 0; i < m_fields.size(); ++i) {
         uint16_t n = static_cast<uint16_t>(i);
         KqField &field = *m_fields[n];
@@ -1473,7 +1559,7 @@ template <class Change> void KqFile::UpdateIndexes(Change &&change)
             DropIndex(n);
             continue;
         }
-        if (KqIndex *index = MaintainedIndex(n))
+        if (KqIndex *index = MaintainedIndex(n, records))
             change(*index, n);
     }
 }
@@ -1482,7 +1568,7 @@ void KqFile::FileMaintenanceAdd(int32_t position, KqFileRecord &record)
 {
     KqWithCallpath("FileMaintenanceAdd()", kClassName, [&] {
         std::vector<unsigned char> value;
-        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+        UpdateIndexes(1, [&](KqIndex &index, uint16_t n) {
             index.InsertRecord(position, NativeValue(record, n, value).data());
         });
         if (m_maintenanceEnabled) {
@@ -1497,7 +1583,7 @@ void KqFile::FileMaintenanceAdd(int32_t position, KqFileRecord &record)
 void KqFile::FileMaintenanceDelete(int32_t position)
 {
     KqWithCallpath("FileMaintenanceDelete()", kClassName, [&] {
-        UpdateIndexes([&](KqIndex &index, uint16_t) { index.DeleteRecord(position); });
+        UpdateIndexes(-1, [&](KqIndex &index, uint16_t) { index.DeleteRecord(position); });
         if (m_maintenanceEnabled) {
             m_cachedPosition = 0;
             m_systemSet.DeleteFromSet(position);
@@ -1514,7 +1600,7 @@ void KqFile::FileMaintenanceModify(int32_t position, KqFileRecord &oldRecord,
 {
     KqWithCallpath("FileMaintenanceModify()", kClassName, [&] {
         std::vector<unsigned char> value;
-        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+        UpdateIndexes(0, [&](KqIndex &index, uint16_t n) {
             index.UpdateRecord(position, NativeValue(newRecord, n, value).data());
         });
         if (m_maintenanceEnabled)
@@ -1527,7 +1613,7 @@ void KqFile::FileMaintenanceReplace(int32_t oldPosition, int32_t newPosition,
 {
     KqWithCallpath("FileMaintenanceReplace()", kClassName, [&] {
         std::vector<unsigned char> value;
-        UpdateIndexes([&](KqIndex &index, uint16_t n) {
+        UpdateIndexes(0, [&](KqIndex &index, uint16_t n) {
             index.DeleteRecord(oldPosition);
             index.InsertRecord(newPosition, NativeValue(record, n, value).data());
         });

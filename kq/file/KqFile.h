@@ -242,6 +242,12 @@ public:
     // Drops the index objects unwritten, leaving the index files as they
     // are: for a reader whose data file changed under it.
     void ForgetIndexes();
+    // Drops unwritten, and removes the files of, the loaded indexes whose
+    // record count is not the data's: such an index answers other records
+    // and is never stored. ClearIndexes does this first; a format whose
+    // destructor leaves the indexes to the base's calls it there, while
+    // its records can still be counted.
+    void ForgetIndexesOfOtherRecords();
     void DeleteIndexes();
     // Deletes the index files 000 .. count - 1 named after a data file.
     static void DeleteIndexesFor(const char *dataFileName, int32_t count);
@@ -258,7 +264,36 @@ public:
     void Search(uint16_t fieldNumber, const void *value, const void *upper, KqSet &result,
                 int32_t unused, bool alternate);
 
+    // A record action's change of the records (the Data* calls of its first
+    // stage, or of an undo's), whose index bookkeeping (FileMaintenance*)
+    // follows: while one is alive, the raw writes leave the indexes to it.
+    // Any other raw write keeps no index, and the file's indexes are then
+    // out of step with its records (see RecordsWriting).
+    class MaintainedChange
+    {
+    public:
+        explicit MaintainedChange(KqFile &file) : m_file(file) { ++m_file.m_maintainedChanges; }
+        ~MaintainedChange() { --m_file.m_maintainedChanges; }
+        MaintainedChange(const MaintainedChange &) = delete;
+        MaintainedChange &operator=(const MaintainedChange &) = delete;
+
+    private:
+        KqFile &m_file;
+    };
+
 protected:
+    // For a format's raw record writes (DataAppend, DataInsert, DataDelete,
+    // DataModify and those it has of its own), before the records change.
+    // Outside a MaintainedChange nothing keeps the indexes in step: the
+    // loaded ones are dropped unwritten and the index files removed, so
+    // that each is built from the records when next used, as one older
+    // than the data is. Only the first such write since an index was
+    // loaded, built or written pays for it.
+    void RecordsWriting()
+    {
+        if (m_maintainedChanges == 0 && m_indexesMayAnswer)
+            IndexesOutOfStep();
+    }
     // A format's Open stores the opener's password first; the structure
     // file's password is tested against it.
     void StorePassword(const char *password) { m_password = password != nullptr ? password : ""; }
@@ -353,18 +388,23 @@ private:
     // wrote since describes the same records, and is built over.
     void AddIndexFrom(uint16_t fieldNumber, bool empty, bool *error, int16_t version,
                       KqProgressInterface &progress, std::unique_ptr<KqIndex> built, bool looked);
-    // The index a record change updates, null when none is loaded or stored.
-    KqIndex *MaintainedIndex(uint16_t fieldNumber);
+    // The index a record change updates, null when none is loaded or stored
+    // for the records as they were: change is what the change adds to their
+    // count.
+    KqIndex *MaintainedIndex(uint16_t fieldNumber, int32_t change);
     // Forgets a field's index and deletes its file.
     void DropIndex(uint16_t fieldNumber);
     // The last modification of the data or the structure file, and of a
     // field's index file (-1 when there is none), in nanoseconds.
     int64_t LastRecordsChange();
     int64_t IndexFileTime(uint16_t fieldNumber);
+    // RecordsWriting's work: the indexes no longer answer the records.
+    void IndexesOutOfStep();
     // While indexing is on, applies a record change to the index of every
     // indexed field that keeps one (change(index, fieldNumber)); a blob
     // field's index is dropped instead.
-    template <class Change> void UpdateIndexes(Change &&change);
+    // records is what the change adds to the count of records.
+    template <class Change> void UpdateIndexes(int32_t records, Change &&change);
 
     int32_t m_cachedPosition;
     uint32_t m_selectedCount;
@@ -377,6 +417,19 @@ private:
     bool m_maintenanceEnabled;
     bool m_newRecordsSelected;
     bool m_transactionHoldsLock;
+    // The MaintainedChanges alive.
+    int32_t m_maintainedChanges = 0;
+    // Whether an index is loaded, or an index file may pass for current,
+    // that a raw write would leave behind: false from the raw write that
+    // dropped them until an index is loaded, built or written, or the
+    // file is opened or write locked again.
+    bool m_indexesMayAnswer = true;
+    // An index file a raw write could not remove: every index file of the
+    // family is built over rather than read until the file is opened again.
+    bool m_indexFilesDistrusted = false;
+    // Set by the destructor: the format's part is gone, and none of its
+    // methods may be called.
+    bool m_formatGone = false;
     KqFileName m_fileName;
     KqSet m_systemSet;
     KqSet m_allRecordsSet;

@@ -61,11 +61,15 @@ struct Change
 // fails the data change is taken back. A rollback failure raised by stage 1
 // itself (the data file could not restore its own half-done change) passes
 // unchanged: the data is suspect, and a caller must not hear otherwise.
+// The data stage's raw writes leave the indexes to the bookkeeping; the
+// rollback's do not, since a bookkeeping that failed may have changed some
+// indexes and not others.
 template <class Data, class Books, class Back>
-int32_t TwoStages(const Change &change, Data &&data, Books &&books, Back &&back)
+int32_t TwoStages(KqFile &file, const Change &change, Data &&data, Books &&books, Back &&back)
 {
     int32_t n = 0;
     try {
+        KqFile::MaintainedChange maintained(file);
         n = data();
     } catch (KqRollbackFailure &) {
         throw;
@@ -116,6 +120,16 @@ void UndoStage(KqException &error, const char *name, const char *what, Stage &&s
     error.AddToMessage(note, false);
 }
 
+// An undo's stage of the records, whose stage of the indexes follows.
+template <class Stage>
+void UndoRecords(KqFile &file, KqException &error, const char *name, Stage &&stage)
+{
+    UndoStage(error, name, "record", [&] {
+        KqFile::MaintainedChange maintained(file);
+        stage();
+    });
+}
+
 KqFileRecord &OldImage(KqFile &file, KqFileRecord *oldImage)
 {
     return oldImage != nullptr ? *oldImage : *file.GetScratchRecord();
@@ -161,7 +175,7 @@ void KqRecordAction::Write(KqOutputStreamInterface &stream)
 void KqRecordAction::AtomicAdd(KqFile &file, KqFileRecord &record)
 {
     TwoStages(
-        {"AtomicAdd", "addition"}, [&] { return file.DataAdd(record); },
+        file, {"AtomicAdd", "addition"}, [&] { return file.DataAdd(record); },
         [&](int32_t n) { file.FileMaintenanceAdd(n, record); },
         [&](int32_t n) { file.DataDelete(n, nullptr); });
 }
@@ -169,7 +183,7 @@ void KqRecordAction::AtomicAdd(KqFile &file, KqFileRecord &record)
 int32_t KqRecordAction::AtomicAppend(KqFile &file, KqFileRecord &record)
 {
     return TwoStages(
-        {"AtomicAppend", "appending"}, [&] { return file.DataAppend(record); },
+        file, {"AtomicAppend", "appending"}, [&] { return file.DataAppend(record); },
         [&](int32_t n) { file.FileMaintenanceAdd(n, record); },
         [&](int32_t n) { file.DataDelete(n, nullptr); });
 }
@@ -178,7 +192,7 @@ void KqRecordAction::AtomicDelete(KqFile &file, int32_t position, KqFileRecord *
 {
     KqFileRecord &image = OldImage(file, oldImage);
     TwoStages(
-        {"AtomicDelete", "deletion"},
+        file, {"AtomicDelete", "deletion"},
         [&] {
             file.DataDelete(position, &image);
             return position;
@@ -190,7 +204,7 @@ void KqRecordAction::AtomicDelete(KqFile &file, int32_t position, KqFileRecord *
 int32_t KqRecordAction::AtomicInsert(KqFile &file, int32_t position, KqFileRecord &record)
 {
     return TwoStages(
-        {"AtomicInsert", "insertion"}, [&] { return file.DataInsert(position, record); },
+        file, {"AtomicInsert", "insertion"}, [&] { return file.DataInsert(position, record); },
         [&](int32_t n) { file.FileMaintenanceAdd(n, record); },
         [&](int32_t n) { file.DataDelete(n, nullptr); });
 }
@@ -200,7 +214,8 @@ int32_t KqRecordAction::AtomicModify(KqFile &file, int32_t position, KqFileRecor
 {
     KqFileRecord &image = OldImage(file, oldImage);
     return TwoStages(
-        {"AtomicModify", "modification"}, [&] { return file.DataModify(position, record, &image); },
+        file, {"AtomicModify", "modification"},
+        [&] { return file.DataModify(position, record, &image); },
         [&](int32_t n) {
             if (n == position)
                 file.FileMaintenanceModify(n, image, record);
@@ -214,7 +229,7 @@ int32_t KqRecordAction::AtomicRemove(KqFile &file, KqFileRecord &key, KqFileReco
 {
     KqFileRecord &image = OldImage(file, oldImage);
     return TwoStages(
-        {"AtomicRemove", "removal"}, [&] { return file.DataRemove(key, &image); },
+        file, {"AtomicRemove", "removal"}, [&] { return file.DataRemove(key, &image); },
         [&](int32_t n) { file.FileMaintenanceDelete(n); },
         // The record goes back to its place: an add would look its keys up
         // in indexes that the failed bookkeeping may have left naming it.
@@ -227,7 +242,7 @@ void KqRecordAction::AtomicReplace(KqFile &file, KqFileRecord &remove, KqFileRec
     int32_t removed = 0;
     int32_t added = 0;
     TwoStages(
-        {"AtomicReplace", "replacement"},
+        file, {"AtomicReplace", "replacement"},
         [&] {
             file.DataReplace(remove, add, &scratch, removed, added);
             return added;
@@ -245,7 +260,7 @@ int32_t KqRecordAction::AtomicUpdate(KqFile &file, KqFileRecord &record, KqFileR
 {
     KqFileRecord &image = OldImage(file, oldImage);
     return TwoStages(
-        {"AtomicUpdate", "updating"}, [&] { return file.DataUpdate(record, &image); },
+        file, {"AtomicUpdate", "updating"}, [&] { return file.DataUpdate(record, &image); },
         [&](int32_t n) { file.FileMaintenanceModify(n, image, record); },
         [&](int32_t) { file.DataUpdate(image, nullptr); });
 }
@@ -276,26 +291,26 @@ void KqRecordAction::OutOfPlaceModify(KqFile &file, int32_t oldPosition, KqFileR
 void KqRecordAction::UndoAdd(KqFile &file, KqException &error, KqFileRecord &record)
 {
     int32_t n = 0;
-    UndoStage(error, "UndoAdd", "record", [&] { n = file.DataRemove(record, nullptr); });
+    UndoRecords(file, error, "UndoAdd", [&] { n = file.DataRemove(record, nullptr); });
     UndoStage(error, "UndoAdd", "indexes", [&] { file.FileMaintenanceDelete(n); });
 }
 
 void KqRecordAction::UndoAppend(KqFile &file, KqException &error, int32_t position)
 {
-    UndoStage(error, "UndoAppend", "record", [&] { file.DataDelete(position, nullptr); });
+    UndoRecords(file, error, "UndoAppend", [&] { file.DataDelete(position, nullptr); });
     UndoStage(error, "UndoAppend", "indexes", [&] { file.FileMaintenanceDelete(position); });
 }
 
 void KqRecordAction::UndoDelete(KqFile &file, KqException &error, int32_t position,
                                 KqFileRecord &record)
 {
-    UndoStage(error, "UndoDelete", "record", [&] { file.DataInsert(position, record); });
+    UndoRecords(file, error, "UndoDelete", [&] { file.DataInsert(position, record); });
     UndoStage(error, "UndoDelete", "indexes", [&] { file.FileMaintenanceAdd(position, record); });
 }
 
 void KqRecordAction::UndoInsert(KqFile &file, KqException &error, int32_t position)
 {
-    UndoStage(error, "UndoInsert", "record", [&] { file.DataDelete(position, nullptr); });
+    UndoRecords(file, error, "UndoInsert", [&] { file.DataDelete(position, nullptr); });
     UndoStage(error, "UndoInsert", "indexes", [&] { file.FileMaintenanceDelete(position); });
 }
 
@@ -303,8 +318,8 @@ void KqRecordAction::UndoModify(KqFile &file, KqException &error, KqFileRecord &
                                 int32_t position, KqFileRecord &newRecord)
 {
     int32_t m = 0;
-    UndoStage(error, "UndoModify", "record",
-              [&] { m = file.DataModify(position, oldRecord, nullptr); });
+    UndoRecords(file, error, "UndoModify",
+                [&] { m = file.DataModify(position, oldRecord, nullptr); });
     UndoStage(error, "UndoModify", "indexes", [&] {
         if (m == position)
             file.FileMaintenanceModify(m, newRecord, oldRecord);
@@ -316,7 +331,7 @@ void KqRecordAction::UndoModify(KqFile &file, KqException &error, KqFileRecord &
 void KqRecordAction::UndoRemove(KqFile &file, KqException &error, KqFileRecord &record)
 {
     int32_t n = 0;
-    UndoStage(error, "UndoRemove", "record", [&] { n = file.DataAdd(record); });
+    UndoRecords(file, error, "UndoRemove", [&] { n = file.DataAdd(record); });
     UndoStage(error, "UndoRemove", "indexes", [&] { file.FileMaintenanceAdd(n, record); });
 }
 
@@ -325,8 +340,8 @@ void KqRecordAction::UndoReplace(KqFile &file, KqException &error, KqFileRecord 
 {
     int32_t r = 0;
     int32_t a = 0;
-    UndoStage(error, "UndoReplace", "record",
-              [&] { file.DataReplace(added, removed, file.GetScratchRecord(), r, a); });
+    UndoRecords(file, error, "UndoReplace",
+                [&] { file.DataReplace(added, removed, file.GetScratchRecord(), r, a); });
     UndoStage(error, "UndoReplace", "indexes",
               [&] { file.FileMaintenanceReplace(r, a, added, removed); });
 }
@@ -335,7 +350,7 @@ void KqRecordAction::UndoUpdate(KqFile &file, KqException &error, KqFileRecord &
                                 KqFileRecord &newRecord)
 {
     int32_t n = 0;
-    UndoStage(error, "UndoUpdate", "record", [&] { n = file.DataUpdate(oldRecord, nullptr); });
+    UndoRecords(file, error, "UndoUpdate", [&] { n = file.DataUpdate(oldRecord, nullptr); });
     UndoStage(error, "UndoUpdate", "indexes",
               [&] { file.FileMaintenanceModify(n, newRecord, oldRecord); });
 }

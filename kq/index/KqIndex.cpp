@@ -17,6 +17,7 @@
 #include "kq/index/KqByteStringSlot.h"
 #include "kq/index/KqIndexBuildCanceled.h"
 #include "kq/index/KqIndexFileDamaged.h"
+#include "kq/index/KqIndexOutOfDate.h"
 #include "kq/index/KqIndexKey.h"
 #include "kq/index/KqInverseIndex.h"
 #include "kq/index/KqRecordKey.h"
@@ -86,6 +87,17 @@ void ThrowUnusable(const char *format, ...)
     va_start(args, format);
     error.SetMessage(args, format);
     va_end(args);
+    error.SetClassName(kClassName);
+    throw error;
+}
+
+// An index file of another record count than the data's: unusable as the
+// rest are, and told apart so that its file builds the index again.
+[[noreturn]] void ThrowOutOfDate(const KqString &fileName, int32_t stored, int32_t records)
+{
+    KqIndexOutOfDate error;
+    error.SetMessage("Index file \"%s\" has %ld records, but file has %ld records",
+                     fileName.GetCString(), static_cast<long>(stored), static_cast<long>(records));
     error.SetClassName(kClassName);
     throw error;
 }
@@ -1865,9 +1877,7 @@ void KqIndex::ReadKeys(const KqString &fileName, bool acceptRecordCount)
         ThrowUnusable("Index file \"%s\" has field length of %hd, but field length is %hd",
                       fileName.GetCString(), valueLength, static_cast<int16_t>(GetValueLength()));
     if (!acceptRecordCount && numRecords != m_numRecords)
-        ThrowUnusable("Index file \"%s\" has %ld records, but file has %ld records",
-                      fileName.GetCString(), static_cast<long>(numRecords),
-                      static_cast<long>(m_numRecords));
+        ThrowOutOfDate(fileName, numRecords, m_numRecords);
     if (type != m_type)
         ThrowUnusable("Index file \"%s\" is for field of type '%c', but field  is of type '%c'",
                       fileName.GetCString(), type, m_type);

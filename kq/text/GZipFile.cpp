@@ -460,6 +460,7 @@ int32_t GZipFile::DataAppend(KqFileRecord &record)
             line->GetEOLKind() != m_eolKind)
             KqThrowException("'pRecordBuffer' doesn't point to a record of type GZipRec.",
                              kClassName);
+        RecordsWriting();
         m_currentRecordNumber = m_numRecords + 1;
         line->WriteZipRecord(m_stream);
         return ++m_numRecords;

@@ -132,6 +132,12 @@ TXDFile::~TXDFile()
     } catch (...) {
     }
     m_io.SetWriteOrder(nullptr);
+    // The base writes the indexes next, when these records cannot be
+    // counted any more.
+    try {
+        ForgetIndexesOfOtherRecords();
+    } catch (...) {
+    }
 }
 
 uint16_t TXDFile::CalculateRecordLength(KqPointerVector<KqField> &fields)
@@ -799,6 +805,7 @@ void TXDFile::VisitRecords(int32_t first, int32_t last, KqFileRecord &record,
 int32_t TXDFile::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
+        RecordsWriting();
         TXDRec &line = LineOf(record);
         const EofEndGuard eofEnd(*this);
         // The record's blobs are written and counted before the line that
@@ -833,6 +840,7 @@ void TXDFile::MoveLinesJournaled(nativeint from, bool moves, const std::function
 int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
 {
     return KqWithCallpath("DataInsert()", kClassName, [&] {
+        RecordsWriting();
         CheckPosition(position, m_numRecords + 1);
         TXDRec &line = LineOf(record);
         const EofEndGuard eofEnd(*this);
@@ -862,6 +870,7 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
 void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 {
     KqWithCallpath("DataDelete()", kClassName, [&] {
+        RecordsWriting();
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(oldImage != nullptr ? *oldImage : *GetCurrentRecord());
         const EofEndGuard eofEnd(*this);
@@ -891,6 +900,7 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord *oldImage)
 {
     return KqWithCallpath("DataModify()", kClassName, [&] {
+        RecordsWriting();
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(record);
         const EofEndGuard eofEnd(*this);

@@ -6,10 +6,13 @@
 // plain build that reads the file a block at a time, sorts its (value,
 // record) pairs and groups them; and a text column wider than 8 bytes whose
 // values are all distinct (identifiers), beside the same plain build of
-// its (text, record) pairs.
+// its (text, record) pairs. Last, appends through the record actions, which
+// keep a loaded index in step, to a file of 100,000 records.
 #include "bench/ProgramHeap.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
+#include "kq/file/KqFileRecord.h"
+#include "kq/file/KqRecordAction.h"
 #include "kq/index/KqIndex.h"
 #include "kq/text/TXDFile.h"
 
@@ -283,5 +286,40 @@ void BM_MapSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MapSearch)->Unit(benchmark::kMillisecond);
+
+// 1,000 appends through the record action, which inserts each record in
+// the loaded index, to a copy of a 100,000-record column under the write
+// lock; the copy, the index's load and the close are not timed.
+void BM_IndexedAppendAction(benchmark::State &state)
+{
+    CodeColumn &column = ColumnOf(100000, 0);
+    const std::filesystem::path source(column.Path());
+    const std::filesystem::path work = source.parent_path() / "append";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        for (const char *name : {"codes.kqs", "codes.txd"})
+            std::filesystem::copy_file(source.parent_path() / name, work / name);
+        {
+            TXDFile file((work / "codes.txd").string().c_str(), KQIO_READ | KQIO_WRITE);
+            file.Lock(KQLOCK_WRITE);
+            KqSet found(file.GetNumRecords(), false);
+            file.Search(0, column.probes[0].c_str(), nullptr, found, 0, false);
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            state.ResumeTiming();
+            for (int i = 0; i < 1000; ++i) {
+                record->PutAlpha(0, column.probes[static_cast<size_t>(i)].c_str());
+                KqRecordAction::AtomicAppend(file, *record);
+            }
+            state.PauseTiming();
+            file.Unlock(KQLOCK_WRITE);
+        }
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(work);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_IndexedAppendAction)->Unit(benchmark::kMillisecond);
 
 } // namespace

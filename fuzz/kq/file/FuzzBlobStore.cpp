@@ -7,6 +7,7 @@
 #include "kq/file/KqBlobFile.h"
 #include "tests/support/ScratchDir.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             int32_t n = data[i] % (store.GetNumDescriptors() + 2);
             switch (data[i] % 3) {
             case 0: {
-                int32_t added = store.AddBlob(new KqBlob(data, static_cast<uint32_t>(i * 7)));
+                // A blob of the input's own bytes, no more of them than it has.
+                const size_t length = std::min(i * 7, size);
+                int32_t added = store.AddBlob(new KqBlob(data, static_cast<uint32_t>(length)));
                 store.IncrementReferenceCount(added);
                 break;
             }

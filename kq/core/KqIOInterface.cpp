@@ -263,12 +263,17 @@ void KqIOInterface::RemoveAbandonedFiles(const char *directory,
         const std::string path = entry.path().string();
         try {
             // Whoever made the file holds a write lock on it while in use:
-            // a lock that can be had means its maker is gone.
+            // a lock that can be had means its maker is gone, unless the
+            // name no longer leads to it. A maker that held it when it was
+            // found may have put it in place since, let it go, and made
+            // its next one under the same name: that one is not this one.
             KqIO file(path.c_str(), KQIO_READ | KQIO_WRITE);
-            if (!file.TryLock(KQLOCK_WRITE, 0, 0))
+            if (!file.TryLock(KQLOCK_WRITE, 0, 0) || !file.IsStillNamed())
                 continue;
             // Removed under the lock: a maker that locks the file after this
-            // finds its name gone and makes another.
+            // finds its name gone and makes another. No one else removes or
+            // renames a file of that name without its lock, so the name
+            // still leads to it here.
             os::RemoveFile(path);
             file.Close();
         } catch (KqException &) {

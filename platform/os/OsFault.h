@@ -1,7 +1,8 @@
 // Where the file layer asks whether a call that changes the disk is to fail
 // as on a full disk or a read-only file system. The layer asks before each
 // write, sync, rename, removal and change of size made through OsFile.h (a
-// temporary file's creation counts as a write); the program itself never
+// temporary file's creation counts as a write), and before each range lock
+// it tries (OsRangeLock.h); the program itself never
 // arms a fault, so the answer is no until a test's fault seam
 // (platform/os/testing/OsFault.h) installs its hook.
 #pragma once
@@ -22,6 +23,10 @@ enum FaultOn : unsigned {
     // A file's change of size; apart from kFaultAny, for the kill sweeps of
     // what happens between the truncations of a change.
     kFaultResize = 32,
+    // A range lock tried (not a release); apart from kFaultAny, for tests of
+    // what another process does between two steps that have no write
+    // between them (a file found, then locked).
+    kFaultLock = 64,
 };
 
 // Answers whether a call of that kind is to fail, setting errno when it is.

@@ -1,5 +1,7 @@
 #include "platform/os/OsRangeLock.h"
 
+#include "platform/os/OsFault.h"
+
 #include <cerrno>
 #include <fcntl.h>
 
@@ -17,6 +19,9 @@ RangeLockResult SetRangeLock(int fd, RangeLockMode mode, int64_t offset, int64_t
     region.l_len = static_cast<off_t>(length);
     region.l_pid = 0; // required for open-file-description locks
 
+    if (mode != RangeLockMode::Unlocked && FaultNow(kFaultLock))
+        return wait || (errno != EAGAIN && errno != EACCES) ? RangeLockResult::Failed
+                                                            : RangeLockResult::Busy;
     int command = wait && mode != RangeLockMode::Unlocked ? F_OFD_SETLKW : F_OFD_SETLK;
     for (;;) {
         if (::fcntl(fd, command, &region) == 0)

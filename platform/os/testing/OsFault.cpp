@@ -43,9 +43,9 @@ bool Answer(FaultOn kind)
         return false;
     }
     // A device that stays full refuses every later write and sync, but a
-    // rename or a removal needs no space and still goes through.
-    const bool stuck =
-        plan.sticky && plan.seen > plan.nth && (kind & (kFaultRename | kFaultRemove)) == 0;
+    // rename, a removal or a lock needs no space and still goes through.
+    const bool stuck = plan.sticky && plan.seen > plan.nth &&
+                       (kind & (kFaultRename | kFaultRemove | kFaultLock)) == 0;
     if (plan.seen == plan.nth || stuck) {
         plan.fired = true;
         errno = plan.error;

@@ -8,7 +8,9 @@
 // the kinds that are armed. Arming starts the count at 0; the call that
 // makes it reach `nth` fails without touching the disk, with errno set to
 // `error` (ENOSPC or EROFS), and so does every later armed write and sync
-// when `sticky` is set (renames need no space and go through). Disarming
+// when `sticky` is set (renames need no space and go through). Armed with
+// kFaultLock, the range locks tried are counted too, mostly for ArmCall: a
+// lock failed answers as one held elsewhere. Disarming
 // stops the counting. A test runs its work with nth = 1, 2, ... until the
 // work completes with the fault unspent (`FaultFired` is false): by then
 // every armed call of that work has failed once.

@@ -16,6 +16,7 @@
 #include "kq/core/KqIOCanceledException.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqString.h"
+#include "platform/os/testing/OsFault.h"
 #include "tests/kq/core/IOTestFiles.h"
 
 // gcc names AddressSanitizer builds with a macro, clang through __has_feature.
@@ -314,6 +315,66 @@ TEST(KqIOInterfaceFiles, PutInPlaceGivesTheModeOfANewOrOfTheReplacedFile)
         ::chmod(target.c_str(), 0604);
     }
     ::umask(saved);
+}
+
+// A work file is made under a name, held write locked while its maker lives,
+// and put in its place by a rename; the maker's next one may take the same
+// name. The clean-up of abandoned work files opens a file it finds, then
+// tries its lock: when, between the two, the maker puts the file it found in
+// place and makes the next under that name, the lock is had on a file that
+// no longer bears it. What goes is only ever the file that was locked.
+TEST(KqIOInterfaceFiles, ACleanUpRemovesOnlyTheFileItLocked)
+{
+    struct Case
+    {
+        const char *name;
+        // Between the clean-up's find and its lock: the maker puts its file
+        // in place; with `next`, then makes the next one under the name.
+        bool placed;
+        bool next;
+        // The name holds a file after the clean-up (the next one's).
+        bool named;
+    };
+    const Case cases[] = {
+        {"its maker died: the file goes", false, false, false},
+        {"put in place: nothing is left to take", true, false, false},
+        {"put in place and the next made: the next stays", true, true, true},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        const std::string work = dir / "t.txd~shifting";
+        const std::string placed = dir / "t.txd~shift";
+        KqIO first(work.c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+        first.Write("old", 3);
+        first.Flush();
+        // A maker that died left its file unlocked.
+        if (c.placed)
+            ASSERT_TRUE(first.TryLock(KQLOCK_WRITE, 0, 0)) << c.name;
+        else
+            first.Close();
+        KqIO next;
+        os::ArmCall(os::kFaultLock, 1, [&] {
+            if (!c.placed)
+                return;
+            ASSERT_EQ(::rename(work.c_str(), placed.c_str()), 0);
+            first.Close();
+            if (!c.next)
+                return;
+            next.Open(work.c_str(), KQIO_READ | KQIO_WRITE | KQIO_CREATE);
+            ASSERT_TRUE(next.TryLock(KQLOCK_WRITE, 0, 0)) << c.name;
+        });
+        KqIOInterface::RemoveAbandonedFiles(dir.Path().c_str(), "t.txd~shifting");
+        const bool paused = os::FaultFired();
+        os::DisarmFault();
+        EXPECT_TRUE(paused) << c.name << ": the clean-up tried no lock";
+        EXPECT_EQ(KqIOInterface::Exists(work.c_str()), c.named) << c.name;
+        if (c.next) {
+            EXPECT_TRUE(next.IsStillNamed()) << c.name << ": the living maker's file was removed";
+        }
+        if (c.placed) {
+            EXPECT_EQ(ReadWholeFile(placed), "old") << c.name;
+        }
+    }
 }
 
 } // namespace

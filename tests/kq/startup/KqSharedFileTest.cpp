@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -27,6 +28,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -607,4 +610,231 @@ TEST_F(SharedFile, ProcessesAtWorkTogetherKeepEveryChangeAndSeeOnlyWholeStates)
     // For the record: processes, the first one's role, rounds run, reads
     // checked, refusals, states no writer leaves.
     std::cout << table.str();
+}
+
+namespace {
+
+// ---- A clean-up beside a writer's journal ---------------------------------------------------
+
+// One byte over a pipe; 'e' when the other end is gone (its process ended),
+// 0 when it says nothing for a long while (a test gone wrong, never a wait
+// the test relies on).
+char Hear(int fd)
+{
+    struct pollfd wait = {fd, POLLIN, 0};
+    char c = 0;
+    if (::poll(&wait, 1, 20000) != 1)
+        return 0;
+    const ssize_t got = ::read(fd, &c, 1);
+    return got == 1 ? c : got == 0 ? 'e' : 0;
+}
+
+void Say(int fd, char c) { (void)!::write(fd, &c, 1); }
+
+// The open file of this process, if any, whose name begins with `prefix`,
+// as its descriptor and its file's inode.
+bool OpenHere(const std::string &prefix, int &fd, ino_t &inode)
+{
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.rfind(prefix, 0) != 0)
+            continue;
+        struct stat status;
+        fd = std::stoi(entry.path().filename().string());
+        if (::fstat(fd, &status) != 0)
+            continue;
+        inode = status.st_ino;
+        return true;
+    }
+    return false;
+}
+
+// The other process's side: at the lock it tries on the `episode`th journal
+// file of the writer it opens (a clean-up found it and is about to see
+// whether its maker lives), it says 'p' and waits for 'g'; once that file is
+// let go, at its next lock, it says 'm'.
+struct Cleaner
+{
+    std::string journal;
+    int episode = 1;
+    int to = -1;
+    int from = -1;
+    int seen = 0;
+    bool inEpisode = false;
+    int stage = 0;
+    int fd = -1;
+    ino_t inode = 0;
+};
+Cleaner g_cleaner;
+
+bool PauseAtTheJournal(os::FaultOn kind)
+{
+    if ((kind & os::kFaultLock) == 0)
+        return false;
+    Cleaner &c = g_cleaner;
+    if (c.stage == 0) {
+        int fd = -1;
+        ino_t inode = 0;
+        const bool open = OpenHere(c.journal, fd, inode);
+        if (open && !c.inEpisode && ++c.seen == c.episode) {
+            c.fd = fd;
+            c.inode = inode;
+            c.stage = 1;
+            Say(c.to, 'p');
+            Hear(c.from);
+        }
+        c.inEpisode = open;
+    } else if (c.stage == 1) {
+        struct stat status;
+        if (::fstat(c.fd, &status) != 0 || status.st_ino != c.inode) {
+            c.stage = 2;
+            Say(c.to, 'm');
+        }
+    }
+    return false;
+}
+
+// The writer's side: at the rename that puts its journal in place, `step`
+// runs once.
+std::string g_writerJournal;
+std::function<void()> g_writerStep;
+
+bool StepAtTheJournalsRename(os::FaultOn kind)
+{
+    int fd = -1;
+    ino_t inode = 0;
+    if ((kind & os::kFaultRename) == 0 || !g_writerStep || !OpenHere(g_writerJournal, fd, inode))
+        return false;
+    std::function<void()> step = std::move(g_writerStep);
+    g_writerStep = nullptr;
+    step();
+    return false;
+}
+
+// What another process does beside the writer, cleaning up abandoned work
+// files of the family on the way.
+struct Cleanup
+{
+    const char *name;
+    // Opened before the writer starts, where the clean-up is the work's own
+    // and not the open's.
+    bool openedBefore;
+    std::function<void(std::unique_ptr<TXDFile> &file, const std::string &path)> work;
+    // Which journal file it opens is the one it pauses at.
+    int episode = 1;
+    // A mark of family work that a process that died left: the open
+    // finishes it.
+    bool deadFamilyMark = false;
+};
+
+} // namespace
+
+// A writer inserts a line (its journal written beside the file, held, and
+// renamed into place), then a second one. Another process's clean-up finds
+// the first journal while the writer holds it and, before it looks at it
+// again, the writer puts that journal in place, lets it go and writes the
+// second under the same name. The clean-up must leave the second alone: the
+// insert goes through and both lines stay.
+TEST_F(SharedFile, ACleanUpBesideAnInsertNeverTakesItsJournal)
+{
+    const std::vector<Cleanup> cleanups = {
+        {"a sort", true,
+         [](std::unique_ptr<TXDFile> &file, const std::string &) {
+             KqVector<uint16_t> keys;
+             keys.push_back(0);
+             file->Sort(keys, KqGlobalNullProgress, nullptr, 4, 0, false);
+         }},
+        {"an open for reading", false,
+         [](std::unique_ptr<TXDFile> &file, const std::string &path) {
+             file = std::make_unique<TXDFile>(path.c_str(), KQIO_READ);
+             file->Lock(KQLOCK_READ);
+             file->Unlock(KQLOCK_READ);
+         }},
+        {"an open finishing a dead process's family work", false,
+         [](std::unique_ptr<TXDFile> &file, const std::string &path) {
+             file = std::make_unique<TXDFile>(path.c_str(), KQIO_READ);
+         },
+         2, true},
+    };
+    int run = 0;
+    for (const Cleanup &cleanup : cleanups) {
+        const std::string path = Lay("j" + std::to_string(run++));
+        const std::string folder = std::filesystem::path(path).parent_path();
+        const std::string journal =
+            (std::filesystem::canonical(folder) / "t.txd~shifting").string();
+        int toCleaner[2], fromCleaner[2];
+        ASSERT_EQ(::pipe(toCleaner), 0);
+        ASSERT_EQ(::pipe(fromCleaner), 0);
+        std::cout.flush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(toCleaner[1]);
+            ::close(fromCleaner[0]);
+            os::DisarmFault();
+            int status = 0;
+            try {
+                std::unique_ptr<TXDFile> file;
+                if (cleanup.openedBefore)
+                    file = std::make_unique<TXDFile>(path.c_str(), kOpenReadWrite);
+                Say(fromCleaner[1], 'r');
+                if (Hear(toCleaner[0]) != 's')
+                    ::_exit(3);
+                g_cleaner = Cleaner{journal, cleanup.episode, fromCleaner[1], toCleaner[0]};
+                os::SetFaultHook(PauseAtTheJournal);
+                cleanup.work(file, path);
+                os::SetFaultHook(nullptr);
+                file->Close();
+            } catch (const KqException &error) {
+                std::cerr << cleanup.name << ": " << error.GetMessage() << '\n';
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        ::close(toCleaner[0]);
+        ::close(fromCleaner[1]);
+        const std::string label = cleanup.name;
+        EXPECT_EQ(Hear(fromCleaner[0]), 'r') << label;
+        char paused = 0, movedOn = 0;
+        std::string refused;
+        {
+            TXDFile file(path.c_str(), kOpenReadWrite);
+            g_writerJournal = journal;
+            os::SetFaultHook(StepAtTheJournalsRename);
+            g_writerStep = [&] {
+                if (cleanup.deadFamilyMark)
+                    WriteWholeFile(path + "~family", "");
+                Say(toCleaner[1], 's');
+                paused = Hear(fromCleaner[0]);
+            };
+            try {
+                InOldTransaction(file, [&](KqTransaction &t) { Insert(file, t, 1, "0009"); });
+                g_writerStep = [&] {
+                    Say(toCleaner[1], 'g');
+                    movedOn = Hear(fromCleaner[0]);
+                };
+                InOldTransaction(file, [&](KqTransaction &t) { Insert(file, t, 1, "0008"); });
+            } catch (const KqException &error) {
+                refused = error.GetMessage();
+            }
+            os::SetFaultHook(nullptr);
+            g_writerStep = nullptr;
+            ::close(toCleaner[1]);
+            file.Close();
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(fromCleaner[0]);
+        EXPECT_EQ(paused, 'p') << label << ": the clean-up never found the journal";
+        EXPECT_NE(movedOn, 0) << label << ": the clean-up did not go on";
+        EXPECT_EQ(refused, "") << label;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+        const std::string bytes = ReadWholeFile(path);
+        EXPECT_TRUE(SoundState(bytes)) << label << ": " << bytes;
+        EXPECT_NE(bytes.find("0008put"), std::string::npos) << label;
+        EXPECT_NE(bytes.find("0009put"), std::string::npos) << label;
+        EXPECT_EQ(Strays(folder), std::set<std::string>()) << label;
+        std::filesystem::remove_all(folder);
+    }
 }

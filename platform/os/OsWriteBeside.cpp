@@ -835,9 +835,17 @@ void RecoverJournal(const std::string &where, const std::string &name, SetsFound
     if (ours && Recover(files, forward)) {
         RemoveFile(path);
         CloseFile(fd);
+        // Each pointer goes while held here, as every file a clean-up
+        // removes. One held elsewhere is another recovery's, following it
+        // here: that one removes it, now that it names no journal.
         for (const auto &[other, names] : listed)
-            for (const auto &[pointer, lists] : PointersTo(other, home, unique))
-                RemoveFile(pointer);
+            for (const auto &[pointer, lists] : PointersTo(other, home, unique)) {
+                int held = -1;
+                if (Take(pointer, held))
+                    RemoveFile(pointer);
+                if (held >= 0)
+                    CloseFile(held);
+            }
         ++found.recovered;
         return;
     }
@@ -867,10 +875,19 @@ void FollowPointer(const std::string &where, const std::string &name, SetsFound 
     std::string text;
     Pointer pointer;
     const bool parsed = ReadSmall(fd, text) && ParsePointer(text, pointer);
-    CloseFile(fd);
+    // A pointer taken is held until it is removed or left: a saver that
+    // made one of this name after it was found then finds it held, or gone,
+    // never free at its lock and gone the moment after.
+    const auto done = [&fd] {
+        CloseFile(fd);
+        fd = -1;
+    };
+    if (!taken)
+        done();
     if (taken && !parsed) {
         // Its saver died while writing it, before any file was replaced.
         RemoveFile(path);
+        done();
         return;
     }
     if (taken) {
@@ -892,6 +909,7 @@ void FollowPointer(const std::string &where, const std::string &name, SetsFound 
             // in it, the set is finished once it is back.
             if (!CanonicalFolder(pointer.journalFolder).empty()) {
                 RemoveFile(path);
+                done();
                 return;
             }
             UnfinishedSet set;
@@ -908,6 +926,7 @@ void FollowPointer(const std::string &where, const std::string &name, SetsFound 
                                      there(pointer.names[i + 2])});
             found.unfinished.push_back(set);
         }
+        done();
     }
     if (parsed && Lists(path))
         found.needed.insert(pointer.names.begin(), pointer.names.end());

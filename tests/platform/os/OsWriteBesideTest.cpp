@@ -628,3 +628,83 @@ TEST(OsWriteBeside, AJournalActsInAnotherFolderOnlyOnWhatItsPointerLists)
         }
     }
 }
+
+namespace {
+// The file a clean-up is to remove, and whether another open could lock it
+// at the last removal made while it was there: its own.
+std::string g_removed;
+bool g_lockableAtRemoval = false;
+bool LookAtRemoval(os::FaultOn kind)
+{
+    if ((kind & os::kFaultRemove) != 0 && os::PathExists(g_removed))
+        g_lockableAtRemoval = LockableByAnother(g_removed);
+    return false;
+}
+} // namespace
+
+// What the recovery of a folder removes it holds locked until it is gone: a
+// saver making a file of that name between the recovery's look and its
+// removal would otherwise find it free, lock it, and lose it the moment
+// after. Each row leaves one file to remove, in a recovery found from the
+// second folder.
+TEST(OsWriteBeside, WhatARecoveryRemovesItHoldsUntilItIsGone)
+{
+    struct Case
+    {
+        const char *name;
+        // Lays the files out; answers the one that goes.
+        std::function<std::string(const std::string &first, const std::string &second)> lay;
+    };
+    const auto pointer = [](const std::string &first) {
+        return "perlix set pointer 1\n" + Counted(first) + " " + Counted("AbC123") + "\n" +
+               Counted("b.txt") + "\n" + Counted("~saving-b") + "\n" +
+               Counted("~replaced-AbC123-1") + "\n";
+    };
+    const Case cases[] = {
+        {"a pointer its saver died writing",
+         [](const std::string &, const std::string &second) {
+             WriteWholeFile(second + "~partof-Q1w2E3", "");
+             return second + "~partof-Q1w2E3";
+         }},
+        {"a pointer to a set that is over",
+         [&](const std::string &first, const std::string &second) {
+             WriteWholeFile(second + "~partof-Q1w2E3", pointer(first));
+             return second + "~partof-Q1w2E3";
+         }},
+        {"a journal its saver died reserving",
+         [](const std::string &, const std::string &second) {
+             WriteWholeFile(second + "~replacing-ZyX987", "");
+             return second + "~replacing-ZyX987";
+         }},
+        {"the pointer of a set its saver died putting in place",
+         [&](const std::string &first, const std::string &second) {
+             WriteWholeFile(first + "a.txt", "new a");
+             WriteWholeFile(first + "~replaced-AbC123-0", "old a");
+             WriteWholeFile(second + "b.txt", "old b");
+             WriteWholeFile(second + "~saving-b", "new b");
+             WriteWholeFile(first + "~replacing-AbC123",
+                            "perlix set 1\n" +
+                                Line('o', "a.txt", "~saving-a", "~replaced-AbC123-0") +
+                                Line('o', second + "b.txt", second + "~saving-b",
+                                     second + "~replaced-AbC123-1"));
+             WriteWholeFile(second + "~partof-Q1w2E3", pointer(first));
+             return second + "~partof-Q1w2E3";
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir root("recovery-holds");
+        const std::string base = fs::canonical(root.Path()).string();
+        const std::string first = base + "/first/", second = base + "/second/";
+        fs::create_directories(first);
+        fs::create_directories(second);
+        g_removed = c.lay(first, second);
+        g_lockableAtRemoval = true;
+        os::SetFaultHook(LookAtRemoval);
+        os::RecoverSetsIn(second);
+        os::SetFaultHook(nullptr);
+        EXPECT_FALSE(os::PathExists(g_removed));
+        EXPECT_FALSE(g_lockableAtRemoval) << "another open could take it at its removal";
+    }
+    g_removed.clear();
+}

@@ -107,7 +107,10 @@ public:
     // Removes the files of a directory (the system's temporary directory
     // when none is given) whose names begin with the prefix and that no
     // living process uses: the maker of such a file keeps a write lock on
-    // it for as long as it works with it. Errors are ignored.
+    // it for as long as it works with it. A file goes only while its name
+    // still leads to the one whose lock was had: a maker may reuse a name
+    // (a journal's) the moment it has put its last file of that name in
+    // place. Errors are ignored.
     static void RemoveAbandonedFiles(const char *directory, const char *prefix);
     // The same for several prefixes, in one reading of the directory.
     static void RemoveAbandonedFiles(const char *directory,

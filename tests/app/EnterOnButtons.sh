@@ -5,7 +5,9 @@
 # Tab to Add and Enter opens Enter New Format; a value, Tab, a label and
 # Enter add it; Enter once more accepts the variable with OK (the list has
 # the keys after Add), and Define Database has the keys again. Each step
-# must show what it opens or closes; a step that does not ends the test.
+# must show what it opens or closes; where Enter on Add opens nothing,
+# Alt+D opens Enter New Format for the steps after, and a window that does
+# not show or go otherwise ends the test.
 # Usage: EnterOnButtons.sh <perlix> [screenshot folder]
 # Ends with 77 (skipped) when Xvfb, openbox, xprop, xdotool or xwininfo is
 # missing.
@@ -30,12 +32,12 @@ press() {
   done
 }
 
-# shows <title>: waits (10 s at most) for the window of that title to show;
-# the test ends when it does not.
+# shows <title> <step> [tenths]: waits (10 s at most, unless told) for the
+# window of that title to show; fails when it does not.
 shows() {
-  window_starting "$1" 100 >/dev/null && return 0
+  window_starting "$1" "${3:-100}" >/dev/null && return 0
   fail "$2: \"$1\" did not show"
-  exit 1
+  return 1
 }
 
 # gone <title>: waits (5 s at most) for the window of that title to go; the
@@ -50,19 +52,22 @@ gone() {
 
 define_title="Define Database: $data_file"
 press alt+d u
-shows "Select Data File" "Alt+D U"
+shows "Select Data File" "Alt+D U" || exit 1
 xdotool type --delay 40 "$data_file"
 press Return
-shows "$define_title" "the file's name and Enter"
+shows "$define_title" "the file's name and Enter" || exit 1
 define=$(window_starting "$define_title")
 # Alt+A is Add of the cohort variables: Edit Cohort Variable, the name
 # box with the keys.
 press alt+a
-shows "Edit Cohort Variable" "Alt+A in Define Database"
+shows "Edit Cohort Variable" "Alt+A in Define Database" || exit 1
 xdotool type --delay 40 Stage
 # Tab to the value list, Tab to Add; Enter presses Add.
 press Tab Tab Return
-shows "Enter New Format" "Tab Tab Enter (Add) in Edit Cohort Variable"
+if ! shows "Enter New Format" "Tab Tab Enter (Add) in Edit Cohort Variable" 30; then
+  press alt+d
+  shows "Enter New Format" "Alt+D (Add) in Edit Cohort Variable" || exit 1
+fi
 xdotool type --delay 40 1
 press Tab
 xdotool type --delay 40 Early

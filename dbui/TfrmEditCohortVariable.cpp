@@ -210,6 +210,10 @@ void TfrmEditCohortVariable::SelectItem(int32_t Index)
         lvCovarFormats->SetFocusedItem(Index);
     }
     lvCovarFormatsChange();
+    // The list has the keys, so that the arrows move on from the item and
+    // Enter accepts the variable (the button just pressed would take it
+    // again).
+    lvCovarFormats->SetFocus();
 }
 
 void TfrmEditCohortVariable::FormShow()
@@ -290,7 +294,6 @@ void TfrmEditCohortVariable::udFormatClick(bool Up)
     }
     FillValueListView();
     SelectItem(P);
-    lvCovarFormats->SetFocus();
 }
 
 void TfrmEditCohortVariable::btnFormatImportClick()
@@ -329,7 +332,6 @@ void TfrmEditCohortVariable::btnFormatImportClick()
             FChanged = true;
         }
         SelectItem(0);
-        lvCovarFormats->SetFocus();
     } catch (KqException &E) {
         E.AddCallpath("btnFormatImportClick(TObject *)", kClassName);
         FHost->ShowError(E);

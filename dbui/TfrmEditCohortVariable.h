@@ -67,6 +67,8 @@ protected:
 private:
     void FormShow();
     void FillValueListView();
+    // Selects the item (none when there is none at Index) and gives the
+    // list the focus.
     void SelectItem(int32_t Index);
     void lvCovarFormatsChange();
     void btnFormatAddClick();

@@ -1,7 +1,8 @@
 #pragma once
 // A push button. Pressing it runs OnClick and then gives its form the
-// button's modal result (when not 0). The default button answers Enter and
-// the cancel button Esc anywhere in its form.
+// button's modal result (when not 0). A button with the focus answers
+// Enter; elsewhere in its form the default button answers Enter, and the
+// cancel button Esc anywhere.
 #include "platform/vcl/TStdControl.h"
 
 class TButton : public TStdControl

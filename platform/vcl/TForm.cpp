@@ -793,6 +793,13 @@ TButton *TForm::FindButton(bool Default) const
     return nullptr;
 }
 
+TButton *TForm::FocusedButton() const
+{
+    QWidget *Focus = FWidget->window()->focusWidget();
+    auto *B = Focus ? dynamic_cast<TButton *>(ControlOf(Focus)) : nullptr;
+    return B && B->Visible() && B->Enabled() ? B : nullptr;
+}
+
 void TForm::CMDialogKey(TCMDialogKey &Message)
 {
     uint16_t Key = Message.CharCode;
@@ -818,11 +825,13 @@ void TForm::HandleDialogKey(uint16_t &Key, TShiftState Shift)
     if (Shift != TShiftState())
         return;
     if (Key == VK_RETURN) {
-        // A focused button takes Enter itself.
-        QWidget *Focus = QApplication::focusWidget();
-        if (Focus && Focus->inherits("QPushButton"))
-            return;
-        if (TButton *B = FindButton(true)) {
+        // Enter presses the button with the focus, as on a desktop, and
+        // only that one; anywhere else it presses the default button.
+        // (Qt's buttons would leave it: none of ours is auto-default.)
+        TButton *B = FocusedButton();
+        if (!B)
+            B = FindButton(true);
+        if (B) {
             B->Press();
             Key = 0;
         }

@@ -114,8 +114,8 @@ protected:
     // places windows; a form inside another is placed like any control.
     void ApplyBounds() override;
     void UpdateWidgetVisibility() override;
-    // Enter presses the default button and Esc the cancel button; a
-    // handler that uses a key clears it.
+    // Enter presses the button with the focus, else the default button;
+    // Esc the cancel button. A handler that uses a key clears it.
     virtual void HandleDialogKey(uint16_t &Key, TShiftState Shift);
     // The same key handed on by a control of the form as a message.
     void CMDialogKey(TCMDialogKey &Message) override;
@@ -149,6 +149,9 @@ private:
     void FitDialogHeight();
     void PrepareWindowPicture();
     TButton *FindButton(bool Default) const;
+    // The button with the focus in the form's window, when it can be
+    // pressed.
+    TButton *FocusedButton() const;
 
     AnsiString FCaption;
     TFormBorderStyle FBorderStyle = bsSizeable;

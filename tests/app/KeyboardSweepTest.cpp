@@ -5,7 +5,7 @@
 // back, Enter presses the window's default button and Escape its Cancel,
 // as from any other box. Every group of radio buttons is one Tab stop, its
 // checked button, and the arrow keys move within it, checking the button
-// they reach.
+// they reach. Enter on each button Tab reaches presses that button alone.
 #include "MainWindowFixture.h"
 #include "app/TfrmDataExport.h"
 #include "app/TfrmPrintExportOptions.h"
@@ -14,13 +14,23 @@
 #include "dbui/RawDataWindow.h"
 #include "dbui/TfrmEditViewData.h"
 #include "dbui/TfrmSAEditData.h"
+#include "app/TdlgClearSel.h"
+#include "app/TdlgQuestionWithDoNotAskAgain.h"
 #include "app/TdlgTextEntry.h"
+#include "app/TfrmException.h"
+#include "app/TfrmHelp.h"
+#include "app/TfrmYesNoYesToAll.h"
+#include "dbui/TfrmImportDb.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TRadioGroup.h"
 
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <gtest/gtest.h>
 #include <string>
 #include <typeinfo>
@@ -117,6 +127,71 @@ void ExpectTheWindowsKeysFrom(TForm *Window, TWinControl *Box, const std::string
         EXPECT_EQ(Edit->Text(), Text);
     }
     EXPECT_EQ(Window->ModalResult(), mrNone);
+}
+
+// The window's buttons, in its controls' order.
+void CollectButtons(TWinControl *Parent, std::vector<TButton *> &Out)
+{
+    for (int I = 0; I < Parent->ControlCount(); ++I) {
+        if (auto *B = dynamic_cast<TButton *>(Parent->Controls(I)))
+            Out.push_back(B);
+        if (auto *W = dynamic_cast<TWinControl *>(Parent->Controls(I)))
+            CollectButtons(W, Out);
+    }
+}
+
+// Walks the window with Tab, and again with Shift+Tab, from the control
+// with the focus (Start, when given), as a user does: Enter on each button
+// reached presses that button once and no other (the default one neither),
+// and the focus stays on it. A control that keeps Tab for itself (a grid
+// moving between its cells) ends a walk; the walk the other way reaches
+// what lies beyond it. Every button a user can reach with Tab is reached.
+// Returns how many buttons Enter pressed.
+int ExpectEnterPressesEachButton(TForm *Window, const std::string &Name,
+                                 TWinControl *Start = nullptr)
+{
+    SCOPED_TRACE(Name);
+    std::vector<TButton *> Buttons;
+    CollectButtons(Window, Buttons);
+    std::vector<std::unique_ptr<PressCount>> Counts;
+    for (TButton *B : Buttons)
+        Counts.push_back(std::make_unique<PressCount>(B));
+    std::set<TButton *> Pressed;
+    if (!Start)
+        Start = TWinControl::FocusedControl();
+    if (!Start || GetParentForm(Start) != Window) {
+        ADD_FAILURE() << "the focus is not in the window: " << Focused();
+        return 0;
+    }
+    for (const bool Back : {false, true}) {
+        Start->SetFocus();
+        SimulatedInput::Settle();
+        for (int Step = 0; Step < 80; ++Step) {
+            TWinControl *At = TWinControl::FocusedControl();
+            if (!At || GetParentForm(At) != Window || (Step > 0 && At == Start))
+                break;
+            if (auto *B = dynamic_cast<TButton *>(At); B && Pressed.insert(B).second) {
+                SimulatedInput::Key(Window, VK_RETURN, '\r');
+                for (size_t I = 0; I < Buttons.size(); ++I)
+                    EXPECT_EQ(Counts[I]->Presses, Pressed.count(Buttons[I]) ? 1 : 0)
+                        << "\"" << Buttons[I]->Caption() << "\", after Enter on \"" << B->Caption()
+                        << "\"";
+                EXPECT_TRUE(SimulatedInput::HasFocus(B)) << B->Caption() << ": " << Focused();
+                EXPECT_EQ(Window->ModalResult(), mrNone) << B->Caption();
+            }
+            if (At->WantsDialogKey(VK_TAB))
+                break;
+            SimulatedInput::KeyWith(Window, Back ? TShiftState(ssShift) : TShiftState(), VK_TAB,
+                                    Back ? '\0' : '\t');
+        }
+    }
+    for (TButton *B : Buttons) {
+        if (B->CanFocus() && B->TabStop()) {
+            EXPECT_EQ(Pressed.count(B), 1u)
+                << "\"" << B->Caption() << "\" was not reached with Tab";
+        }
+    }
+    return static_cast<int>(Pressed.size());
 }
 
 // A group of radio buttons: a radio group's items, or radio buttons that
@@ -382,6 +457,156 @@ TEST_F(KeyboardSweep, EveryRadioGroupIsOneTabStopAndTheArrowsMoveWithinIt)
                  W->btnOK->Press();
              });
     EXPECT_EQ(Groups, 12);
+}
+
+// Enter on a button presses it, in every window, as a user reaches each
+// button with Tab: the dialogs the menus open and those they open in turn,
+// the small questions, the error window and the help window.
+TEST_F(KeyboardSweep, EnterPressesEachButtonTabReaches)
+{
+    WriteUserDatabase();
+    RunOneCohort();
+    std::map<std::string, int> Pressed;
+    auto Sweep = [&](TForm *W, const std::string &Name, TWinControl *Start = nullptr) {
+        Pressed[Name] = ExpectEnterPressesEachButton(W, Name, Start);
+    };
+
+    InWindow([&] { Widgets(*Main).actOptions()->Execute(); },
+             [&](TForm *F) {
+                 auto *O = static_cast<TfrmOptions *>(F);
+                 for (int32_t P = 0; P < O->pgcOptions->PageCount(); ++P) {
+                     O->pgcOptions->SetActivePage(O->pgcOptions->Pages(P));
+                     Sweep(F, "Options, " + O->pgcOptions->Pages(P)->Caption(), O->pgcOptions);
+                 }
+             });
+    InWindow([&] { Widgets(*Main).mitSelectDatabase()->Click(); },
+             [&](TForm *F) { Sweep(F, "Select Database"); });
+    InWindow([&] { Widgets(*Main).mitExportDatabase()->Click(); },
+             [&](TForm *F) { Sweep(F, "Export Database"); });
+    InWindow([&] { Widgets(*Main).mitAboutPerlix()->Click(); },
+             [&](TForm *F) {
+                 Sweep(F, "About");
+                 // Its one button, OK, is also its Escape.
+                 SimulatedInput::Key(F, VK_ESCAPE, '\x1b');
+                 EXPECT_EQ(F->ModalResult(), mrOk);
+             });
+    InWindow([&] { Widgets(*Main).mitPrint()->Click(); },
+             [&](TForm *F) {
+                 auto *P = static_cast<TfrmPrintExportOptions *>(F);
+                 // Each report's Options button works once its report is
+                 // checked.
+                 for (TCheckBox *Report : {P->chkAgeCondMort, P->chkCrossCohortMort})
+                     if (!Report->Checked())
+                         SimulatedInput::Click(Report);
+                 Sweep(F, "Print Report Options");
+                 InWindow([&] { SimulatedInput::Click(P->btnAgeCondOptions); },
+                          [&](TForm *A) { Sweep(A, "Age Conditional Options"); });
+                 InWindow([&] { SimulatedInput::Click(P->btnCrossCohortOptions); },
+                          [&](TForm *C) { Sweep(C, "Cross Cohort Options"); });
+             });
+    InWindow([&] { Widgets(*Main).mitFileExportDataLifeTable()->Click(); },
+             [&](TForm *F) { Sweep(F, "Data Export"); });
+    InWindow([&] { Widgets(*Main).mitTabulorImport()->Click(); },
+             [&](TForm *F) { Sweep(F, "Import Tabulor Data"); });
+
+    const std::string Input = Home.Write("buttons.csv", "1,0,10,1000\n1,5,11,1100\n");
+    DialogScript::QueueFileName(Input);
+    InWindow([&] { Widgets(*Main).mitCreateUserDatabase()->Click(); },
+             [&](TForm *F) {
+                 auto *W = static_cast<TfrmDefineDatabaseFromFile *>(F);
+                 Sweep(F, "Define Database");
+                 InWindow([&] { SimulatedInput::Click(W->btnCovarAdd); },
+                          [&](TForm *Editor) {
+                              auto *E = static_cast<TfrmEditCohortVariable *>(Editor);
+                              Sweep(Editor, "Edit Cohort Variable");
+                              InWindow([&] { SimulatedInput::Click(E->btnFormatAdd); },
+                                       [&](TForm *Format) { Sweep(Format, "Enter New Format"); });
+                              InWindow([&] { SimulatedInput::Click(E->btnFormatImport); },
+                                       [&](TForm *Db) { Sweep(Db, "Select Import Database"); });
+                          });
+             });
+
+    Main->LoadDatabase(1, 1, false);
+    InWindow([&] { Widgets(*Main).mitEditViewData()->Click(); },
+             [&](TForm *F) { Sweep(F, "Edit Data"); });
+    InWindow([&] { Widgets(*Main).mitDeleteDatabase()->Click(); },
+             [&](TForm *F) { Sweep(F, "Delete Database"); });
+    DialogScript::QueueModal([&](TForm *F) {
+        auto *D = static_cast<TdlgTextEntry *>(F);
+        Sweep(F, "Name of a new database");
+        D->Edit->SetText("Keys Workspace");
+        D->btnOK->Press();
+    });
+    DialogScript::QueueModal([](TForm *F) {
+        auto *D = static_cast<TdlgTextEntry *>(F);
+        D->Edit->SetText("Baseline");
+        D->btnOK->Press();
+    });
+    InWindow([&] { Widgets(*Main).mitCreateSADatabase()->Click(); },
+             [&](TForm *F) {
+                 auto *W = static_cast<TfrmSAEditData *>(F);
+                 Sweep(F, "Workspace");
+                 InWindow([&] { SimulatedInput::Click(W->btnDataImport); },
+                          [&](TForm *D) {
+                              auto *Db = static_cast<TfrmImportDb *>(D);
+                              SimulatedInput::ClickItem(Db->lbDatabases, 0);
+                              InWindow(
+                                  [&] { SimulatedInput::Click(Db->btnOK); },
+                                  [&](TForm *C) {
+                                      Sweep(C, "Select Import Columns");
+                                      InWindow(
+                                          [&] {
+                                              SimulatedInput::Click(
+                                                  static_cast<TfrmImportDbColumns *>(C)->btnOK);
+                                          },
+                                          [&](TForm *I) { Sweep(I, "Import Cohort"); });
+                                  });
+                          });
+                 // Cancel would ask whether to keep the new workspace.
+                 W->btnOK->Press();
+             });
+
+    // The small questions and the error window, as the program shows them.
+    {
+        TfrmYesNoYesToAll Question(nullptr);
+        InWindow([&] { Question.Ask("Overwrite?", "Duplicate Entry"); },
+                 [&](TForm *F) {
+                     Sweep(F, "Yes, No, Yes To All, No To All");
+                     // It has no Cancel: Escape leaves the question open.
+                     Question.btnNo->Press();
+                 });
+        TdlgQuestionWithDoNotAskAgain Discard(nullptr);
+        InWindow(
+            [&] {
+                Discard.AskQuestion("Discard the reports?", "Perlix", 6,
+                                    kAskBeforeDiscardingReports);
+            },
+            [&](TForm *F) { Sweep(F, "Question with Do Not Ask Again"); });
+        TdlgClearSel ClearSel(nullptr);
+        ClearSel.SetCanClear(true);
+        InWindow([&] { ClearSel.ShowModal(); }, [&](TForm *F) { Sweep(F, "Clear Selections"); });
+        InWindow([&] { frmException->ShowException(KqException("A fault", "Test", 0)); },
+                 [&](TForm *F) {
+                     Sweep(F, "Error window");
+                     // OK is also its Escape.
+                     SimulatedInput::Key(F, VK_ESCAPE, '\x1b');
+                     EXPECT_EQ(F->ModalResult(), mrOk);
+                     LastAnsweredError = "A fault";
+                 });
+    }
+
+    // The help window, which is no dialog, with a page to go back to.
+    SimulatedInput::Key(Main, VK_F1);
+    ASSERT_NE(frmHelp, nullptr);
+    frmHelp->ShowTopic("Help_Window");
+    frmHelp->ShowTopic("Life_Tables");
+    SimulatedInput::ActivateAndWait(frmHelp);
+    Sweep(frmHelp, "Help", frmHelp->lbTopics);
+    frmHelp->Close();
+
+    for (const auto &[Name, Count] : Pressed)
+        EXPECT_GT(Count, 0) << Name << ": Enter pressed no button";
+    std::printf("Enter pressed each button Tab reached in %zu windows\n", Pressed.size());
 }
 
 } // namespace

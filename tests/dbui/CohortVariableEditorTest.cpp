@@ -208,6 +208,82 @@ TEST_F(CohortVariableEditor, OKWantsAUniqueNameAndAtLeastOneValue)
     }
 }
 
+// After Add, Edit and Delete the value list has the keys with the item
+// selected, however the button was pressed (Tab to it and Enter, its
+// accelerator, a click): Enter then accepts the variable with OK, rather
+// than pressing the button again.
+TEST_F(CohortVariableEditor, AfterAValueChangesEnterAcceptsTheVariable)
+{
+    KqIniSection Sex("Format=D-99_Sex");
+    Sex.AddLine("1", "Male");
+    Sex.AddLine("2", "Female");
+    using Press = std::function<void(TfrmEditCohortVariable &)>;
+    // Tab from the value list until the button has the focus, then Enter.
+    const auto TabTo = [](TButton *TfrmEditCohortVariable::*Button) -> Press {
+        return [Button](TfrmEditCohortVariable &E) {
+            E.lvCovarFormats->SetFocus();
+            for (int I = 0; I < 5 && !SimulatedInput::HasFocus(E.*Button); ++I)
+                SimulatedInput::Key(&E, VK_TAB, '\t');
+            ASSERT_TRUE(SimulatedInput::HasFocus(E.*Button));
+            SimulatedInput::Key(&E, VK_RETURN, '\r');
+        };
+    };
+    const auto Accelerator = [](char Letter) -> Press {
+        return [Letter](TfrmEditCohortVariable &E) {
+            SimulatedInput::KeyWith(&E, TShiftState(ssAlt), static_cast<uint16_t>(Letter),
+                                    static_cast<char>(Letter - 'A' + 'a'));
+        };
+    };
+    const std::vector<std::string> Added{"1=Male", "2=Female", "9=Unknown"},
+        Edited{"9=Unknown", "2=Female"}, Deleted{"2=Female"};
+    struct Case
+    {
+        const char *Name;
+        int32_t Selected; // the item selected before, -1 for none
+        Press Act;
+        bool Asks;     // whether Enter New Format opens
+        int32_t After; // the item selected after
+        std::vector<std::string> Lines;
+    };
+    const Case Cases[] = {
+        {"Tab to Add, Enter", -1, TabTo(&TfrmEditCohortVariable::btnFormatAdd), true, 2, Added},
+        {"Tab to Edit, Enter", 0, TabTo(&TfrmEditCohortVariable::btnFormatEdit), true, 0, Edited},
+        {"Tab to Delete, Enter", 0, TabTo(&TfrmEditCohortVariable::btnFormatDelete), false, 0,
+         Deleted},
+        {"Alt+D (Add)", -1, Accelerator('D'), true, 2, Added},
+        {"Alt+T (Edit)", 0, Accelerator('T'), true, 0, Edited},
+        {"Alt+L (Delete)", 0, Accelerator('L'), false, 0, Deleted},
+        {"a click on Add", -1,
+         [](TfrmEditCohortVariable &E) { SimulatedInput::SystemClick(E.btnFormatAdd); }, true, 2,
+         Added},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        // Each case from empty queues: a press that did nothing leaves its
+        // answer unused.
+        DialogScript::Remove();
+        DialogScript::Install();
+        Editor.Init(&Sex, {"Sex"}, 0);
+        bool Asked = false;
+        const int32_t Result = Show([&] {
+            if (C.Selected >= 0)
+                SimulatedInput::ClickItem(Editor.lvCovarFormats, C.Selected);
+            if (C.Asks)
+                QueueFormat("9", "Unknown", [&](TdlgFormatEntry *) { Asked = true; });
+            C.Act(Editor);
+            EXPECT_EQ(Asked, C.Asks);
+            EXPECT_TRUE(SimulatedInput::HasFocus(Editor.lvCovarFormats));
+            EXPECT_EQ(Editor.lvCovarFormats->ItemIndex(), C.After);
+            SimulatedInput::Key(&Editor, VK_RETURN, '\r');
+            if (Editor.ModalResult() == mrNone)
+                Editor.SetModalResult(mrCancel);
+        });
+        EXPECT_EQ(Result, mrOk) << "Enter accepted the variable";
+        EXPECT_EQ(Lines(), C.Lines);
+        EXPECT_TRUE(ShownMessages().empty()) << ::testing::PrintToString(ShownMessages());
+    }
+}
+
 TEST_F(CohortVariableEditor, ImportedValuesAskOnceForYesToAllAndAddTheNewOnes)
 {
     KqIniSection Area("Format=D-99_Area");

@@ -2,8 +2,8 @@
 // and Shift+Tab move the focus one control on or back, Enter and Escape
 // press the default and cancel buttons, and Alt with a letter is an
 // accelerator, whatever the control's key handlers let through, and those
-// handlers never hear them; a memo the user writes in takes Enter for a new
-// line. A group of radio buttons is one Tab stop, its checked button, and
+// handlers never hear them; Enter on a focused button presses that button;
+// a memo the user writes in takes Enter for a new line. A group of radio buttons is one Tab stop, its checked button, and
 // the arrow keys move within it, checking the button they reach.
 #include "WindowTestSupport.h"
 #include "platform/vcl/TButton.h"
@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -204,6 +205,76 @@ TEST(DialogKeys, AKeyTheFaceLeavesIsHeardOnce)
         EXPECT_EQ(Downs, 1);
         EXPECT_EQ(Ups, 1);
     }
+}
+
+// Enter on the button with the focus presses that button and no other
+// (not the default one): a plain button, the default one, the cancel one;
+// typed on the main keyboard, on the keypad, or ahead, waiting in the key
+// queue meanwhile. On a check box or a radio button it presses the default
+// button, as from any other control, and checks nothing.
+TEST(DialogKeys, EnterPressesTheFocusedButtonAndNoOther)
+{
+    struct Way
+    {
+        const char *Name;
+        std::function<void(TForm *)> Type;
+    };
+    const Way Ways[] = {
+        {"Enter", [](TForm *F) { SimulatedInput::Key(F, VK_RETURN, '\r'); }},
+        {"keypad Enter",
+         [](TForm *) {
+             for (const QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                 QKeyEvent E(Type, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
+                 QApplication::sendEvent(QApplication::focusWidget(), &E);
+             }
+         }},
+        {"Enter typed ahead",
+         [](TForm *F) {
+             SimulatedInput::QueueKeys(F, {{{}, VK_RETURN, '\r'}});
+             for (int I = 0; I < 20; ++I)
+                 SimulatedInput::Settle();
+         }},
+    };
+    enum Target { ApplyButton, OkButton, CancelButton, CheckBox, RadioButton };
+    struct Case
+    {
+        const char *Name;
+        Target Focus;
+        int Applies, Oks, Cancels;
+    };
+    const Case Cases[] = {
+        {"a plain button", ApplyButton, 1, 0, 0},     {"the default button", OkButton, 0, 1, 0},
+        {"the cancel button", CancelButton, 0, 0, 1}, {"a check box", CheckBox, 0, 1, 0},
+        {"a radio button", RadioButton, 0, 1, 0},
+    };
+    for (const Way &W : Ways)
+        for (const Case &C : Cases) {
+            SCOPED_TRACE(std::string(W.Name) + " on " + C.Name);
+            TButton *Apply = nullptr;
+            TCheckBox *Check = nullptr;
+            TRadioButton *Radio = nullptr;
+            int Applies = 0;
+            Dialog D([&](TForm *F) {
+                Apply = Make<TButton>(F);
+                Apply->SetBounds(10, 40, 80, 25);
+                Apply->SetCaption("&Apply");
+                Apply->OnClick = [&](TObject *) { ++Applies; };
+                Check = Make<TCheckBox>(F);
+                Check->SetBounds(10, 80, 120, 20);
+                Radio = Make<TRadioButton>(F);
+                Radio->SetBounds(10, 110, 120, 20);
+            });
+            TWinControl *const Focus[] = {Apply, D.Ok, D.Cancel, Check, Radio};
+            D.Focus(Focus[C.Focus]);
+            const bool Checked = Check->Checked(), RadioChecked = Radio->Checked();
+            W.Type(&D.Form);
+            EXPECT_EQ(Applies, C.Applies);
+            EXPECT_EQ(D.Oks, C.Oks);
+            EXPECT_EQ(D.Cancels, C.Cancels);
+            EXPECT_TRUE(HasFocus(Focus[C.Focus])) << "the focus stays";
+            EXPECT_EQ(Check->Checked(), Checked);
+            EXPECT_EQ(Radio->Checked(), RadioChecked);
+        }
 }
 
 // A memo the user writes in takes Enter as a new line and leaves the

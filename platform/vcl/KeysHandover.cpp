@@ -203,13 +203,16 @@ quint32 DownIdOf(const QKeyEvent *Key)
 // Under X, Qt reads a burst of the window system's keys at once and drops
 // a key for a window a modal window keeps keys from, or for one that has
 // gone, before any filter of its own sees it: every key is seen here first,
-// as the window system sent it (nativeEventFilter). One Qt is to drop, or
-// one typed while keys wait, is taken and waits as the window system sent
-// it; once its turn comes it is sent again by the X server to the window
-// with the keys, marked as the program's own, so that Qt reads it as a key
-// typed there. The keys given to Qt are noted until Qt has read them: when
-// a window shows or one waits, those Qt has not yet read are taken as well,
-// and Qt's own delivery of them is let pass unseen.
+// as the window system sent it (nativeEventFilter). One Qt is to drop is
+// taken and waits as the window system sent it; once its turn comes it is
+// sent again by the X server to the window with the keys, marked as the
+// program's own, so that Qt reads it as a key typed there. The keys given
+// to Qt are noted until Qt has read them, each once and in the order given
+// (keys typed within one millisecond may look the same): one typed while
+// keys wait, and, when a window shows or one waits, those Qt has not yet
+// read, wait as well, and Qt's reading of each is kept to go on in its
+// turn, so that a burst costs no trip through the X server per key; one Qt
+// drops after all is sent again.
 // Keys Qt does read reach their window first (eventFilter): one that is to
 // wait is kept from the window's shortcuts and from the window, and waits
 // as Qt made it, to be given to the control with the focus in the window
@@ -267,15 +270,15 @@ public:
                 return false;
             }
             TakeUnread();
+            Wait(RawEntry(Seq, *Key));
+            return true;
         }
-        Entry E;
-        E.Seq = Seq;
-        E.Raw = *Key;
-        E.HasRaw = true;
-        E.Press = Press;
-        E.DownId = Key->detail;
-        Wait(std::move(E));
-        return true;
+        // Keys wait: it waits behind them, and Qt still reads it, so that
+        // it goes on as Qt read it, in its turn, with no trip through the X
+        // server. Should Qt drop it, it is sent again.
+        Note({Seq, *Key, true});
+        Wait(RawEntry(Seq, *Key));
+        return false;
     }
 
     // A window of the program has shown: the keys Qt has not yet read may
@@ -326,24 +329,27 @@ protected:
             return false;
         }
         // Qt sends a press first to the window's shortcuts (its override),
-        // then, unless a shortcut took it, to the window: the press goes
-        // the same way both times.
+        // then, unless a shortcut took it, to the window: the press is the
+        // same key both times, read once, and goes the same way.
         Decision D;
+        std::optional<Unread> U;
         if (Type == QEvent::KeyPress && FOverride.Valid && FOverride.Stamp == StampOf(Key) &&
-            FOverride.Key == Key->key())
+            FOverride.Key == Key->key()) {
             D = FOverride.D;
-        else
-            D = Decide(W, Key);
+            U = FOverride.U;
+        } else {
+            U = Read(StampOf(Key));
+            D = U && U->Taken ? Decision::Taken : Decide(W, Key);
+        }
         FOverride = {};
         if (Type == QEvent::ShortcutOverride) {
+            FOverride = {true, StampOf(Key), Key->key(), D, U};
             if (D == Decision::Pass) {
                 Passed(W, Key);
-                FOverride = {true, StampOf(Key), Key->key(), D};
                 return false;
             }
             // Kept from the shortcuts: the press comes on to its window,
             // and waits there.
-            FOverride = {true, StampOf(Key), Key->key(), D};
             Event->accept();
             return true;
         }
@@ -351,24 +357,19 @@ protected:
         case Decision::Pass:
             if (Type == QEvent::KeyPress)
                 Passed(W, Key);
-            else
-                Read(StampOf(Key));
             return false;
         case Decision::Taken:
             // Taken before Qt read it: waiting already, as the window
-            // system sent it. Qt's reading of it is kept, to go as read.
-            for (Entry &E : FQueue)
-                if (E.HasRaw && StampOf(E.Raw) == StampOf(Key) && !E.Clone) {
-                    E.Clone.reset(Key->clone());
-                    break;
-                }
-            ForgetTaken(StampOf(Key));
+            // system sent it. Qt's reading of it is kept, to go as read,
+            // unless it has been sent again meanwhile.
+            if (const auto It = Waiting(U->Seq); It != FQueue.end() && !It->Clone)
+                It->Clone.reset(Key->clone());
             return true;
         case Decision::Wait:
             break;
         }
         Entry E;
-        if (const auto U = Read(StampOf(Key))) {
+        if (U) {
             E.Seq = U->Seq;
             E.Raw = U->Key;
             E.HasRaw = true;
@@ -438,11 +439,13 @@ private:
         QElapsedTimer Since;
     };
 
-    // A key given to Qt that it has not yet read.
+    // A key given to Qt that it has not yet read; Taken where it waits in
+    // the queue already, as the window system sent it.
     struct Unread
     {
         uint64_t Seq;
         xcb_key_press_event_t Key;
+        bool Taken = false;
     };
 
     struct Override
@@ -451,6 +454,8 @@ private:
         KeyStamp Stamp;
         int Key = 0;
         Decision D = Decision::Pass;
+        // The key given to Qt that the press is.
+        std::optional<Unread> U;
     };
 
     static QEvent::Type AfterEffect()
@@ -497,16 +502,6 @@ private:
 
     Decision Decide(QWindow *W, const QKeyEvent *Key)
     {
-        // Keys typed within one millisecond may look the same: Qt reads them
-        // in the order typed, so this one is the first not yet read.
-        if (!FTaken.empty()) {
-            const KeyStamp Stamp = StampOf(Key);
-            auto Same = [&Stamp](const Unread &U) { return StampOf(U.Key) == Stamp; };
-            const auto Taken = std::find_if(FTaken.begin(), FTaken.end(), Same);
-            const auto Given = std::find_if(FUnread.begin(), FUnread.end(), Same);
-            if (Taken != FTaken.end() && (Given == FUnread.end() || Taken->Seq < Given->Seq))
-                return Decision::Taken;
-        }
         if (Key->type() == QEvent::KeyRelease)
             return HeldDown(DownIdOf(Key)) ? Decision::Wait : Decision::Pass;
         if (!FQueue.empty() || FEffectPending || FSending)
@@ -522,9 +517,8 @@ private:
     // posts have been handled. A window that shows before Qt has taken it
     // for the active one is made the active one first: its shortcuts and
     // menu letters answer only there.
-    void Passed(QWindow *W, const QKeyEvent *Key)
+    void Passed(QWindow *W, const QKeyEvent *)
     {
-        Read(StampOf(Key));
         if (const QWidget *Active = QApplication::activeWindow();
             (!Active || Active->windowHandle() != W) && !QApplication::activePopupWidget() &&
             Usable(W, nullptr) && !Blocked(W))
@@ -549,62 +543,59 @@ private:
     void Note(Unread U)
     {
         if (FUnread.size() >= LongestBurst)
-            FUnread.erase(FUnread.begin());
+            FUnread.pop_front();
         FUnread.push_back(U);
     }
 
-    // Qt has read Stamp: it and the keys before it are no longer on their
-    // way. Its event, if it was noted.
+    // Qt has read a key that looks like Stamp: the first such key given to
+    // it not yet read, as Qt reads them in the order given (keys typed
+    // within one millisecond may look the same). The keys given before it
+    // Qt dropped. Nothing, where Qt read a key not given to it here.
     std::optional<Unread> Read(const KeyStamp &Stamp)
     {
-        for (auto It = FUnread.begin(); It != FUnread.end(); ++It)
-            if (StampOf(It->Key) == Stamp) {
-                Unread U = *It;
-                FUnread.erase(FUnread.begin(), It + 1);
-                // Taken keys typed before it that Qt has not read yet it
-                // dropped.
-                std::erase_if(FTaken, [&U](const Unread &T) { return T.Seq < U.Seq; });
-                return U;
-            }
-        return std::nullopt;
-    }
-
-    // Qt read a key taken to wait: the taken keys before it it dropped.
-    void ForgetTaken(const KeyStamp &Stamp)
-    {
-        for (auto It = FTaken.begin(); It != FTaken.end(); ++It)
-            if (StampOf(It->Key) == Stamp) {
-                FTaken.erase(FTaken.begin(), It + 1);
-                return;
-            }
+        const auto It = std::find_if(FUnread.begin(), FUnread.end(),
+                                     [&Stamp](const Unread &U) { return StampOf(U.Key) == Stamp; });
+        if (It == FUnread.end())
+            return std::nullopt;
+        const Unread U = *It;
+        FUnread.erase(FUnread.begin(), It + 1);
+        return U;
     }
 
     // The keys Qt has not yet read wait, as the window system sent them; Qt
-    // may yet give them to their windows, which lets them pass unseen, or
-    // drop them. Releases whose press went on are left to Qt.
+    // may yet read them, and then they go on as Qt read them, or drop them.
+    // Releases whose press went on are left to Qt.
     void TakeUnread()
     {
-        std::vector<Unread> Taken;
-        Taken.swap(FUnread);
-        for (const Unread &U : Taken) {
-            const bool Press = (U.Key.response_type & 0x7f) == XCB_KEY_PRESS;
-            if (!Press && !HeldDown(U.Key.detail)) {
-                // Still on its way to Qt, noted so that it is told from a
-                // taken key that looks the same.
-                FUnread.push_back(U);
+        for (Unread &U : FUnread) {
+            if (U.Taken)
                 continue;
-            }
-            if (FTaken.size() >= LongestBurst)
-                FTaken.erase(FTaken.begin());
-            FTaken.push_back(U);
-            Entry E;
-            E.Seq = U.Seq;
-            E.Raw = U.Key;
-            E.HasRaw = true;
-            E.Press = Press;
-            E.DownId = U.Key.detail;
-            Wait(std::move(E));
+            const bool Press = (U.Key.response_type & 0x7f) == XCB_KEY_PRESS;
+            if (!Press && !HeldDown(U.Key.detail))
+                continue;
+            U.Taken = true;
+            Wait(RawEntry(U.Seq, U.Key));
         }
+    }
+
+    // A key waiting as the window system sent it.
+    static Entry RawEntry(uint64_t Seq, const xcb_key_press_event_t &Key)
+    {
+        Entry E;
+        E.Seq = Seq;
+        E.Raw = Key;
+        E.HasRaw = true;
+        E.Press = (Key.response_type & 0x7f) == XCB_KEY_PRESS;
+        E.DownId = Key.detail;
+        return E;
+    }
+
+    // The waiting key Seq, if it still waits.
+    std::deque<Entry>::iterator Waiting(uint64_t Seq)
+    {
+        const auto It = std::lower_bound(FQueue.begin(), FQueue.end(), Seq,
+                                         [](const Entry &Q, uint64_t S) { return Q.Seq < S; });
+        return It != FQueue.end() && It->Seq == Seq ? It : FQueue.end();
     }
 
     bool HeldDown(quint32 Id) const
@@ -816,10 +807,9 @@ private:
     std::function<bool(const QWidget *)> FClosing;
     // The keys waiting, in the order typed.
     std::deque<Entry> FQueue;
-    // The keys of the window system given to Qt that it has not yet read.
-    std::vector<Unread> FUnread;
-    // The keys Qt had not yet read when they were taken to wait.
-    std::vector<Unread> FTaken;
+    // The keys of the window system given to Qt that it has not yet read,
+    // in the order given.
+    std::deque<Unread> FUnread;
     // The keys whose presses waited and whose releases have not yet.
     std::vector<quint32> FDown;
     // The controls the presses given on went to.

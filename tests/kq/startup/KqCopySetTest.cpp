@@ -1830,14 +1830,16 @@ TEST(DeadWorkLookedAtBeside, EveryOperationFindsTheWorkUndoneOrIsRefused)
 } // namespace
 
 namespace familyreader {
-// A reader that opened a family before another process put another family
-// under its name (a copy or a rename over it, a deletion and a copy), or
-// took the family away (a rename, a deletion), reads the records it opened.
-// Its searches, whichever way they go through an index (a field's search, a
-// search statement, a record key), answer the records of those that hold
-// the value, never the records where the other family holds it; and its
-// close leaves the family under the name answering its own searches, and
-// no index file where no family is.
+// A reader (a process of its own) opened a family and read a record before
+// another process put another family under its name (a copy or a rename
+// over it, a deletion and a copy) or took the family away (a rename, a
+// deletion); it held its read lock throughout, took it after, or took none,
+// and had searched before or not. Whichever way its searches go through an
+// index (a field's search, a search statement, a record key), each answers
+// a record that holds the value it reads, never the record where the other
+// family holds it; and its close (or its destructor alone) leaves the
+// family under the name answering its own searches, and no index file
+// where no family is.
 enum class Meant {
     kCopyOver,
     kCopyOverOtherCount,
@@ -1847,6 +1849,10 @@ enum class Meant {
     kDelete
 };
 enum class Way { kFieldSearch, kStatement, kRecordKey };
+// The reader's read lock: taken before the change and held (the reader
+// closed by Close), taken after it (the same), or none (the reader goes by
+// its destructor alone).
+enum class Held { kBefore, kAfter, kNone };
 enum class Kind { kFixedColumn, kCompressed, kClustered };
 
 const char *KindExtension(Kind kind)
@@ -1925,7 +1931,7 @@ struct ReaderCell
     Kind kind;
     Meant meant;
     Way way;
-    bool locked;
+    Held held;
     bool searchedBefore;
     std::unique_ptr<ScratchDir> dir;
     std::string c;
@@ -1979,7 +1985,10 @@ TEST(FamilyChangedUnderAReader, ItsSearchesAnswerTheRecordsItReads)
         LayIds(kind, (folder / ("u" + ext)).string(), longer);
         for (const auto &[meant, meantName] : meants) {
             for (const auto &[way, wayName] : ways) {
-                for (bool locked : {true, false}) {
+                for (const auto &[held, heldName] :
+                     {std::pair{Held::kBefore, ", read lock held, closed"},
+                      std::pair{Held::kAfter, ", read lock taken after, closed"},
+                      std::pair{Held::kNone, ", no lock, destroyed unclosed"}}) {
                     for (bool before : {false, true}) {
                         // A search made before the change loads the index
                         // whatever way later searches go.
@@ -1987,13 +1996,11 @@ TEST(FamilyChangedUnderAReader, ItsSearchesAnswerTheRecordsItReads)
                             continue;
                         ReaderCell &cell = cells.emplace_back();
                         cell.label = std::string(kindName) + ", " + meantName + ", " + wayName +
-                                     (locked ? ", read lock held, closed"
-                                             : ", no lock, destroyed unclosed") +
-                                     (before ? ", searched before" : "");
+                                     heldName + (before ? ", searched before" : "");
                         cell.kind = kind;
                         cell.meant = meant;
                         cell.way = way;
-                        cell.locked = locked;
+                        cell.held = held;
                         cell.searchedBefore = before;
                         cell.dir = SweepScratchDir();
                         for (const auto &entry : std::filesystem::directory_iterator(folder))
@@ -2029,7 +2036,7 @@ TEST(FamilyChangedUnderAReader, ItsSearchesAnswerTheRecordsItReads)
                 file = OpenKind(cell.kind, cell.c, KQIO_READ);
                 std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
                 file->GotoRecord(1, record.get());
-                if (cell.locked)
+                if (cell.held == Held::kBefore)
                     file->Lock(KQLOCK_READ);
                 if (cell.searchedBefore)
                     Answer(*file, cell.way, 2);
@@ -2047,25 +2054,30 @@ TEST(FamilyChangedUnderAReader, ItsSearchesAnswerTheRecordsItReads)
                 continue;
             std::string wrong;
             const std::string message = MessageOf([&] {
+                if (cell.held == Held::kAfter)
+                    file->Lock(KQLOCK_READ);
+                // Every family here holds each of these ids once.
                 std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
                 for (int32_t id : {1, 2, kCount / 2, kCount}) {
                     const std::vector<int32_t> found = Answer(*file, cell.way, id);
                     std::string read;
+                    bool right = found.size() == 1;
                     for (int32_t n : found) {
                         file->GotoRecord(n, record.get());
+                        right = right && record->GetLong(0) == id;
                         read += " " + std::to_string(n) + " reads " +
                                 std::to_string(record->GetLong(0));
                     }
-                    if (found != std::vector<int32_t>{id})
+                    if (!right)
                         wrong += "Id " + std::to_string(id) + " answers" +
                                  (read.empty() ? " nothing" : read) + "; ";
                 }
-                if (cell.locked)
+                if (cell.held != Held::kNone)
                     file->Unlock(KQLOCK_READ);
             });
             // The reader that held no lock goes by its destructor alone.
             const std::string closed = MessageOf([&] {
-                if (cell.locked)
+                if (cell.held != Held::kNone)
                     files[i]->Close();
                 files[i].reset();
             });

@@ -333,8 +333,9 @@ TEST(RawWriteIndexTest, AFamilyLeftWithANewerIndexFileOfAnotherCountIsSearchedFr
                                                  {Way::kStatement, "a statement"},
                                                  {Way::kRecordAction, "a record action"}};
     for (Type type : {Type::kFixedColumn, Type::kCompressed, Type::kClustered}) {
-        for (const auto &[way, wayName] : ways) {
-            SCOPED_TRACE(std::string(kTypeNames[static_cast<int>(type)]) + ", " + wayName);
+        for (const auto &entry : ways) {
+            const Way way = entry.first;
+            SCOPED_TRACE(std::string(kTypeNames[static_cast<int>(type)]) + ", " + entry.second);
             ScratchDir dir;
             const std::string path = Lay(dir, type, true);
             KqString indexName;

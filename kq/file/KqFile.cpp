@@ -903,6 +903,13 @@ std::unique_ptr<KqIndex> KqFile::GetNewIndex(char type, int16_t length, int32_t 
         blobName.SetExtension(".kqb");
         if (!KqIOInterface::Exists(blobName.GetFullPath()))
             KqThrowException("Cannot create index on blob field without a blob file", kClassName);
+        // The index reads the memos by the store's name, which leads to
+        // another family's store once another family is put in this one's
+        // place: what it found would be other memos.
+        if (!ReadsTheNamedDataFile())
+            KqThrowException("Cannot index the memos of \"%s\": another file took its name, or "
+                             "it was removed, since it was opened",
+                             kClassName, GetFileName());
         // The index reads the store through a file of its own: what this
         // file holds of it in memory goes to disk first, after the records,
         // so that the blobs they let go may be freed.

@@ -2157,4 +2157,52 @@ TEST(FamilyChangedUnderAReader, ItsSearchesAnswerTheRecordsItReads)
         EXPECT_EQ(message, "(nothing raised)") << cell.label << ": the family under the name";
     }
 }
+// A memo field's index reads the memos of every record: a reader whose
+// family another was copied over since its open answers a search of its
+// memos from its own memos (a record that holds the text among the
+// candidates), or refuses it naming the change, never from the other
+// family's memos.
+TEST(FamilyChangedUnderAReader, AMemoSearchIsNeverAnsweredFromAnotherFamilysMemos)
+{
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    const std::vector<Field> fields = {{"k", 'A', 4, false}, {"m", 'B', 8, true}};
+    for (const char *name : {"c", "t"}) {
+        const std::string path = *dir / (std::string(name) + ".txd");
+        dir->Write(std::string(name) + ".kqs", indextest::Structure(fields));
+        dir->Write(std::string(name) + ".txd", "");
+        std::unique_ptr<KqFile> file = OpenKind(Kind::kFixedColumn, path, kReadWrite);
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            record->PutAlpha(0, ("k" + std::to_string(i)).c_str());
+            const std::string memo =
+                Memo(static_cast<char>(name[0] == 'c' ? 'a' + i : 'p' + i), 60);
+            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+            record->PutBLOB(1, blob);
+            file->DataAppend(*record);
+        }
+        file->Close();
+    }
+    const std::string c = *dir / "c.txd";
+    const std::string t = *dir / "t.txd";
+    std::unique_ptr<KqFile> reader = OpenKind(Kind::kFixedColumn, c, KQIO_READ);
+    std::unique_ptr<KqFileRecord> record(reader->GetNewRecord());
+    reader->GotoRecord(1, record.get());
+    {
+        std::unique_ptr<KqFile> other = OpenKind(Kind::kFixedColumn, t, KQIO_READ);
+        other->Copy(c.c_str(), t.c_str(), 0, true, true);
+        other->Close();
+    }
+    std::vector<int32_t> candidates;
+    const std::string message = MessageOf([&] {
+        KqSet found(reader->GetNumRecords(), false);
+        reader->Search(1, "bbbbbb", nullptr, found, 0, false);
+        candidates = indextest::Members(found);
+    });
+    if (message == "(nothing raised)")
+        EXPECT_NE(std::find(candidates.begin(), candidates.end(), 2), candidates.end())
+            << "the record that holds the text is not among the candidates";
+    else
+        EXPECT_NE(message.find("another file took its name"), std::string::npos) << message;
+    reader->Close();
+}
 } // namespace familyreader

@@ -72,6 +72,10 @@ CBFFile::~CBFFile()
     } catch (...) {
     }
     try {
+        ForgetIndexesOfOtherData();
+    } catch (...) {
+    }
+    try {
         if (m_io.GetIsOpen())
             m_io.Close();
     } catch (...) {

@@ -67,6 +67,7 @@ public:
               KqIniFile *ini) override;
     void PackFields(KqPointerVector<KqField> &fields) override;
     bool TryLock(int mode) override;
+    bool ReadsTheNamedDataFile() override { return !m_io.GetIsOpen() || m_io.IsStillNamed(); }
     KqFileType &GetFileType() override;
 
     // A CBFField made from any field definition.

@@ -669,3 +669,8 @@ void PADClusteredProvider::MakeReady()
         m_ready = true;
     });
 }
+
+bool PADClusteredProvider::IsStillNamed() const
+{
+    return m_mapping == nullptr || m_mapping->IsStillNamed();
+}

@@ -73,6 +73,8 @@ public:
     int32_t GetFirstFreeBlock() const { return m_firstFree; }
     int32_t GetRecordLength() const;
     const char *GetFileName() const { return m_fileName; }
+    // Whether the data file's name still leads to the file mapped.
+    bool IsStillNamed() const;
 
     // The extra bytes of a record of the older layout with that many fields.
     static int32_t UselessBytes(int32_t fieldCount);

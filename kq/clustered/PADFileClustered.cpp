@@ -226,6 +226,11 @@ void PADFileClustered::Write(KqOutputStreamInterface &)
 
 KqFileType &PADFileClustered::GetFileType() { return PADFileClusteredType::GetInstance(); }
 
+bool PADFileClustered::ReadsTheNamedDataFile()
+{
+    return m_store == nullptr || m_store->IsStillNamed();
+}
+
 // ---- Copying from another file ---------------------------------------------------------
 
 void PADFileClustered::CreateFrom(const char *newName, KqFile &source,

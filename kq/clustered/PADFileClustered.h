@@ -38,6 +38,7 @@ public:
     void Flush() override;
     int32_t GetNumRecords() override;
     KqFileType &GetFileType() override;
+    bool ReadsTheNamedDataFile() override;
     void CreateFrom(const char *newName, KqFile &source, KqProgressInterface &progress,
                     KqPointerVector<KqField> *fields) override;
     double GetFractionUsed() override;

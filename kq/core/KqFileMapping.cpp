@@ -74,6 +74,15 @@ void KqFileMapping::CreateMangledName(const char *fileName)
     });
 }
 
+bool KqFileMapping::IsStillNamed() const
+{
+    if (m_handle == -1)
+        return false;
+    const os::FileStamp held = os::HandleStamp(m_handle);
+    const os::FileStamp named = os::PathStamp(m_path);
+    return held.inode == named.inode && held.device == named.device && named.size >= 0;
+}
+
 void KqFileMapping::OpenFile(const char *name, int flags)
 {
     // The share flags have no counterpart here: a POSIX file cannot be
@@ -82,6 +91,7 @@ void KqFileMapping::OpenFile(const char *name, int flags)
     mode.write = (flags & KQIO_WRITE) != 0;
     mode.create = mode.write && (flags & KQIO_CREATE) != 0;
     m_handle = os::OpenFile(name, mode);
+    m_path = name;
     if (m_handle < 0)
         KqThrowSystemException("Could not open file \"%s\" -- ", false, kClass, name);
     if ((flags & KQIO_TRUNCATE) && mode.write)

@@ -37,6 +37,9 @@ public:
     void ResizeFileUnder(KqFileView *view, int32_t byteCount, const std::function<void()> &remap);
     // The file's size (its low 32 bits).
     uint32_t GetFileLength();
+    // Whether the file's name still leads to the file mapped: another
+    // process may have put another file under it, or removed it.
+    bool IsStillNamed() const;
     // Maps every view again over the file as it is now.
     void Invalidate();
     // Lets go of a view's region. The clustered files call it; it has
@@ -66,6 +69,8 @@ private:
     int m_handle = -1;
     bool m_readOnly = false;
     std::string m_name;
+    // The path the file was opened by.
+    std::string m_path;
     int64_t m_extent = 0;              // the file's size when the mapping was made
     std::vector<KqFileView *> m_views; // registered by the views themselves
 };

@@ -762,8 +762,10 @@ void KqFile::ClearIndexesNow(bool remove)
     KqWithCallpath("ClearIndexes()", kClassName, [&] {
         // Past the format's destructor its records cannot be counted: it
         // forgot such indexes there.
-        if (!remove && !m_formatGone)
+        if (!remove && !m_formatGone) {
+            ForgetIndexesOfOtherData();
             ForgetIndexesOfOtherRecords();
+        }
         for (size_t i = 0; i < m_indexes.size(); ++i) {
             std::unique_ptr<KqIndex> &slot = m_indexes[static_cast<int32_t>(i)];
             if (slot == nullptr)
@@ -783,6 +785,17 @@ void KqFile::ClearIndexesNow(bool remove)
         if (remove)
             DeleteIndexes();
     });
+}
+
+void KqFile::ForgetIndexesOfOtherData()
+{
+    bool unwritten = false;
+    for (size_t i = 0; i < m_indexes.size(); ++i) {
+        const std::unique_ptr<KqIndex> &slot = m_indexes[static_cast<int32_t>(i)];
+        unwritten = unwritten || (slot != nullptr && slot->GetIsDirty());
+    }
+    if (unwritten && !ReadsTheNamedDataFile())
+        ForgetIndexes();
 }
 
 void KqFile::ForgetIndexesOfOtherRecords()
@@ -890,6 +903,13 @@ std::unique_ptr<KqIndex> KqFile::GetNewIndex(char type, int16_t length, int32_t 
         blobName.SetExtension(".kqb");
         if (!KqIOInterface::Exists(blobName.GetFullPath()))
             KqThrowException("Cannot create index on blob field without a blob file", kClassName);
+        // The index reads the memos by the store's name, which leads to
+        // another family's store once another family is put in this one's
+        // place: what it found would be other memos.
+        if (!ReadsTheNamedDataFile())
+            KqThrowException("Cannot index the memos of \"%s\": another file took its name, or "
+                             "it was removed, since it was opened",
+                             kClassName, GetFileName());
         // The index reads the store through a file of its own: what this
         // file holds of it in memory goes to disk first, after the records,
         // so that the blobs they let go may be freed.
@@ -1043,6 +1063,15 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
                     throw;
             }
         }
+        // The name may lead to another family's data by now (copied or
+        // renamed over this one since the open) with its own index files,
+        // or to none: the index of the records this object reads is then
+        // built from them. Looked at once the index file is open: a family
+        // is put in place data first, so an index file opened while the
+        // name still led to these records is theirs.
+        const bool foreign = io != nullptr && !ReadsTheNamedDataFile();
+        if (foreign)
+            io.reset();
         if (io != nullptr) {
             std::unique_ptr<KqIndex> index =
                 GetNewIndex(field.GetType(), field.GetLength(), GetNumRecords());
@@ -1065,7 +1094,7 @@ KqIndex *KqFile::GetIndex(uint16_t fieldNumber, bool adding)
             // A stale file is no start for an empty index: its records are
             // in the data, which the index is built from as when no file
             // is there.
-            bool empty = adding && !GetIndexFileExists(indexed);
+            bool empty = adding && !foreign && !GetIndexFileExists(indexed);
             AddIndexFrom(indexed, empty, nullptr, kIndexVersion, KqGlobalNullProgress, nullptr,
                          true);
         }

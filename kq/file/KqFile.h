@@ -111,6 +111,12 @@ public:
     // file and its structure file last changed; an index file that is not
     // is built again instead of being read.
     bool GetIndexFileIsCurrent(uint16_t fieldNumber);
+    // Whether the data file's name still leads to the file this object
+    // reads. Another process may since have copied or renamed a family over
+    // it, or deleted it: the index files under the name then belong to
+    // other records, or to none. A format that reads through no open it
+    // holds answers true.
+    virtual bool ReadsTheNamedDataFile() { return true; }
     virtual KqField *GetNewField();
     virtual const char *GetTableName();
     virtual int32_t GotoRecordByPrimaryKeys(KqFileRecord &key, KqFileRecord *target);
@@ -248,6 +254,12 @@ public:
     // destructor leaves the indexes to the base's calls it there, while
     // its records can still be counted.
     void ForgetIndexesOfOtherRecords();
+    // Drops unwritten the loaded indexes when the data file's name leads to
+    // other data than this object reads (or to none) by now: stored under
+    // the name, they would pass for the index of those. ClearIndexes does
+    // this first; a format whose destructor closes its data file before the
+    // base writes the indexes calls it there, while the file is open.
+    void ForgetIndexesOfOtherData();
     void DeleteIndexes();
     // Deletes the index files 000 .. count - 1 named after a data file.
     static void DeleteIndexesFor(const char *dataFileName, int32_t count);

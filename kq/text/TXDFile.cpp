@@ -80,6 +80,10 @@ TXDFile::~TXDFile()
     KqBlobFile *store = GetBlobFile();
     bool linesWritten = false;
     try {
+        ForgetIndexesOfOtherData();
+    } catch (...) {
+    }
+    try {
         if (m_io.GetIsOpen()) {
             // Under the write lock, as Close writes them; closing the file
             // lets it go.

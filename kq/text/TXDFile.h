@@ -125,6 +125,7 @@ public:
               KqIniFile *ini) override;
     void PackFields(KqPointerVector<KqField> &fields) override;
     bool TryLock(int mode) override;
+    bool ReadsTheNamedDataFile() override { return !m_io.GetIsOpen() || m_io.IsStillNamed(); }
     KqFileType &GetFileType() override;
     // Writes the sorted lines to a new file beside the data file and puts
     // it in the data file's place once every line is there.

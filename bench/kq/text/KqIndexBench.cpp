@@ -6,8 +6,9 @@
 // plain build that reads the file a block at a time, sorts its (value,
 // record) pairs and groups them; and a text column wider than 8 bytes whose
 // values are all distinct (identifiers), beside the same plain build of
-// its (text, record) pairs. Last, appends through the record actions, which
-// keep a loaded index in step, to a file of 100,000 records.
+// its (text, record) pairs. Then appends through the record actions, which
+// keep a loaded index in step, to a file of 100,000 records; last, the open
+// and first search of a small file with its index file.
 #include "bench/ProgramHeap.h"
 #include "kq/core/KqNullProgress.h"
 #include "kq/core/KqSet.h"
@@ -321,5 +322,25 @@ void BM_IndexedAppendAction(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_IndexedAppendAction)->Unit(benchmark::kMillisecond);
+
+// An open of a 1,000-record column whose index file is current, its first
+// search (which reads the index file) and the close: what a user's first
+// look at a small file costs, the index file's checks included.
+void BM_OpenAndFirstIndexedSearch(benchmark::State &state)
+{
+    CodeColumn &column = ColumnOf(1000, 0);
+    {
+        TXDFile file(column.Path().c_str());
+        file.LoadIndexes();
+    }
+    for (auto _ : state) {
+        TXDFile file(column.Path().c_str());
+        KqSet found(file.GetNumRecords(), false);
+        file.Search(0, column.probes[0].c_str(), nullptr, found, 0, false);
+        benchmark::DoNotOptimize(found.GetCount());
+        file.Close();
+    }
+}
+BENCHMARK(BM_OpenAndFirstIndexedSearch)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "IndexTestFiles.h"
 
 #include "kq/clustered/CBFFile.h"
+#include "kq/clustered/PADFileClustered.h"
+#include "kq/core/KqPointerVector.h"
 #include "kq/text/GZipFile.h"
 #include "kq/core/KqIO.h"
 #include "kq/core/KqNullProgress.h"
@@ -28,6 +30,7 @@
 #include "kq/index/KqFileTransactionLog.h"
 #include "kq/index/KqTransactionNew.h"
 #include "kq/index/KqTransactionOld.h"
+#include "kq/text/KqSearch.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/testing/OsFault.h"
 #include "tests/support/FaultSweep.h"
@@ -44,6 +47,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -1824,3 +1828,381 @@ TEST(DeadWorkLookedAtBeside, EveryOperationFindsTheWorkUndoneOrIsRefused)
               << table.str() << wrong << " of " << cells << " cells wrong\n";
 }
 } // namespace
+
+namespace familyreader {
+// A reader (a process of its own) opened a family and read a record before
+// another process put another family under its name (a copy or a rename
+// over it, a deletion and a copy) or took the family away (a rename, a
+// deletion); it held its read lock throughout, took it after, or took none,
+// and had searched before or not. Whichever way its searches go through an
+// index (a field's search, a search statement, a record key), each answers
+// a record that holds the value it reads, never the record where the other
+// family holds it; and its close (or its destructor alone) leaves the
+// family under the name answering its own searches, and no index file
+// where no family is.
+enum class Meant {
+    kCopyOver,
+    kCopyOverOtherCount,
+    kRenameOver,
+    kDeleteThenCopy,
+    kRenameAway,
+    kDelete
+};
+enum class Way { kFieldSearch, kStatement, kRecordKey };
+// The reader's read lock: taken before the change and held (the reader
+// closed by Close), taken after it (the same), or none (the reader goes by
+// its destructor alone).
+enum class Held { kBefore, kAfter, kNone };
+enum class Kind { kFixedColumn, kCompressed, kClustered };
+
+const char *KindExtension(Kind kind)
+{
+    return kind == Kind::kCompressed ? ".cbf" : kind == Kind::kClustered ? ".kqf" : ".txd";
+}
+
+std::unique_ptr<KqFile> OpenKind(Kind kind, const std::string &path, int flags)
+{
+    const char *name = path.empty() ? nullptr : path.c_str();
+    if (kind == Kind::kCompressed)
+        return std::make_unique<CBFFile>(name, flags);
+    if (kind == Kind::kClustered)
+        return std::make_unique<PADFileClustered>(name, flags);
+    return std::make_unique<TXDFile>(name, flags);
+}
+
+// A family of records whose Id (the key, indexed) runs through the ids
+// given, and whose indexed Name is the Id's text, with current index files.
+void LayIds(Kind kind, const std::string &path, const std::vector<int32_t> &ids)
+{
+    {
+        std::unique_ptr<KqFile> maker = OpenKind(kind, "", KQIO_READ);
+        KqPointerVector<KqField> fields;
+        const std::pair<const char *, char> defs[] = {{"Id", 'I'}, {"Name", 'A'}};
+        for (uint16_t i = 0; i < 2; ++i) {
+            KqField *field = maker->GetNewField();
+            field->SetName(defs[i].first, nullptr, nullptr, -1);
+            field->SetAttributes(i, defs[i].second, i == 0 ? 4 : 6, 0, -1);
+            field->SetIndexCount(1);
+            fields.push_back(field);
+        }
+        maker->PackFields(fields);
+        maker->Create(path.c_str(), fields, 1, false);
+    }
+    std::unique_ptr<KqFile> file = OpenKind(kind, path, kReadWrite);
+    for (int32_t id : ids) {
+        std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+        record->PutLong(0, id);
+        record->PutAlpha(1, ("n" + std::to_string(id)).c_str());
+        file->DataAppend(*record);
+    }
+    file->Close();
+    file = OpenKind(kind, path, KQIO_READ);
+    file->LoadIndexes();
+    file->Close();
+}
+
+// The records the reader's search for the id answers, the way given.
+std::vector<int32_t> Answer(KqFile &file, Way way, int32_t id)
+{
+    std::vector<int32_t> found;
+    if (way == Way::kFieldSearch) {
+        // The Name field's text; the Id's native form is the format's own.
+        const std::string name = "n" + std::to_string(id);
+        KqSet result(file.GetNumRecords(), false);
+        file.Search(1, name.c_str(), nullptr, result, 0, false);
+        found = indextest::Members(result);
+    } else if (way == Way::kStatement) {
+        file.GetSystemSet().AllRecords();
+        KqSearchFile(file, ("{Id}=" + std::to_string(id)).c_str(), false, KqGlobalNullProgress);
+        found = indextest::Members(file.GetSystemSet());
+    } else {
+        std::unique_ptr<KqFileRecord> key(file.GetNewRecord());
+        key->PutLong(0, id);
+        const int32_t n = file.GetRecordNumberByKey(*key);
+        if (n != 0)
+            found.push_back(n);
+    }
+    return found;
+}
+
+struct ReaderCell
+{
+    std::string label;
+    Kind kind;
+    Meant meant;
+    Way way;
+    Held held;
+    bool searchedBefore;
+    std::unique_ptr<ScratchDir> dir;
+    std::string c;
+    // The files of the name's family the change left.
+    std::set<std::string> left;
+};
+
+std::set<std::string> FamilyFilesOf(const std::string &dataFile)
+{
+    std::set<std::string> names;
+    const std::filesystem::path path(dataFile);
+    for (const auto &entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().stem() == path.stem())
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(FamilyChangedUnderAReader, ItsSearchesAnswerTheRecordsItReads)
+{
+    constexpr int32_t kCount = 40;
+    std::vector<int32_t> ascending;
+    for (int32_t id = 1; id <= kCount; ++id)
+        ascending.push_back(id);
+    const std::vector<int32_t> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int32_t> longer;
+    for (int32_t id = kCount + 5; id >= 1; --id)
+        longer.push_back(id);
+    const std::pair<Meant, const char *> meants[] = {
+        {Meant::kCopyOver, "another family copied over it"},
+        {Meant::kCopyOverOtherCount, "a family of another count copied over it"},
+        {Meant::kRenameOver, "another family renamed over it"},
+        {Meant::kDeleteThenCopy, "deleted, then another family copied to its name"},
+        {Meant::kRenameAway, "renamed away"},
+        {Meant::kDelete, "deleted"},
+    };
+    const std::pair<Way, const char *> ways[] = {{Way::kFieldSearch, "field search"},
+                                                 {Way::kStatement, "statement"},
+                                                 {Way::kRecordKey, "record key"}};
+    const std::pair<Kind, const char *> kinds[] = {{Kind::kFixedColumn, "fixed-column"},
+                                                   {Kind::kCompressed, "compressed"},
+                                                   {Kind::kClustered, "clustered"}};
+    // The families laid once and copied into each cell's folder.
+    std::unique_ptr<ScratchDir> made = SweepScratchDir();
+    std::vector<ReaderCell> cells;
+    for (const auto &[kind, kindName] : kinds) {
+        const std::string ext = KindExtension(kind);
+        const std::filesystem::path folder = made->Path() / kindName;
+        std::filesystem::create_directories(folder);
+        LayIds(kind, (folder / ("c" + ext)).string(), ascending);
+        LayIds(kind, (folder / ("t" + ext)).string(), descending);
+        LayIds(kind, (folder / ("u" + ext)).string(), longer);
+        for (const auto &[meant, meantName] : meants) {
+            for (const auto &[way, wayName] : ways) {
+                for (const auto &[held, heldName] :
+                     {std::pair{Held::kBefore, ", read lock held, closed"},
+                      std::pair{Held::kAfter, ", read lock taken after, closed"},
+                      std::pair{Held::kNone, ", no lock, destroyed unclosed"}}) {
+                    for (bool before : {false, true}) {
+                        // A search made before the change loads the index
+                        // whatever way later searches go.
+                        if (before && way != Way::kFieldSearch)
+                            continue;
+                        ReaderCell &cell = cells.emplace_back();
+                        cell.label = std::string(kindName) + ", " + meantName + ", " + wayName +
+                                     heldName + (before ? ", searched before" : "");
+                        cell.kind = kind;
+                        cell.meant = meant;
+                        cell.way = way;
+                        cell.held = held;
+                        cell.searchedBefore = before;
+                        cell.dir = SweepScratchDir();
+                        for (const auto &entry : std::filesystem::directory_iterator(folder))
+                            std::filesystem::copy(entry.path(),
+                                                  cell.dir->Path() / entry.path().filename());
+                        cell.c = (cell.dir->Path() / ("c" + ext)).string();
+                    }
+                }
+            }
+        }
+    }
+    // The index files keep their times after the data's.
+    for (ReaderCell &cell : cells)
+        for (const auto &entry : std::filesystem::directory_iterator(cell.dir->Path()))
+            if (std::isdigit(static_cast<unsigned char>(entry.path().extension().string().back())))
+                std::filesystem::last_write_time(entry.path(),
+                                                 std::filesystem::file_time_type::clock::now() +
+                                                     std::chrono::seconds(1));
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::unique_ptr<ScratchDir> out = SweepScratchDir();
+    const std::string report = *out / "report";
+    std::cout.flush();
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        std::vector<std::unique_ptr<KqFile>> files;
+        std::string problems;
+        for (ReaderCell &cell : cells) {
+            std::unique_ptr<KqFile> &file = files.emplace_back();
+            const std::string opened = MessageOf([&] {
+                file = OpenKind(cell.kind, cell.c, KQIO_READ);
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                file->GotoRecord(1, record.get());
+                if (cell.held == Held::kBefore)
+                    file->Lock(KQLOCK_READ);
+                if (cell.searchedBefore)
+                    Answer(*file, cell.way, 2);
+            });
+            if (opened != "(nothing raised)")
+                problems += cell.label + ": the open before: " + opened + "\n";
+        }
+        char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(go[0], &byte, 1);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            ReaderCell &cell = cells[i];
+            KqFile *file = files[i].get();
+            if (file == nullptr)
+                continue;
+            std::string wrong;
+            const std::string message = MessageOf([&] {
+                if (cell.held == Held::kAfter)
+                    file->Lock(KQLOCK_READ);
+                // Every family here holds each of these ids once.
+                std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+                for (int32_t id : {1, 2, kCount / 2, kCount}) {
+                    const std::vector<int32_t> found = Answer(*file, cell.way, id);
+                    std::string read;
+                    bool right = found.size() == 1;
+                    for (int32_t n : found) {
+                        file->GotoRecord(n, record.get());
+                        right = right && record->GetLong(0) == id;
+                        read += " " + std::to_string(n) + " reads " +
+                                std::to_string(record->GetLong(0));
+                    }
+                    if (!right)
+                        wrong += "Id " + std::to_string(id) + " answers" +
+                                 (read.empty() ? " nothing" : read) + "; ";
+                }
+                if (cell.held != Held::kNone)
+                    file->Unlock(KQLOCK_READ);
+            });
+            // The reader that held no lock goes by its destructor alone.
+            const std::string closed = MessageOf([&] {
+                if (cell.held != Held::kNone)
+                    files[i]->Close();
+                files[i].reset();
+            });
+            if (message != "(nothing raised)")
+                problems += cell.label + ": refused: " + message + "\n";
+            if (!wrong.empty())
+                problems += cell.label + ": " + wrong + "\n";
+            if (closed != "(nothing raised)")
+                problems += cell.label + ": the close: " + closed + "\n";
+        }
+        WriteWholeFile(report, problems);
+        ::_exit(0);
+    }
+    ASSERT_GT(reader, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    for (ReaderCell &cell : cells) {
+        const std::string ext = KindExtension(cell.kind);
+        const std::string t = (cell.dir->Path() / ("t" + ext)).string();
+        const std::string u = (cell.dir->Path() / ("u" + ext)).string();
+        const std::string d = (cell.dir->Path() / ("d" + ext)).string();
+        const std::string message = MessageOf([&] {
+            std::unique_ptr<KqFile> other = OpenKind(cell.kind, t, KQIO_READ);
+            switch (cell.meant) {
+            case Meant::kCopyOver:
+                other->Copy(cell.c.c_str(), t.c_str(), 0, true, true);
+                break;
+            case Meant::kCopyOverOtherCount:
+                other->Copy(cell.c.c_str(), u.c_str(), 0, true, true);
+                break;
+            case Meant::kRenameOver:
+                other->Rename(cell.c.c_str(), t.c_str(), "");
+                break;
+            case Meant::kDeleteThenCopy:
+                other->DeleteFile(cell.c.c_str(), 0, true, true);
+                other->Copy(cell.c.c_str(), t.c_str(), 0, true, true);
+                break;
+            case Meant::kRenameAway:
+                other->Rename(d.c_str(), cell.c.c_str(), "");
+                break;
+            case Meant::kDelete:
+                other->DeleteFile(cell.c.c_str(), 0, true, true);
+                break;
+            }
+            other->Close();
+        });
+        EXPECT_EQ(message, "(nothing raised)") << cell.label << ": the change";
+        cell.left = FamilyFilesOf(cell.c);
+    }
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::istringstream problems(ReadWholeFile(report));
+    for (std::string line; std::getline(problems, line);)
+        ADD_FAILURE() << line;
+    // What the name holds after the reader's close.
+    for (ReaderCell &cell : cells) {
+        const bool gone = cell.meant == Meant::kRenameAway || cell.meant == Meant::kDelete;
+        if (gone) {
+            // Whatever the change itself left (a clustered family's deletion
+            // leaves files of its own), the reader added nothing.
+            EXPECT_EQ(FamilyFilesOf(cell.c), cell.left) << cell.label << ": the reader wrote";
+            continue;
+        }
+        const std::string message = MessageOf([&] {
+            std::unique_ptr<KqFile> file = OpenKind(cell.kind, cell.c, KQIO_READ);
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            for (int32_t n = 1; n <= file->GetNumRecords(); ++n) {
+                file->GotoRecord(n, record.get());
+                const int32_t id = record->GetLong(0);
+                EXPECT_EQ(Answer(*file, Way::kFieldSearch, id), std::vector<int32_t>{n})
+                    << cell.label << ": the family under the name, Id " << id;
+            }
+            file->Close();
+        });
+        EXPECT_EQ(message, "(nothing raised)") << cell.label << ": the family under the name";
+    }
+}
+// A memo field's index reads the memos of every record: a reader whose
+// family another was copied over since its open answers a search of its
+// memos from its own memos (a record that holds the text among the
+// candidates), or refuses it naming the change, never from the other
+// family's memos.
+TEST(FamilyChangedUnderAReader, AMemoSearchIsNeverAnsweredFromAnotherFamilysMemos)
+{
+    std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    const std::vector<Field> fields = {{"k", 'A', 4, false}, {"m", 'B', 8, true}};
+    for (const char *name : {"c", "t"}) {
+        const std::string path = *dir / (std::string(name) + ".txd");
+        dir->Write(std::string(name) + ".kqs", indextest::Structure(fields));
+        dir->Write(std::string(name) + ".txd", "");
+        std::unique_ptr<KqFile> file = OpenKind(Kind::kFixedColumn, path, kReadWrite);
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<KqFileRecord> record(file->GetNewRecord());
+            record->PutAlpha(0, ("k" + std::to_string(i)).c_str());
+            const std::string memo =
+                Memo(static_cast<char>(name[0] == 'c' ? 'a' + i : 'p' + i), 60);
+            KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+            record->PutBLOB(1, blob);
+            file->DataAppend(*record);
+        }
+        file->Close();
+    }
+    const std::string c = *dir / "c.txd";
+    const std::string t = *dir / "t.txd";
+    std::unique_ptr<KqFile> reader = OpenKind(Kind::kFixedColumn, c, KQIO_READ);
+    std::unique_ptr<KqFileRecord> record(reader->GetNewRecord());
+    reader->GotoRecord(1, record.get());
+    {
+        std::unique_ptr<KqFile> other = OpenKind(Kind::kFixedColumn, t, KQIO_READ);
+        other->Copy(c.c_str(), t.c_str(), 0, true, true);
+        other->Close();
+    }
+    std::vector<int32_t> candidates;
+    const std::string message = MessageOf([&] {
+        KqSet found(reader->GetNumRecords(), false);
+        reader->Search(1, "bbbbbb", nullptr, found, 0, false);
+        candidates = indextest::Members(found);
+    });
+    if (message == "(nothing raised)")
+        EXPECT_NE(std::find(candidates.begin(), candidates.end(), 2), candidates.end())
+            << "the record that holds the text is not among the candidates";
+    else
+        EXPECT_NE(message.find("another file took its name"), std::string::npos) << message;
+    reader->Close();
+}
+} // namespace familyreader

@@ -5,17 +5,20 @@
 
 #include "kq/clustered/CBFFile.h"
 #include "kq/clustered/PADFileClustered.h"
+#include "kq/core/KqNullProgress.h"
 #include "kq/core/KqPointerVector.h"
 #include "kq/core/KqSet.h"
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqRecordAction.h"
 #include "kq/index/KqTransactionNew.h"
+#include "kq/text/KqSearch.h"
 #include "kq/text/TXDFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -312,6 +315,74 @@ TEST(RawWriteIndexTest, EveryWriteLeavesIndexesThatAnswerTheRecords)
                         "(nothing raised)");
                 }
             }
+        }
+    }
+}
+
+// A family the stale-index fault of old left stuck: its index file was
+// written for the records before a raw append, and is newer than the data,
+// so it passes for current by its time alone. Every way to the index (a
+// field's search, every index loaded at once, a search statement, a
+// record added through a record action) answers the records, the file
+// built again from them rather than refused, in this open and the next.
+TEST(RawWriteIndexTest, AFamilyLeftWithANewerIndexFileOfAnotherCountIsSearchedFromItsRecords)
+{
+    enum class Way { kSearch, kLoadIndexes, kStatement, kRecordAction };
+    const std::pair<Way, const char *> ways[] = {{Way::kSearch, "a search"},
+                                                 {Way::kLoadIndexes, "every index loaded"},
+                                                 {Way::kStatement, "a statement"},
+                                                 {Way::kRecordAction, "a record action"}};
+    for (Type type : {Type::kFixedColumn, Type::kCompressed, Type::kClustered}) {
+        for (const auto &entry : ways) {
+            const Way way = entry.first;
+            SCOPED_TRACE(std::string(kTypeNames[static_cast<int>(type)]) + ", " + entry.second);
+            ScratchDir dir;
+            const std::string path = Lay(dir, type, true);
+            KqString indexName;
+            {
+                std::unique_ptr<KqFile> file = NewFile(type, path, KQIO_READ);
+                file->GetIndexFileName(1, indexName);
+            }
+            const std::string stale = ReadWholeFile(indexName.GetCString());
+            {
+                std::unique_ptr<KqFile> file = NewFile(type, path, indextest::kOpenReadWrite);
+                file->DataAppend(*MakeRow(*file, {40, "ann"}));
+                file->Close();
+            }
+            WriteWholeFile(indexName.GetCString(), stale);
+            std::filesystem::last_write_time(indexName.GetCString(),
+                                             std::filesystem::last_write_time(path) +
+                                                 std::chrono::seconds(2));
+            Rows expected = {{10, "ann"}, {20, "bob"}, {30, "ann"}, {40, "ann"}};
+            const std::string message = MessageOf([&] {
+                std::unique_ptr<KqFile> file = NewFile(
+                    type, path, way == Way::kRecordAction ? indextest::kOpenReadWrite : KQIO_READ);
+                EXPECT_EQ(Sorted(Scan(*file)), Sorted(expected));
+                if (way == Way::kLoadIndexes)
+                    file->LoadIndexes();
+                if (way == Way::kStatement) {
+                    file->GetSystemSet().AllRecords();
+                    KqSearchFile(*file, "{Name}=ann", false, KqGlobalNullProgress);
+                    std::vector<int32_t> found = indextest::Members(file->GetSystemSet());
+                    std::vector<int32_t> scanned;
+                    const Rows rows = Scan(*file);
+                    for (size_t n = 0; n < rows.size(); ++n)
+                        if (rows[n].second == "ann")
+                            scanned.push_back(static_cast<int32_t>(n + 1));
+                    EXPECT_EQ(found, scanned);
+                }
+                if (way == Way::kRecordAction) {
+                    KqRecordAction::AtomicAppend(*file, *MakeRow(*file, {50, "cat"}));
+                    expected.push_back({50, "cat"});
+                }
+                EXPECT_EQ(SearchesAgree(*file, Scan(*file)), "");
+                file->Close();
+            });
+            EXPECT_EQ(message, "(nothing raised)");
+            std::unique_ptr<KqFile> file = NewFile(type, path, KQIO_READ);
+            const Rows rows = Scan(*file);
+            EXPECT_EQ(Sorted(rows), Sorted(expected)) << "the next open";
+            EXPECT_EQ(SearchesAgree(*file, rows), "") << "the next open";
         }
     }
 }

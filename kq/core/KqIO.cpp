@@ -258,6 +258,21 @@ bool KqIO::IsStillNamed()
     return held.inode == named.inode && held.device == named.device && named.size >= 0;
 }
 
+int KqIO::ReopenHandleForReading()
+{
+    return KqWithCallpath("ReopenHandleForReading()", kClass, [&] {
+        if (m_handle == -1)
+            errno = EBADF;
+        const int copy = m_handle == -1 ? -1 : os::ReopenHandleForReading(m_handle);
+        if (copy == -1)
+            KqThrowSystemException("Unable to open \"%s\" again for reading -- ", false, kClass,
+                                   m_name.c_str());
+        return copy;
+    });
+}
+
+void KqIO::CloseReopenedHandle(int handle) { os::CloseFile(handle); }
+
 void KqIO::LockUnlessHeldHere(int mode)
 {
     KqWithCallpath("Lock()", kClass, [&] {

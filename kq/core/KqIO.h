@@ -68,6 +68,12 @@ public:
     // Whether the file's name still leads to the file open here: another
     // process may have removed it, or put another file in its place.
     bool IsStillNamed();
+    // A new handle, for reading, of the file open here, with a position of
+    // its own at the file's start, for a library that reads through a
+    // handle of its own and closes it; the file named when none can be made.
+    int ReopenHandleForReading();
+    // Closes a handle ReopenHandleForReading made that its taker never took.
+    static void CloseReopenedHandle(int handle);
     // Whether another open of the file, in this process or another, has it
     // open for writing now: each such open holds a mark (a shared lock on
     // os::kWriterMarkByte) that goes when it closes or its process ends.

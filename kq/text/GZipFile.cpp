@@ -86,6 +86,7 @@ void GZipFile::Close()
 {
     KqWithCallpath("Close()", kClassName, [&] {
         ForgetAhead();
+        m_data.Close();
         if (m_stream == nullptr)
             return;
         gzFile stream = m_stream;
@@ -101,8 +102,17 @@ uint32_t GZipFile::GetUncompressedSize(const char *path)
 {
     return KqWithCallpath("GetUncompressedSize()", kClassName, [&] {
         KqIOUnbuffered io(path, KQIO_READ);
+        const uint32_t size = GetUncompressedSize(io);
+        io.Close();
+        return size;
+    });
+}
+
+uint32_t GZipFile::GetUncompressedSize(KqIOInterface &io)
+{
+    return KqWithCallpath("GetUncompressedSize()", kClassName, [&] {
         unsigned char id[2] = {0, 0};
-        io.Read(id, 2, false);
+        io.ReadFrom(0, id, 2, false);
         if (id[0] != kId1 || id[1] != kId2)
             KqThrowException("Expected ID characters 0x1F and 0x8B at start of file, but found "
                              "0x%02X and 0x%02X",
@@ -112,7 +122,6 @@ uint32_t GZipFile::GetUncompressedSize(const char *path)
         unsigned char size[kSizeBytes];
         if (io.Read(size, kSizeBytes, false) < static_cast<uint32_t>(kSizeBytes))
             KqThrowException("Error reading size of gzip file", kClassName);
-        io.Close();
         return static_cast<uint32_t>(size[0]) | static_cast<uint32_t>(size[1]) << 8 |
                static_cast<uint32_t>(size[2]) << 16 | static_cast<uint32_t>(size[3]) << 24;
     });
@@ -121,12 +130,12 @@ uint32_t GZipFile::GetUncompressedSize(const char *path)
 void GZipFile::CalculateEOLAndLineLengthFromData()
 {
     KqWithCallpath("CalculateEOLAndLineLengthFromData()", kClassName, [&] {
-        gzFile stream = gzopen(GetFileName(), "rb");
+        gzFile stream = OpenHeldStream();
         if (stream == nullptr)
             KqThrowFileException("Unable to open \"%s\" for reading", kClassName, GetFileName(),
                                  GetFileName());
         try {
-            m_uncompressedSize = GetUncompressedSize(GetFileName());
+            m_uncompressedSize = GetUncompressedSize(m_data);
             std::string text;
             size_t cr = std::string::npos, lf = std::string::npos;
             auto find = [&](int64_t most) {
@@ -196,7 +205,16 @@ void GZipFile::Reopen()
         m_stream = nullptr;
         gzclose(stream);
     }
-    m_stream = gzopen(GetFileName(), m_mode.c_str());
+    m_stream = GetIsWriting() ? gzopen(GetFileName(), m_mode.c_str()) : OpenHeldStream();
+}
+
+gzFile GZipFile::OpenHeldStream()
+{
+    const int handle = m_data.ReopenHandleForReading();
+    gzFile stream = gzdopen(handle, "rb");
+    if (stream == nullptr)
+        KqIO::CloseReopenedHandle(handle);
+    return stream;
 }
 
 void GZipFile::CheckFirstLine()
@@ -304,7 +322,8 @@ void GZipFile::Open(const char *name, int openFlags, const char *, const char *a
             m_lineLength = m_recordLength + TXDRec::EolBytes(m_eolKind);
         } else {
             m_mode = "rb";
-            m_stream = gzopen(GetFileName(), "rb");
+            m_data.Open(GetFileName(), KQIO_READ);
+            m_stream = OpenHeldStream();
             if (m_stream == nullptr)
                 KqThrowFileException("Unable to open \"%s\" for reading", kClassName, GetFileName(),
                                      GetFileName());

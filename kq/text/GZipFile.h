@@ -16,6 +16,7 @@
 // length among them, and refused there, naming it.
 #pragma once
 
+#include "kq/core/KqIO.h"
 #include "kq/core/KqIOInterface.h"
 #include "kq/file/KqFile.h"
 
@@ -63,6 +64,7 @@ public:
     void PackFields(KqPointerVector<KqField> &fields) override;
     bool TryLock(int mode) override;
     KqFileType &GetFileType() override;
+    bool ReadsTheNamedDataFile() override { return !m_data.GetIsOpen() || m_data.IsStillNamed(); }
 
     int16_t GetStructureFieldCount() const { return m_structureFieldCount; }
     int16_t GetTypeNumber() const { return kTypeNumber; }
@@ -72,12 +74,17 @@ public:
 
     // ISIZE of a gzip file, after checking its identification bytes.
     static uint32_t GetUncompressedSize(const char *path);
+    static uint32_t GetUncompressedSize(KqIOInterface &io);
     void CalculateEOLAndLineLengthFromData();
     void ReadNumberOfRecords();
 
 private:
-    // Opens the data file's stream again in the file's mode.
+    // Opens the data file's stream again in the file's mode. Read, it is the
+    // file this object opened, whatever its name leads to now: a copy or a
+    // rename over the file since shows a reader the records it counted.
     void Reopen();
+    // A stream from the start of the data file held open for reading.
+    gzFile OpenHeldStream();
     // The next line of the stream into the record: lines are read from the
     // stream a block at a time, and a line the stream cannot complete
     // raises where a read of that line alone would. The last line may end
@@ -99,6 +106,9 @@ private:
     void CheckFirstLine();
 
     gzFile m_stream = nullptr;
+    // The data file as it was opened for reading, read again from its start
+    // each time the stream goes back to record 1.
+    KqIO m_data;
     int16_t m_eolKind = 0;
     int32_t m_currentRecordNumber = 0;
     int32_t m_numRecords = 0;

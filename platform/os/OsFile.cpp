@@ -249,6 +249,25 @@ FileStamp HandleStamp(int fd)
     return ::fstat(fd, &status) == 0 ? StampOf(status) : FileStamp();
 }
 
+int ReopenHandleForReading(int fd)
+{
+    // A duplicate would share the position of the handle it copies, which
+    // its owner moves; the process's own link to the open file gives an
+    // open of its own, even once the file's name is gone.
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const int copy = ::open(link.c_str(), O_RDONLY | O_CLOEXEC);
+    if (copy == -1)
+        return -1;
+    const FileStamp held = HandleStamp(fd);
+    const FileStamp opened = HandleStamp(copy);
+    if (held.inode != opened.inode || held.device != opened.device || held.size < 0) {
+        ::close(copy);
+        errno = ESTALE;
+        return -1;
+    }
+    return copy;
+}
+
 FolderStamp PathFolderStamp(const std::string &folder)
 {
     struct stat status;

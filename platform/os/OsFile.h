@@ -83,6 +83,11 @@ struct FileStamp
 FileStamp PathStamp(const std::string &path);
 // The stamp of the file an open handle leads to, whatever name it has now.
 FileStamp HandleStamp(int fd);
+// A new handle, for reading, of the file an open handle leads to, whatever
+// name it has now, with a position of its own at the file's start: for a
+// library that reads a file through a handle of its own and closes it
+// (zlib). -1, with errno set, when none can be made.
+int ReopenHandleForReading(int fd);
 // What tells one state of a folder's names from another: a name made,
 // removed or renamed in it moves its modification and change times. The
 // zero stamp stands for no folder.

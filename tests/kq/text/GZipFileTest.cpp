@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -411,6 +412,47 @@ TEST_F(GZipFileTest, RecordsAreReadInSequence)
     EXPECT_THROW(file.Read(stream), KqNotImplementedError);
     EXPECT_EQ(file.GetTypeNumber(), 666);
     EXPECT_STREQ(file.GetFileType().GetDescription(), "Compress UNIX Text File");
+}
+
+// A reader goes on reading the file it opened when another puts other data
+// under its name (a copy writes beside and renames) or removes it: going
+// back to record 1 must not read the newcomer's lines as its own records.
+TEST_F(GZipFileTest, AReaderReadsTheFileItOpenedWhateverItsNameLeadsToSince)
+{
+    WriteStructure(3);
+    const std::string path = WriteGzip("001\r\n002\r\n003\r\n");
+    const std::string other = scratch / "other.gz";
+    struct Change
+    {
+        const char *name;
+        std::function<void()> run;
+    };
+    const Change changes[] = {
+        {"renamed over",
+         [&] {
+             gzFile out = gzopen(other.c_str(), "wb");
+             gzputs(out, "900\r\n800\r\n700\r\n600\r\n");
+             gzclose(out);
+             std::filesystem::rename(other, path);
+         }},
+        {"removed", [&] { std::filesystem::remove(path); }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        WriteGzip("001\r\n002\r\n003\r\n");
+        GZipFile file(path.c_str());
+        ASSERT_EQ(file.GetNumRecords(), 3);
+        EXPECT_EQ(Code(file, 1), "001");
+        EXPECT_TRUE(file.ReadsTheNamedDataFile());
+        change.run();
+        EXPECT_FALSE(file.ReadsTheNamedDataFile());
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(Code(file, 1), "001");
+            EXPECT_EQ(Code(file, 2), "002");
+            EXPECT_EQ(Code(file, 3), "003");
+        }
+        EXPECT_EQ(file.GetNumRecords(), 3);
+    }
 }
 
 TEST_F(GZipFileTest, AFullDeviceIsReported)

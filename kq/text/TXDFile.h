@@ -176,6 +176,9 @@ protected:
     // The file's size when this object last wrote the end of line over the
     // ^Z that ended its last line; -1 when it has not since it opened.
     nativeint m_eofEndedSize = -1;
+    // Whether a write has looked at the bytes after the lines counted last,
+    // and cut a rest that holds no data among them (CutRestAfterLines).
+    bool m_restLooked = false;
     KqBlobFieldMap m_blobMap;
 
 private:
@@ -275,6 +278,14 @@ private:
         bool m_ended;
         int m_raised;
     };
+    // Before the first write after the lines were counted: cuts the rest
+    // after the last line when it holds no data (blanks, NUL bytes, ^Z and
+    // line ends, which the count ignores). A line written over part of it
+    // would leave the part after it where a later count takes it for lines
+    // of its own (a whole line of blanks), and the last line's end put in
+    // place of its ^Z would end its first line. Bytes that hold data there
+    // (a line another open is writing) are left alone.
+    void CutRestAfterLines();
     // Cuts part of a line a refused write left at the file's end, once the
     // lines not written are given up.
     void CutUnfinishedLine();

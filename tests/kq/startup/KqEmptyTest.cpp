@@ -150,6 +150,9 @@ Rows Scan(KqFile &file)
 
 const Rows kLaid = {{10, "ann"}, {20, "bob"}, {30, "cy"}};
 
+// The data file's name in the family Lay makes.
+std::string LaidName(Type type) { return std::string("f") + Extension(type); }
+
 // Makes the file of three records, ids 10, 20 and 30, its name indexed.
 std::string Lay(const ScratchDir &dir, Type type)
 {
@@ -176,7 +179,7 @@ std::string Lay(const ScratchDir &dir, Type type)
     file->Close();
     if (type != Type::kVariableLine)
         return path;
-    const std::string renamed = dir / "f.txv";
+    const std::string renamed = dir / LaidName(type);
     std::filesystem::rename(path, renamed);
     return renamed;
 }
@@ -245,10 +248,13 @@ Rows MakeWrite(Write write, KqFile &file)
 // One cell: the file laid, opened for writing, written, emptied (and a
 // record appended after it, when asked), closed; then opened again by a
 // new object.
-void RunCell(Type type, Write write, bool appendAfter)
+void RunCell(const std::string &laid, Type type, Write write, bool appendAfter)
 {
+    // A copy of the family laid once for the type.
     ScratchDir dir;
-    const std::string path = Lay(dir, type);
+    for (const auto &entry : std::filesystem::directory_iterator(laid))
+        std::filesystem::copy(entry.path(), dir.Path() / entry.path().filename());
+    const std::string path = dir / std::filesystem::path(LaidName(type)).string();
     // A gzip file opened for writing is written anew: it holds what this
     // open writes.
     Rows expected = type == Type::kGzip ? Rows{} : kLaid;
@@ -289,6 +295,8 @@ void RunCell(Type type, Write write, bool appendAfter)
 TEST(EmptyTest, AnEmptiedFileHoldsNoRecordWhateverWasWrittenBeforeInTheSameOpen)
 {
     for (Type type : kTypes) {
+        ScratchDir laid;
+        Lay(laid, type);
         for (Write write : kWrites) {
             if (!Takes(type, write))
                 continue;
@@ -296,8 +304,9 @@ TEST(EmptyTest, AnEmptiedFileHoldsNoRecordWhateverWasWrittenBeforeInTheSameOpen)
                 SCOPED_TRACE(std::string(kTypeNames[static_cast<int>(type)]) + ", " +
                              kWriteNames[static_cast<int>(write)] +
                              (appendAfter ? ", a record appended after Empty" : ""));
-                EXPECT_EQ(MessageOf([&] { RunCell(type, write, appendAfter); }),
-                          "(nothing raised)");
+                EXPECT_EQ(
+                    MessageOf([&] { RunCell(laid.Path().string(), type, write, appendAfter); }),
+                    "(nothing raised)");
             }
         }
     }

@@ -986,7 +986,9 @@ void TXDFile::Empty()
         // leaves memos that no line names, never a line that names a memo
         // the emptied store gave up, whose number a new memo would take.
         m_io.Truncate64(0);
+        // No ^Z goes back after a refused write on the lines written since.
         m_lastEndsInEof = false;
+        m_eofEndedSize = -1;
         m_restLooked = true;
         if (GetBlobFile() != nullptr)
             GetBlobFile()->Empty();

@@ -8,8 +8,10 @@
 #include "kq/clustered/PADFileClustered.h"
 #include "kq/core/KqPointerVector.h"
 #include "kq/core/KqSet.h"
+#include "kq/file/KqAppendAction.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/file/KqRecordAction.h"
+#include "kq/index/KqTransactionNew.h"
 #include "kq/text/GZipFile.h"
 #include "kq/text/TXDFile.h"
 #include "kq/text/TXVFile.h"
@@ -41,6 +43,8 @@ enum class Write {
     kActionInsert,
     kActionModify,
     kActionDelete,
+    kOldStyleAppend,
+    kLoggedAppend,
     kSearchThenAppend,
     kAppendUnderLock,
     kAppendThenRefresh,
@@ -66,6 +70,8 @@ const char *const kWriteNames[] = {"nothing written",
                                    "a record action's insert",
                                    "a record action's modify",
                                    "a record action's delete",
+                                   "an old-style transaction's append",
+                                   "a logged commit's append",
                                    "a search, then a raw append",
                                    "a raw append under the write lock",
                                    "a raw append, then a refresh"};
@@ -119,6 +125,7 @@ bool Takes(Type type, Write write)
     if (type == Type::kGzip)
         return write == Write::kAppend || write == Write::kInsert ||
                write == Write::kActionAppend || write == Write::kActionInsert ||
+               write == Write::kOldStyleAppend || write == Write::kLoggedAppend ||
                write == Write::kAppendUnderLock;
     return true;
 }
@@ -224,6 +231,19 @@ Rows MakeWrite(Write write, KqFile &file)
         KqRecordAction::AtomicDelete(file, 1, nullptr);
         rows.erase(rows.begin());
         break;
+    case Write::kOldStyleAppend:
+        indextest::InOldTransaction(
+            file, [&](KqTransaction &t) { file.AppendRecord(&t, MakeRow(file, added).get()); });
+        rows.push_back(added);
+        break;
+    case Write::kLoggedAppend: {
+        std::unique_ptr<KqTransactionNew> transaction(file.StartTransaction(1, "before"));
+        KqAppendAction action(*MakeRow(file, added));
+        transaction->AddAction(file, action);
+        transaction->Commit();
+        rows.push_back(added);
+        break;
+    }
     case Write::kSearchThenAppend: {
         KqSet found(file.GetNumRecords(), false);
         file.Search(1, "bob", nullptr, found, 0, false);

@@ -280,11 +280,11 @@ private:
     };
     // Before the first write after the lines were counted: cuts the rest
     // after the last line when it holds no data (blanks, NUL bytes, ^Z and
-    // line ends, which the count ignores). A line written over part of it
-    // would leave the part after it where a later count takes it for lines
-    // of its own (a whole line of blanks), and the last line's end put in
-    // place of its ^Z would end its first line. Bytes that hold data there
-    // (a line another open is writing) are left alone.
+    // line ends, which the count ignores): a line written over part of it
+    // would leave the part after it where a later count takes it for a
+    // line of its own (a whole line of blanks after the new line). Bytes
+    // that hold data there (a line another open is writing) are left
+    // alone.
     void CutRestAfterLines();
     // Cuts part of a line a refused write left at the file's end, once the
     // lines not written are given up.

@@ -717,10 +717,13 @@ void CBFFile::DataDelete(int32_t position, KqFileRecord *oldImage)
 void CBFFile::Empty()
 {
     KqWithCallpath("Empty()", kClassName, [&] {
-        WriteAppends();
+        // Appended records still waiting go with the others, unwritten: a
+        // block written first would lengthen the file beneath a cut by the
+        // size it had before, and leave its first records behind.
+        m_appendCount = 0;
         ForgetBlock();
-        // Cut in place: the open file keeps its locks.
-        m_io.Truncate64(m_io.GetFileSize64());
+        // Cut in place, to no byte at all: the open file keeps its locks.
+        m_io.Truncate64(0);
         KqForgetAllRecords(*this, [&] {
             m_currentRecordNumber = 0;
             m_numRecords = 0;

@@ -339,6 +339,7 @@ void TXDFile::RefuseMisfitLines(int32_t recordRead)
 int32_t TXDFile::CountRecords(nativeint size, bool refuse)
 {
     m_lastEndsInEof = false;
+    m_restLooked = false;
     if (GetPassword()[0] != '\0') {
         // A scrambled file's line ends cannot be told from its text: from
         // five bytes a line on, a rest of up to L - 3 bytes after the last
@@ -811,6 +812,8 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
     return KqWithCallpath("DataAppend()", kClassName, [&] {
         RecordsWriting();
         TXDRec &line = LineOf(record);
+        if (!m_restLooked)
+            CutRestAfterLines();
         const EofEndGuard eofEnd(*this);
         // The record's blobs are written and counted before the line that
         // names them: a refusal leaves no line naming a blob the store
@@ -834,6 +837,30 @@ int32_t TXDFile::DataAppend(KqFileRecord &record)
     });
 }
 
+void TXDFile::CutRestAfterLines()
+{
+    m_restLooked = true;
+    // A scrambled file's rest cannot be told from its lines; it is shorter
+    // than a line, which the next line written covers.
+    if ((m_io.GetOpenFlags() & KQIO_WRITE) == 0 || GetPassword()[0] != '\0')
+        return;
+    // The lines end at the last one's end of line, or at the ^Z in its
+    // place.
+    const nativeint end = static_cast<nativeint>(m_numRecords) * m_lineLength -
+                          (m_lastEndsInEof ? TXDRec::EolBytes(m_eolKind) - 1 : 0);
+    // Nothing was written since the count: the file's size is the disk's,
+    // and the window stays as it is for the write that follows.
+    const nativeint size = m_io.GetFileSize64();
+    if (size <= end)
+        return;
+    auto read = BytesOf(m_io, end, size);
+    std::vector<char> block(65536);
+    for (size_t got; (got = read(block.data(), block.size())) > 0;)
+        if (!TextHoldsNoData(block.data(), got))
+            return;
+    m_io.Truncate64(size - end);
+}
+
 void TXDFile::MoveLinesJournaled(nativeint from, bool moves, const std::function<void()> &change)
 {
     if (moves)
@@ -847,6 +874,8 @@ int32_t TXDFile::DataInsert(int32_t position, KqFileRecord &record)
         RecordsWriting();
         CheckPosition(position, m_numRecords + 1);
         TXDRec &line = LineOf(record);
+        if (!m_restLooked)
+            CutRestAfterLines();
         const EofEndGuard eofEnd(*this);
         nativeint from = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position + 1) * m_lineLength;
@@ -907,6 +936,8 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
         RecordsWriting();
         CheckPosition(position, m_numRecords);
         TXDRec &line = LineOf(record);
+        if (!m_restLooked)
+            CutRestAfterLines();
         const EofEndGuard eofEnd(*this);
         WriteLinesBeforeBlobs();
         SeekRecord(position);
@@ -959,7 +990,10 @@ void TXDFile::Empty()
         // leaves memos that no line names, never a line that names a memo
         // the emptied store gave up, whose number a new memo would take.
         m_io.Truncate64(0);
+        // No ^Z goes back after a refused write on the lines written since.
         m_lastEndsInEof = false;
+        m_eofEndedSize = -1;
+        m_restLooked = true;
         if (GetBlobFile() != nullptr)
             GetBlobFile()->Empty();
         KqForgetAllRecords(*this, [&] {

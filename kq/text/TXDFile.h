@@ -177,6 +177,9 @@ protected:
     // The file's size when this object last wrote the end of line over the
     // ^Z that ended its last line; -1 when it has not since it opened.
     nativeint m_eofEndedSize = -1;
+    // Whether a write has looked at the bytes after the lines counted last,
+    // and cut a rest that holds no data among them (CutRestAfterLines).
+    bool m_restLooked = false;
     KqBlobFieldMap m_blobMap;
 
 private:
@@ -276,6 +279,14 @@ private:
         bool m_ended;
         int m_raised;
     };
+    // Before the first write after the lines were counted: cuts the rest
+    // after the last line when it holds no data (blanks, NUL bytes, ^Z and
+    // line ends, which the count ignores): a line written over part of it
+    // would leave the part after it where a later count takes it for a
+    // line of its own (a whole line of blanks after the new line). Bytes
+    // that hold data there (a line another open is writing) are left
+    // alone.
+    void CutRestAfterLines();
     // Cuts part of a line a refused write left at the file's end, once the
     // lines not written are given up.
     void CutUnfinishedLine();

@@ -12,6 +12,7 @@
 #include "TextTestFiles.h"
 
 #include "kq/file/KqFileRecord.h"
+#include "kq/file/KqRecordAction.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,10 @@ const Tail kTails[] = {
     {"a ^Z in place of its end, then a ^Z and NUL bytes", "xxxyyyzzzz\x1A\x1A~~", {3, 0, 0}},
     {"a whole line of blanks after it", "xxxyyyzzzz|          |", {4, 0, 0}},
     {"a whole line of blanks, then three blanks", "xxxyyyzzzz|          |   ", {4, 0, 0}},
+    // Longer than a line: a line written at the place after the last one
+    // leaves of it a whole line of blanks, unless the rest goes.
+    {"an empty line, then twenty blanks", "xxxyyyzzzz||                    |", {3, 0, 0}},
+    {"an empty line, twenty blanks and a ^Z", "xxxyyyzzzz||                    |\x1A", {3, 0, 0}},
     // Anything else after the whole lines is a line.
     {"text after three blanks", "xxxyyyzzzz|  x", {0, 4, 3}},
     {"text after a line of blanks", "xxxyyyzzzz|   |x", {0, 4, 3}},
@@ -154,6 +159,75 @@ void WriteGzip(const std::string &path, const std::string &bytes)
     gzFile out = gzopen(path.c_str(), "wb");
     gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size()));
     gzclose(out);
+}
+
+// A write after the lines the table's file opens with, and the lines it
+// leaves, from the lines the file held (each with its end) and the end of
+// line; the new line is "dddeeeffff".
+struct LastWrite
+{
+    const char *what;
+    // Whether a gzip file takes it: a gzip file only appends.
+    bool gzip;
+    std::function<void(KqFile &, KqFileRecord &)> write;
+    std::function<std::string(const std::string &, const std::string &)> lines;
+};
+
+const std::vector<LastWrite> &LastWrites()
+{
+    auto length = [](const std::string &eol) { return 10 + eol.size(); };
+    static const std::vector<LastWrite> writes = {
+        {"the first line deleted", false,
+         [](KqFile &f, KqFileRecord &) { f.DataDelete(1, nullptr); },
+         [=](const std::string &lines, const std::string &eol) {
+             return lines.substr(length(eol));
+         }},
+        {"a line appended", true, [](KqFile &f, KqFileRecord &r) { f.DataAppend(r); },
+         [](const std::string &lines, const std::string &eol) {
+             return lines + "dddeeeffff" + eol;
+         }},
+        {"a line appended by a record action", true,
+         [](KqFile &f, KqFileRecord &r) { KqRecordAction::AtomicAppend(f, r); },
+         [](const std::string &lines, const std::string &eol) {
+             return lines + "dddeeeffff" + eol;
+         }},
+        {"a line inserted after the last", true,
+         [](KqFile &f, KqFileRecord &r) { f.DataInsert(f.GetNumRecords() + 1, r); },
+         [](const std::string &lines, const std::string &eol) {
+             return lines + "dddeeeffff" + eol;
+         }},
+        {"a line inserted first", true, [](KqFile &f, KqFileRecord &r) { f.DataInsert(1, r); },
+         [](const std::string &lines, const std::string &eol) {
+             return "dddeeeffff" + eol + lines;
+         }},
+        {"a line inserted first by a record action", true,
+         [](KqFile &f, KqFileRecord &r) { KqRecordAction::AtomicInsert(f, 1, r); },
+         [](const std::string &lines, const std::string &eol) {
+             return "dddeeeffff" + eol + lines;
+         }},
+        {"the last line modified", false,
+         [](KqFile &f, KqFileRecord &r) { f.DataModify(f.GetNumRecords(), r, nullptr); },
+         [=](const std::string &lines, const std::string &eol) {
+             return lines.substr(0, lines.size() - length(eol)) + "dddeeeffff" + eol;
+         }},
+        {"the first line modified", false,
+         [](KqFile &f, KqFileRecord &r) { f.DataModify(1, r, nullptr); },
+         [=](const std::string &lines, const std::string &eol) {
+             return "dddeeeffff" + eol + lines.substr(length(eol));
+         }},
+    };
+    return writes;
+}
+
+std::string Gunzip(const std::string &path)
+{
+    gzFile in = gzopen(path.c_str(), "rb");
+    std::string bytes;
+    char block[4096];
+    for (int got; (got = gzread(in, block, sizeof block)) > 0;)
+        bytes.append(block, static_cast<size_t>(got));
+    gzclose(in);
+    return bytes;
 }
 
 // The fields of the record as read, or why it was not.
@@ -242,28 +316,36 @@ TEST_F(TextLastLine, EveryLineIsReadOrTheOpenRefusesTheFileNamingTheLine)
                 }
                 file.reset();
                 EXPECT_EQ(ReadWholeFile(data), stored);
-                if (gzip)
-                    continue;
-                // A line deleted leaves the others whole, whatever followed
-                // them; a line appended follows the last one, whatever ended
-                // it.
-                EXPECT_EQ(MessageOf([&] {
-                              TXDFile writer(data.c_str(), KQIO_READ | KQIO_WRITE);
-                              writer.DataDelete(1, nullptr);
-                          }),
-                          "(nothing raised)");
-                EXPECT_EQ(ReadWholeFile(data), Lines(records, eol).substr(10 + eol.size()));
-                WriteWholeFile(data, stored);
-                EXPECT_EQ(MessageOf([&] {
-                              TXDFile writer(data.c_str(), KQIO_READ | KQIO_WRITE);
-                              std::unique_ptr<KqFileRecord> record(writer.GetNewRecord());
-                              record->PutAlpha(0, "ddd");
-                              record->PutAlpha(1, "eee");
-                              record->PutAlpha(2, "ffff");
-                              writer.DataAppend(*record);
-                          }),
-                          "(nothing raised)");
-                EXPECT_EQ(ReadWholeFile(data), Lines(records, eol) + "dddeeeffff" + eol);
+                // Every write leaves the lines it wrote and the lines it
+                // kept, whatever followed the last one, and no part of a
+                // rest that the next open would count as a line.
+                for (const LastWrite &w : LastWrites()) {
+                    if (gzip && !w.gzip)
+                        continue;
+                    SCOPED_TRACE(w.what);
+                    WriteWholeFile(data, stored);
+                    EXPECT_EQ(MessageOf([&] {
+                                  std::unique_ptr<KqFile> writer = open(KQIO_READ | KQIO_WRITE);
+                                  std::unique_ptr<KqFileRecord> record(writer->GetNewRecord());
+                                  record->PutAlpha(0, "ddd");
+                                  record->PutAlpha(1, "eee");
+                                  record->PutAlpha(2, "ffff");
+                                  w.write(*writer, *record);
+                              }),
+                              "(nothing raised)");
+                    // A gzip file opened for writing is written anew, with
+                    // the lines of its structure file.
+                    const std::string lines =
+                        gzip ? "dddeeeffff\r\n" : w.lines(Lines(records, eol), eol);
+                    EXPECT_EQ(gzip ? Gunzip(data) : ReadWholeFile(data), lines);
+                    std::unique_ptr<KqFile> reader;
+                    EXPECT_EQ(MessageOf([&] { reader = open(KQIO_READ); }), "(nothing raised)");
+                    if (reader != nullptr) {
+                        const size_t length = gzip ? 12 : 10 + eol.size();
+                        EXPECT_EQ(static_cast<size_t>(reader->GetNumRecords()),
+                                  lines.size() / length);
+                    }
+                }
             }
         }
     }

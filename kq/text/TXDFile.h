@@ -176,6 +176,9 @@ protected:
     // The file's size when this object last wrote the end of line over the
     // ^Z that ended its last line; -1 when it has not since it opened.
     nativeint m_eofEndedSize = -1;
+    // Where the part of a line a killed writer left begins, as the last
+    // count found it; -1 for none.
+    nativeint m_deadWritersPart = -1;
     KqBlobFieldMap m_blobMap;
 
 private:
@@ -239,8 +242,13 @@ private:
     // shortened since its size was taken is counted as far as it reaches.
     int32_t CountRecords(nativeint size, bool refuse);
     // Whether the fault the walk over the last lines found is part of a
-    // line at the file's end that another open is writing now.
+    // line at the file's end that another open is writing now, or that a
+    // write of a writer killed part way left (noting where it begins).
     bool PartLineBeingWritten(const TextLinesTail &tail, nativeint size);
+    // An open for writing cuts the part of a line a killed writer left, so
+    // that it leaves only whole lines; only under the write lock, and only
+    // while no other open writes the file.
+    void CutDeadWritersPart();
     // Has the buffer write whole lines back.
     void AlignBufferToLines();
     // Where the line holding the file's last data begins; -1 when the line

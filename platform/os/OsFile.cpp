@@ -106,6 +106,23 @@ int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset)
     });
 }
 
+int64_t WriteNoteAt(int fd, const void *buffer, size_t length, int64_t offset)
+{
+    if (length > 0 && FaultNow(kFaultNote))
+        return -1;
+    const char *at = static_cast<const char *>(buffer);
+    return Repeat(length, true, [&](size_t done) {
+        return ::pwrite(fd, at + done, length - done, At(offset, done));
+    });
+}
+
+bool RemoveNote(const std::string &path)
+{
+    if (FaultNow(kFaultNote))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
 int64_t ReadFile(int fd, void *buffer, size_t length)
 {
     char *at = static_cast<char *>(buffer);

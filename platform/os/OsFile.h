@@ -34,6 +34,11 @@ bool CloseFile(int fd);
 int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset);
 int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset);
 
+// WriteAt and RemoveFile for a note that describes another file's writes:
+// the fault seam asks them as kFaultNote, not as writes and removals.
+int64_t WriteNoteAt(int fd, const void *buffer, size_t length, int64_t offset);
+bool RemoveNote(const std::string &path);
+
 // Transfers at the descriptor's position, which they advance.
 int64_t ReadFile(int fd, void *buffer, size_t length);
 int64_t WriteFile(int fd, const void *buffer, size_t length);

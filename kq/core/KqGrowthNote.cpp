@@ -126,3 +126,20 @@ bool KqGrowthNote::CutShort(int data, const std::string &dataName, int64_t start
            os::LoadLittleEndian(bytes + kInodeAt, 8) == written.inode && before <= start &&
            size < end;
 }
+
+void KqGrowthNote::RemoveAbandoned(const std::string &dataName)
+{
+    const std::string name = NameFor(dataName);
+    os::OpenMode mode;
+    mode.write = true;
+    const int note = os::OpenFile(name, mode);
+    if (note < 0)
+        return;
+    // Held alone, and still under its name: no writer holds it, and one
+    // that opens it now finds it gone and makes it again.
+    if (os::SetRangeLock(note, os::RangeLockMode::Exclusive, 0, 1, false) ==
+            os::RangeLockResult::Granted &&
+        SameFile(os::HandleStamp(note), os::PathStamp(name)))
+        (void)os::RemoveNote(name);
+    os::CloseFile(note);
+}

@@ -60,6 +60,11 @@ public:
     // what that write left.
     static bool CutShort(int data, const std::string &dataName, int64_t start, int64_t size);
 
+    // Removes the note beside the named file when no writer holds it: one
+    // that died left it. A note there is for a caller that found no part
+    // it names, or cut it.
+    static void RemoveAbandoned(const std::string &dataName);
+
     static std::string NameFor(const std::string &dataName) { return dataName + kSuffix; }
 
 private:

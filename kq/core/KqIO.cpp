@@ -261,6 +261,12 @@ void KqIO::ClearGrowthNote()
         m_growth.Clear(m_handle, m_name);
 }
 
+void KqIO::RemoveAbandonedGrowthNote()
+{
+    if (m_handle != -1)
+        KqGrowthNote::RemoveAbandoned(m_name);
+}
+
 bool KqIO::IsWrittenElsewhere()
 {
     return m_handle != -1 && os::RangeLockedElsewhere(m_handle, os::kWriterMarkByte, 1);

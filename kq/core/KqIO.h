@@ -129,6 +129,9 @@ public:
     bool GrowthCutShort(nativeint start, nativeint size);
     // The unfinished write the note names is gone from the file.
     void ClearGrowthNote();
+    // Removes the note a writer that died left, when no living writer
+    // holds it; one look by name when there is none.
+    void RemoveAbandonedGrowthNote();
 
 protected:
     // The unread bytes of the window, for a file open for reading.

@@ -200,13 +200,14 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         m_seen.Note(m_io, GetFileName());
         nativeint size = m_seen.GetSize();
         m_numRecords = 0;
+        m_deadWritersPart = -1;
         if (size > 0) {
             if (!scrambled)
                 CheckLayout(size);
             m_numRecords = CountRecords(size, true);
-            CutDeadWritersPart();
             m_io.Seek64Absolute(0);
         }
+        CutDeadWritersPart();
         m_currentRecordNumber = 0;
         m_eofEndedSize = -1;
         m_blobMap.Clear();
@@ -1573,20 +1574,27 @@ bool TXDFile::PartLineBeingWritten(const TextLinesTail &tail, nativeint size)
 void TXDFile::CutDeadWritersPart()
 {
     const nativeint at = std::exchange(m_deadWritersPart, -1);
-    if (at < 0 || (m_io.GetOpenFlags() & KQIO_WRITE) == 0 || !m_io.TryLock(KQLOCK_WRITE, 0, 0))
+    if ((m_io.GetOpenFlags() & KQIO_WRITE) == 0)
         return;
+    bool left = at >= 0;
     // A writer that opened since may be writing that line now; the file
-    // stays as it is, and its count leaves the part out.
-    try {
-        const nativeint size = m_io.GetFileSize64();
-        if (size > at && size - at < m_lineLength && !m_io.IsWrittenElsewhere() &&
-            m_io.GrowthCutShort(at, size)) {
-            m_io.Truncate64(size - at);
-            m_io.ClearGrowthNote();
-            m_seen.Note(m_io, GetFileName());
+    // then stays as it is, and its count leaves the part out.
+    if (left && m_io.TryLock(KQLOCK_WRITE, 0, 0)) {
+        try {
+            const nativeint size = m_io.GetFileSize64();
+            if (size > at && size - at < m_lineLength && !m_io.IsWrittenElsewhere() &&
+                m_io.GrowthCutShort(at, size)) {
+                m_io.Truncate64(size - at);
+                m_io.ClearGrowthNote();
+                m_seen.Note(m_io, GetFileName());
+                left = false;
+            }
+        } catch (KqException &) {
+            // Left for the next writer: its count leaves the part out.
         }
-    } catch (KqException &) {
-        // Left for the next writer: its count leaves the part out.
+        m_io.UnLock(KQLOCK_WRITE, 0, 0);
     }
-    m_io.UnLock(KQLOCK_WRITE, 0, 0);
+    // The note a dead writer left goes, unless it names a part still there.
+    if (!left)
+        m_io.RemoveAbandonedGrowthNote();
 }

@@ -247,7 +247,8 @@ private:
     bool PartLineBeingWritten(const TextLinesTail &tail, nativeint size);
     // An open for writing cuts the part of a line a killed writer left, so
     // that it leaves only whole lines; only under the write lock, and only
-    // while no other open writes the file.
+    // while no other open writes the file. The note of the write goes then,
+    // or when the writer that left it left no part line.
     void CutDeadWritersPart();
     // Has the buffer write whole lines back.
     void AlignBufferToLines();

@@ -8,13 +8,17 @@
 // short by hand, which no writer was writing, is still refused at the
 // open, naming its line.
 //
-// A few rounds a row by default; PERLIX_APPEND_KILL_ROUNDS sets another
-// count (40 or more for a thorough run), PERLIX_APPEND_KILL_SEED the seed.
+// The kills come at random; a table then cuts the writes by hand at chosen
+// bytes, as the system would: a writer killed as a write begins, the part
+// of the write it would have left written after. A few random rounds a row
+// by default; PERLIX_APPEND_KILL_ROUNDS sets another count (40 or more for
+// a thorough run), PERLIX_APPEND_KILL_SEED the seed.
 #include "IndexTestFiles.h"
 
 #include "kq/file/KqAppendAction.h"
 #include "kq/file/KqFileRecord.h"
 #include "kq/index/KqTransactionOld.h"
+#include "platform/os/testing/OsFault.h"
 #include "tests/support/FaultSweep.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -202,27 +207,11 @@ struct Round
     bool partLine = false;
 };
 
-Round KillAndOpen(const ScratchDir &scratch, const Row &row, const std::string &name, int waitMs,
-                  int signal)
+// What every open after the writer's death finds, the file on disk as it
+// left it.
+Round CheckAfterDeath(const std::string &path, const Row &row)
 {
     Round round;
-    const std::string path = Lay(scratch, row, name);
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child < 0) {
-        round.problem = "no fork";
-        return round;
-    }
-    if (child == 0)
-        AppendUntilKilled(path, row.way);
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-    ::kill(child, signal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFSIGNALED(status)) {
-        round.problem = "the writer ended before the signal";
-        return round;
-    }
     const std::string bytes = ReadWholeFile(path);
     const auto length = static_cast<size_t>(row.recordLength + 2);
     const auto whole = static_cast<int32_t>(bytes.size() / length);
@@ -256,7 +245,28 @@ Round KillAndOpen(const ScratchDir &scratch, const Row &row, const std::string &
     check("after the next writer",
           CheckOpenElsewhere(path, whole + 1,
                              bytes.substr(0, whole * length) + LineOf(row, whole + 1)));
+    if (std::filesystem::exists(path + "~grows"))
+        check("after the next writer", "the note of the dead writer's write is still there");
     return round;
+}
+
+Round KillAndOpen(const ScratchDir &scratch, const Row &row, const std::string &name, int waitMs,
+                  int signal)
+{
+    const std::string path = Lay(scratch, row, name);
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {"no fork", false};
+    if (child == 0)
+        AppendUntilKilled(path, row.way);
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status))
+        return {"the writer ended before the signal", false};
+    return CheckAfterDeath(path, row);
 }
 
 // Refused at the open for reading and for writing, naming the line.
@@ -284,11 +294,13 @@ protected:
 
 TEST_F(AppendKill, EveryOpenAfterAWriterKilledMidAppendReadsEveryWholeLine)
 {
-    const long rounds = FromEnvironment("PERLIX_APPEND_KILL_ROUNDS", kSanitizedBuild ? 2 : 3);
+    // By default a short run each time, so that the files stay small.
+    const long rounds = FromEnvironment("PERLIX_APPEND_KILL_ROUNDS", kSanitizedBuild ? 1 : 2);
+    const bool thorough = std::getenv("PERLIX_APPEND_KILL_ROUNDS") != nullptr;
     const auto seed = static_cast<unsigned>(
         FromEnvironment("PERLIX_APPEND_KILL_SEED", static_cast<long>(std::random_device{}() >> 1)));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> wait(20, 400);
+    std::uniform_int_distribution<int> wait(20, thorough ? 400 : 80);
     int named = 0;
     for (const Row &row : kRows) {
         int failed = 0, parts = 0;
@@ -311,6 +323,83 @@ TEST_F(AppendKill, EveryOpenAfterAWriterKilledMidAppendReadsEveryWholeLine)
         std::cout << row.name << ": " << rounds << " kills, " << parts << " left part of a line, "
                   << failed << " rounds wrong (seed " << seed << ")\n";
         EXPECT_EQ(failed, 0) << row.name << ", seed " << seed << ": " << first;
+    }
+}
+
+// The size before the write and the end of the write that the note beside
+// the file names (its bytes 24 to 40, little-endian); false without one.
+bool NotedWrite(const std::string &path, int64_t &from, int64_t &to)
+{
+    const std::string note = ReadWholeFile(path + "~grows");
+    if (note.size() != 40)
+        return false;
+    auto at = [&](size_t offset) {
+        uint64_t value = 0;
+        for (size_t i = 8; i-- > 0;)
+            value = (value << 8) | static_cast<unsigned char>(note[offset + i]);
+        return static_cast<int64_t>(value);
+    };
+    from = at(24);
+    to = at(32);
+    return to > from;
+}
+
+// Kills this process as the nth write noted beside the file begins.
+void KillAtNotedWrite(const std::string &path, int nth)
+{
+    os::ArmCall(os::kFaultWrite, 1, [path, nth] {
+        int64_t from = 0, to = 0;
+        if (NotedWrite(path, from, to) && nth == 1)
+            ::kill(::getpid(), SIGKILL);
+        KillAtNotedWrite(path, NotedWrite(path, from, to) ? nth - 1 : nth);
+    });
+}
+
+// The writer killed as its second write-back begins (the first one for a
+// short run), then the part of that write the system would have left when
+// the signal stopped it after `cut` bytes, written after its death.
+TEST_F(AppendKill, APartOfAKilledWriteCutAtAnyByteIsGivenUp)
+{
+    for (const Row &row : kRows) {
+        const int64_t length = row.recordLength + 2;
+        for (int64_t cut :
+             {int64_t{1}, length / 2, length + 1, int64_t{4096}, int64_t{4096} * 3 + length / 3}) {
+            const std::string label = std::string(row.name) + ", cut after " + std::to_string(cut) +
+                                      " bytes of the write";
+            const std::string path =
+                Lay(scratch, row,
+                    "c" + std::to_string(row.recordLength) + (row.way == Way::kPlain ? "p" : "o") +
+                        std::to_string(cut));
+            std::cout.flush();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                KillAtNotedWrite(path, 2);
+                AppendUntilKilled(path, row.way);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << label;
+            int64_t from = 0, to = 0;
+            ASSERT_TRUE(NotedWrite(path, from, to)) << label;
+            ASSERT_EQ(from % length, 0) << label;
+            ASSERT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)), from) << label;
+            ASSERT_GT(to - from, cut) << label;
+            // The lines the write held, from the record after the last one
+            // on disk, cut where the signal stopped it.
+            std::string lines;
+            for (int32_t n = static_cast<int32_t>(from / length) + 1;
+                 static_cast<int64_t>(lines.size()) < cut; ++n)
+                lines += LineOf(row, n);
+            lines.resize(static_cast<size_t>(cut));
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::app);
+                out << lines;
+            }
+            const Round round = CheckAfterDeath(path, row);
+            EXPECT_EQ(round.partLine, cut % length != 0) << label;
+            EXPECT_EQ(round.problem, "") << label;
+        }
     }
 }
 
@@ -345,7 +434,7 @@ TEST_F(AppendKill, AFileCutByHandIsStillRefusedNamingItsLine)
         const Round round = KillAndOpen(scratch, row,
                                         "killed" + std::to_string(row.recordLength) +
                                             (row.way == Way::kPlain ? "p" : "o"),
-                                        60, SIGKILL);
+                                        40, SIGKILL);
         EXPECT_EQ(round.problem, "") << label;
         const std::string killed = scratch / ("killed" + std::to_string(row.recordLength) +
                                               (row.way == Way::kPlain ? "p" : "o") + ".txd");

@@ -82,9 +82,9 @@ void KqGrowthNote::After()
     m_set = false;
 }
 
-void KqGrowthNote::Clear(int data, const std::string &dataName)
+void KqGrowthNote::Clear()
 {
-    if (!Hold(data, dataName))
+    if (m_note == -1 || !m_set)
         return;
     Write(0, 0);
     m_set = false;

@@ -47,9 +47,9 @@ public:
     void Before(int data, const std::string &dataName, int64_t size, int64_t end);
     // The write noted returned whole.
     void After();
-    // The unfinished work a set note names is gone (cut off the file):
-    // the note is cleared.
-    void Clear(int data, const std::string &dataName);
+    // The part a write of this writer's that the device refused part way
+    // left is cut off the file: its note is cleared.
+    void Clear();
     // Lets the note go, removing it when no other writer uses it and it
     // names no write of this one left unfinished.
     void Close();

@@ -255,12 +255,6 @@ bool KqIO::GrowthCutShort(nativeint start, nativeint size)
     return m_handle != -1 && KqGrowthNote::CutShort(m_handle, m_name, start, size);
 }
 
-void KqIO::ClearGrowthNote()
-{
-    if (m_handle != -1)
-        m_growth.Clear(m_handle, m_name);
-}
-
 void KqIO::RemoveAbandonedGrowthNote()
 {
     if (m_handle != -1)

@@ -127,8 +127,9 @@ public:
     // past `size` (the file's size now), was cut short by its writer's
     // death: the bytes from `start` on are then what it left.
     bool GrowthCutShort(nativeint start, nativeint size);
-    // The unfinished write the note names is gone from the file.
-    void ClearGrowthNote();
+    // What a write of this object's that the device refused part way left
+    // at the file's end is cut off: its note is cleared.
+    void ClearGrowthNote() { m_growth.Clear(); }
     // Removes the note a writer that died left, when no living writer
     // holds it; one look by name when there is none.
     void RemoveAbandonedGrowthNote();

@@ -538,6 +538,8 @@ void TXDFile::CutUnfinishedLine()
         const nativeint rest = m_lastEndsInEof ? 0 : size % m_lineLength;
         if (rest > 0 && (m_io.GetOpenFlags() & KQIO_WRITE) != 0)
             m_io.Truncate64(rest);
+        // The refused write's note names no part any more.
+        m_io.ClearGrowthNote();
     } catch (KqException &) {
     }
     PutEofBack();
@@ -1585,7 +1587,6 @@ void TXDFile::CutDeadWritersPart()
             if (size > at && size - at < m_lineLength && !m_io.IsWrittenElsewhere() &&
                 m_io.GrowthCutShort(at, size)) {
                 m_io.Truncate64(size - at);
-                m_io.ClearGrowthNote();
                 m_seen.Note(m_io, GetFileName());
                 left = false;
             }

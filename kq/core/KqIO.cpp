@@ -240,25 +240,32 @@ int64_t KqIO::WriteToFile(const char *bytes, nativeint count, nativeint at)
         const int64_t size = os::FileSize(m_handle);
         noted = size >= 0 && at + count > size;
         if (noted)
-            m_growth.Before(m_handle, m_name, std::min<int64_t>(size, at), at + count);
+            m_growth.Before(m_handle, std::min<int64_t>(size, at), at + count);
     }
     const int64_t written = os::WriteAt(m_handle, bytes, static_cast<size_t>(count), at);
     // A write the device refused part way stays noted: what it left is
     // given up as a dead writer's would be.
     if (noted && written == count)
-        m_growth.After();
+        m_growth.After(m_handle);
     return written;
 }
 
 bool KqIO::GrowthCutShort(nativeint start, nativeint size)
 {
-    return m_handle != -1 && KqGrowthNote::CutShort(m_handle, m_name, start, size);
+    return m_handle != -1 && KqGrowthNote::CutShort(m_handle, start, size);
 }
 
 void KqIO::RemoveAbandonedGrowthNote()
 {
+    // Another writer's note may name a write of its own under way.
+    if (m_handle != -1 && !IsWrittenElsewhere())
+        KqGrowthNote::RemoveAbandoned(m_handle);
+}
+
+void KqIO::ClearGrowthNote()
+{
     if (m_handle != -1)
-        KqGrowthNote::RemoveAbandoned(m_name);
+        m_growth.Clear(m_handle);
 }
 
 bool KqIO::IsWrittenElsewhere()
@@ -341,7 +348,7 @@ void KqIO::Close()
                 failure = std::current_exception();
             }
         }
-        m_growth.Close();
+        m_growth.Forget();
         ReleaseLocks();
         if (m_handle != -1)
             os::CloseFile(m_handle);

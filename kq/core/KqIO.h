@@ -119,19 +119,19 @@ public:
     // none.
     void SetWriteOrder(WriteOrder *order) { m_order = order; }
     // Has every write that makes the file longer, and that the system could
-    // stop part way, noted beside the file while it is under way
-    // (KqGrowthNote), so that part of it left by a kill can be told from a
-    // file cut short otherwise. A copy notes nothing.
+    // stop part way, noted on the file while it is under way (KqGrowthNote),
+    // so that part of it left by a kill can be told from a file cut short
+    // otherwise. A copy notes nothing.
     void SetGrowthNoted(bool noted) { m_growthNoted = noted; }
     // Whether a write that made the file longer, from at most `start` to
     // past `size` (the file's size now), was cut short by its writer's
     // death: the bytes from `start` on are then what it left.
     bool GrowthCutShort(nativeint start, nativeint size);
     // What a write of this object's that the device refused part way left
-    // at the file's end is cut off: its note is cleared.
-    void ClearGrowthNote() { m_growth.Clear(); }
-    // Removes the note a writer that died left, when no living writer
-    // holds it; one look by name when there is none.
+    // at the file's end is cut off: its note goes.
+    void ClearGrowthNote();
+    // Removes the note a writer that died left, unless another open writes
+    // the file now; one look when there is none.
     void RemoveAbandonedGrowthNote();
 
 protected:

@@ -22,8 +22,7 @@ enum FaultOn : unsigned {
     // A file's change of size; apart from kFaultAny, for the kill sweeps of
     // what happens between the truncations of a change.
     kFaultResize = 32,
-    // A write or removal of a note that describes a file's writes (the
-    // library's note of a write that makes a file longer); apart from
+    // A note's setting or removal (OsFile.h's notes on a file); apart from
     // kFaultAny, so that a sweep of the writes themselves counts the same.
     kFaultNote = 64,
 };

@@ -1,8 +1,8 @@
-// The note of a write that makes a file longer: set while such a write is
-// under way (seen from the write itself, through the fault seam's call),
-// cleared once it returns, never made for a write the system cannot stop
-// part way or one that leaves the size as it was, and removed at the close
-// of its last writer.
+// The note of a write that makes a file longer: on the file while such a
+// write is under way (seen from the write itself, through the fault seam's
+// call), gone once it returns, never set for a write the system cannot
+// stop part way or one that leaves the size as it was; a write that did
+// not return is named for its own file and range only.
 #include "kq/core/KqGrowthNote.h"
 #include "kq/core/KqIO.h"
 #include "platform/os/testing/OsFault.h"
@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -42,13 +44,24 @@ const NoteCase kCases[] = {
     {"from inside the file on past its end", 5000, 100, 8192, 0, true},
 };
 
+bool HasNote(const std::string &path)
+{
+    return ::getxattr(path.c_str(), KqGrowthNote::kName, nullptr, 0) >= 0;
+}
+
 class GrowthNote : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        const std::string probe = scratch.Write("probe", "");
+        if (::setxattr(probe.c_str(), "user.perlix.probe", "1", 1, 0) != 0)
+            GTEST_SKIP() << "the file system of " << scratch.Path() << " keeps no notes on files";
+    }
     ScratchDir scratch{"perlix-growth"};
 };
 
-TEST_F(GrowthNote, IsSetWhileAWriteThatMakesTheFileLongerIsUnderWay)
+TEST_F(GrowthNote, IsOnTheFileWhileAWriteThatMakesItLongerIsUnderWay)
 {
     static PageBuffer buffer;
     int n = 0;
@@ -65,55 +78,55 @@ TEST_F(GrowthNote, IsSetWhileAWriteThatMakesTheFileLongerIsUnderWay)
         io.WriteTo(c.offset, buffer.bytes + c.bufferAt, c.length);
         os::DisarmFault();
         EXPECT_EQ(seen, c.noted) << c.name;
-        // Returned, the write is no longer named.
-        EXPECT_FALSE(io.GrowthCutShort(c.fileSize, c.offset + c.length - 1)) << c.name;
+        // Returned, the write leaves no note.
+        EXPECT_FALSE(HasNote(path)) << c.name;
         io.Close();
-        EXPECT_FALSE(std::filesystem::exists(KqGrowthNote::NameFor(path))) << c.name;
     }
 }
 
-// A write killed as it begins leaves the note set, naming the file, the
-// size before the write and its end; another file under the same name,
-// or a part before that size or past that end, is not what it names.
+// A write the device refused as it began stays noted, naming the size
+// before it and its end; a part before that size or past that end, or
+// another file put in its place, is not what it names. A writer removes it
+// only while no other open writes the file.
 TEST_F(GrowthNote, AWriteThatDidNotReturnIsNamedForItsOwnFileAndRange)
 {
     static PageBuffer buffer;
-    const std::string path = scratch / "killed";
+    const std::string path = scratch / "refused";
     WriteWholeFile(path, std::string(420, 'x'));
     {
         KqIO io(path.c_str(), KQIO_READ | KQIO_WRITE);
         io.SetGrowthNoted(true);
         io.Seek64Absolute(1000000);
-        // Refused as the device refuses a write: noted, and not returned.
         os::ArmFault(os::kFaultWrite, 1, ENOSPC);
         EXPECT_THROW(io.WriteTo(420, buffer.bytes, 8400), KqException);
         os::DisarmFault();
         io.Close();
     }
-    ASSERT_TRUE(std::filesystem::exists(KqGrowthNote::NameFor(path)));
-    KqIO reader(path.c_str(), KQIO_READ);
-    EXPECT_TRUE(reader.GrowthCutShort(420, 500));
-    EXPECT_TRUE(reader.GrowthCutShort(440, 8819));
-    EXPECT_FALSE(reader.GrowthCutShort(400, 500));
-    EXPECT_FALSE(reader.GrowthCutShort(420, 8820));
-    reader.Close();
-    // A file put in its place since is another file (made while the old
-    // one stands, so that it is another inode).
-    WriteWholeFile(path + ".new", std::string(500, 'y'));
-    std::filesystem::rename(path + ".new", path);
-    KqIO other(path.c_str(), KQIO_READ);
-    EXPECT_FALSE(other.GrowthCutShort(420, 500));
-    other.Close();
-    // A writer that finds it removes it, unless another writer holds it.
-    KqIO holder(path.c_str(), KQIO_READ | KQIO_WRITE);
-    holder.SetGrowthNoted(true);
-    holder.WriteTo(500, buffer.bytes, 8192);
-    KqIO second(path.c_str(), KQIO_READ | KQIO_WRITE);
-    second.RemoveAbandonedGrowthNote();
-    EXPECT_TRUE(std::filesystem::exists(KqGrowthNote::NameFor(path)));
-    second.Close();
-    holder.Close();
-    EXPECT_FALSE(std::filesystem::exists(KqGrowthNote::NameFor(path)));
+    ASSERT_TRUE(HasNote(path));
+    {
+        KqIO reader(path.c_str(), KQIO_READ);
+        EXPECT_TRUE(reader.GrowthCutShort(420, 500));
+        EXPECT_TRUE(reader.GrowthCutShort(440, 8819));
+        EXPECT_FALSE(reader.GrowthCutShort(400, 500));
+        EXPECT_FALSE(reader.GrowthCutShort(420, 8820));
+    }
+    {
+        KqIO writer(path.c_str(), KQIO_READ | KQIO_WRITE);
+        KqIO other(path.c_str(), KQIO_READ | KQIO_WRITE);
+        writer.RemoveAbandonedGrowthNote();
+        EXPECT_TRUE(HasNote(path));
+        other.Close();
+        writer.RemoveAbandonedGrowthNote();
+        EXPECT_FALSE(HasNote(path));
+    }
+    // A copy put in the file's place holds no note.
+    const std::string copy = scratch / "copy";
+    WriteWholeFile(copy, std::string(500, 'y'));
+    ASSERT_EQ(
+        ::setxattr(copy.c_str(), KqGrowthNote::kName, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16, 0),
+        0);
+    std::filesystem::copy_file(copy, path, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(HasNote(path));
 }
 
 } // namespace

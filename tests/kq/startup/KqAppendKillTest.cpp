@@ -35,6 +35,7 @@
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -207,6 +208,34 @@ struct Round
     bool partLine = false;
 };
 
+// The size before the write and the end of the write that the note on the
+// file names (its bytes 0 to 16, little-endian); false without one.
+bool NotedWrite(const std::string &path, int64_t &from, int64_t &to)
+{
+    unsigned char note[16];
+    if (::getxattr(path.c_str(), "user.perlix.grows", note, sizeof note) != 16)
+        return false;
+    auto at = [&](size_t offset) {
+        uint64_t value = 0;
+        for (size_t i = 8; i-- > 0;)
+            value = (value << 8) | note[offset + i];
+        return static_cast<int64_t>(value);
+    };
+    from = at(0);
+    to = at(8);
+    return to > from;
+}
+
+// Whether the scratch folder's file system keeps notes on files, which
+// tell a killed writer's part line from a file cut short.
+bool KeepsNotes(const ScratchDir &scratch)
+{
+    const std::string probe = scratch.Write("probe", "");
+    const bool kept = ::setxattr(probe.c_str(), "user.perlix.probe", "1", 1, 0) == 0;
+    std::filesystem::remove(probe);
+    return kept;
+}
+
 // What every open after the writer's death finds, the file on disk as it
 // left it.
 Round CheckAfterDeath(const std::string &path, const Row &row)
@@ -245,7 +274,8 @@ Round CheckAfterDeath(const std::string &path, const Row &row)
     check("after the next writer",
           CheckOpenElsewhere(path, whole + 1,
                              bytes.substr(0, whole * length) + LineOf(row, whole + 1)));
-    if (std::filesystem::exists(path + "~grows"))
+    int64_t from = 0, to = 0;
+    if (NotedWrite(path, from, to))
         check("after the next writer", "the note of the dead writer's write is still there");
     return round;
 }
@@ -294,6 +324,8 @@ protected:
 
 TEST_F(AppendKill, EveryOpenAfterAWriterKilledMidAppendReadsEveryWholeLine)
 {
+    if (!KeepsNotes(scratch))
+        GTEST_SKIP() << "the file system of " << scratch.Path() << " keeps no notes on files";
     // By default a short run each time, so that the files stay small.
     const long rounds = FromEnvironment("PERLIX_APPEND_KILL_ROUNDS", kSanitizedBuild ? 1 : 2);
     const bool thorough = std::getenv("PERLIX_APPEND_KILL_ROUNDS") != nullptr;
@@ -326,24 +358,6 @@ TEST_F(AppendKill, EveryOpenAfterAWriterKilledMidAppendReadsEveryWholeLine)
     }
 }
 
-// The size before the write and the end of the write that the note beside
-// the file names (its bytes 24 to 40, little-endian); false without one.
-bool NotedWrite(const std::string &path, int64_t &from, int64_t &to)
-{
-    const std::string note = ReadWholeFile(path + "~grows");
-    if (note.size() != 40)
-        return false;
-    auto at = [&](size_t offset) {
-        uint64_t value = 0;
-        for (size_t i = 8; i-- > 0;)
-            value = (value << 8) | static_cast<unsigned char>(note[offset + i]);
-        return static_cast<int64_t>(value);
-    };
-    from = at(24);
-    to = at(32);
-    return to > from;
-}
-
 // Kills this process as the nth write noted beside the file begins.
 void KillAtNotedWrite(const std::string &path, int nth)
 {
@@ -360,6 +374,8 @@ void KillAtNotedWrite(const std::string &path, int nth)
 // the signal stopped it after `cut` bytes, written after its death.
 TEST_F(AppendKill, APartOfAKilledWriteCutAtAnyByteIsGivenUp)
 {
+    if (!KeepsNotes(scratch))
+        GTEST_SKIP() << "the file system of " << scratch.Path() << " keeps no notes on files";
     for (const Row &row : kRows) {
         const int64_t length = row.recordLength + 2;
         for (int64_t cut :
@@ -431,6 +447,8 @@ TEST_F(AppendKill, AFileCutByHandIsStillRefusedNamingItsLine)
         ExpectRefused(written, 5000, label + ", cut after the writer closed");
 
         // Killed, opened and written again, then cut by hand.
+        if (!KeepsNotes(scratch))
+            continue;
         const Round round = KillAndOpen(scratch, row,
                                         "killed" + std::to_string(row.recordLength) +
                                             (row.way == Way::kPlain ? "p" : "o"),

@@ -244,8 +244,8 @@ int64_t KqIO::WriteToFile(const char *bytes, nativeint count, nativeint at)
     }
     const int64_t written = os::WriteAt(m_handle, bytes, static_cast<size_t>(count), at);
     // A write the device refused part way stays noted: what it left is
-    // given up as a dead writer's would be.
-    if (noted && written == count)
+    // given up as a dead writer's would be. One refused whole left nothing.
+    if (noted && (written == count || written <= 0))
         m_growth.After(m_handle);
     return written;
 }

@@ -17,6 +17,11 @@
 // finds a line out of place, or past the end of a file that shrank beneath
 // its count, names the line and the record length, whichever call reads.
 //
+// Part of a line at the end that a writer of this library left when it
+// was killed in the middle of a write is no line cut short: the note of
+// the write on the file names it (KqGrowthNote). Every open reads the lines
+// before it, and the next open for writing cuts it, under its write lock.
+//
 // The structure file (".kqs") adds to [FileInfo]:
 //   NumberOfFields  the field count
 //   RecordLength    bytes of field text per line, 1..32767

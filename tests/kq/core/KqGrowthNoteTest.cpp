@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,7 +86,7 @@ TEST_F(GrowthNote, IsOnTheFileWhileAWriteThatMakesItLongerIsUnderWay)
     }
 }
 
-// A write the device refused as it began stays noted, naming the size
+// A write whose writer was killed as it began stays noted, naming the size
 // before it and its end; a part before that size or past that end, or
 // another file put in its place, is not what it names. A writer removes it
 // only while no other open writes the file.
@@ -93,15 +95,20 @@ TEST_F(GrowthNote, AWriteThatDidNotReturnIsNamedForItsOwnFileAndRange)
     static PageBuffer buffer;
     const std::string path = scratch / "refused";
     WriteWholeFile(path, std::string(420, 'x'));
-    {
+    // The writer killed as the write begins.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
         KqIO io(path.c_str(), KQIO_READ | KQIO_WRITE);
         io.SetGrowthNoted(true);
         io.Seek64Absolute(1000000);
-        os::ArmFault(os::kFaultWrite, 1, ENOSPC);
-        EXPECT_THROW(io.WriteTo(420, buffer.bytes, 8400), KqException);
-        os::DisarmFault();
-        io.Close();
+        os::ArmCrash(os::kFaultWrite, 1);
+        io.WriteTo(420, buffer.bytes, 8400);
+        ::_exit(1);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(HasNote(path));
     {
         KqIO reader(path.c_str(), KQIO_READ);
@@ -117,6 +124,16 @@ TEST_F(GrowthNote, AWriteThatDidNotReturnIsNamedForItsOwnFileAndRange)
         EXPECT_TRUE(HasNote(path));
         other.Close();
         writer.RemoveAbandonedGrowthNote();
+        EXPECT_FALSE(HasNote(path));
+    }
+    // A write the device refuses whole left nothing, and leaves no note.
+    {
+        KqIO io(path.c_str(), KQIO_READ | KQIO_WRITE);
+        io.SetGrowthNoted(true);
+        io.Seek64Absolute(1000000);
+        os::ArmFault(os::kFaultWrite, 1, ENOSPC);
+        EXPECT_THROW(io.WriteTo(420, buffer.bytes, 8400), KqException);
+        os::DisarmFault();
         EXPECT_FALSE(HasNote(path));
     }
     // A copy put in the file's place holds no note.

@@ -53,9 +53,10 @@ bool KqGrowthNote::CutShort(int data, int64_t start, int64_t size)
     return before <= start && size < end;
 }
 
-void KqGrowthNote::RemoveAbandoned(int data)
+bool KqGrowthNote::IsOn(int data)
 {
     uint8_t bytes[kSize] = {};
-    if (os::GetFileNote(data, kName, bytes, sizeof bytes) >= 0)
-        (void)os::RemoveFileNote(data, kName);
+    return os::GetFileNote(data, kName, bytes, sizeof bytes) >= 0;
 }
+
+void KqGrowthNote::Remove(int data) { (void)os::RemoveFileNote(data, kName); }

@@ -42,9 +42,11 @@ public:
     // most `start` to past `size`, that did not return: part of a line from
     // `start` to the file's size `size` is then what that write left.
     static bool CutShort(int data, int64_t start, int64_t size);
+    // Whether the open file holds a note: one look.
+    static bool IsOn(int data);
     // Removes the note from the open file: for a writer that found no part
     // it names, or cut it, while no other open writes the file.
-    static void RemoveAbandoned(int data);
+    static void Remove(int data);
 
 private:
     // A write noted has not returned whole.

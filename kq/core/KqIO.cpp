@@ -258,8 +258,8 @@ bool KqIO::GrowthCutShort(nativeint start, nativeint size)
 void KqIO::RemoveAbandonedGrowthNote()
 {
     // Another writer's note may name a write of its own under way.
-    if (m_handle != -1 && !IsWrittenElsewhere())
-        KqGrowthNote::RemoveAbandoned(m_handle);
+    if (m_handle != -1 && KqGrowthNote::IsOn(m_handle) && !IsWrittenElsewhere())
+        KqGrowthNote::Remove(m_handle);
 }
 
 void KqIO::ClearGrowthNote()

@@ -125,7 +125,7 @@ void KqIO::WriteBack()
         m_order->BeforeWrite();
     const int32_t size = m_dirtyEnd - m_dirtyBegin;
     const nativeint at = m_windowOffset + m_dirtyBegin;
-    int64_t written = os::WriteAt(m_handle, m_buffer + m_dirtyBegin, static_cast<size_t>(size), at);
+    int64_t written = WriteToFile(m_buffer + m_dirtyBegin, size, at);
     // The system's reason (a full disk, a read-only file system) follows.
     if (written < 0)
         KqThrowSystemException("Unable to write %lld bytes at offset %lld of file \"%s\" -- ",
@@ -216,6 +216,56 @@ void KqIO::Adopt(int descriptor, const char *name, int flags)
     if ((flags & KQIO_WRITE) != 0)
         (void)os::SetRangeLock(m_handle, os::RangeLockMode::Shared, os::kWriterMarkByte, 1, false);
     LoadWindow(start, m_capacity);
+}
+
+namespace {
+// The system stops a write() that a signal kills only between the pages it
+// copies: from the file's pages into which it writes, and at a fault on a
+// page of the memory it copies from. A write that lies inside one page of
+// each is made whole or not at all. (Pages are never smaller than this.)
+constexpr nativeint kLeastPage = 4096;
+
+bool InOnePage(nativeint begin, nativeint count)
+{
+    return begin / kLeastPage == (begin + count - 1) / kLeastPage;
+}
+} // namespace
+
+int64_t KqIO::WriteToFile(const char *bytes, nativeint count, nativeint at)
+{
+    bool noted = false;
+    if (m_growthNoted && count > 1 &&
+        !(InOnePage(at, count) &&
+          InOnePage(static_cast<nativeint>(reinterpret_cast<uintptr_t>(bytes)), count))) {
+        const int64_t size = os::FileSize(m_handle);
+        noted = size >= 0 && at + count > size;
+        if (noted)
+            m_growth.Before(m_handle, std::min<int64_t>(size, at), at + count);
+    }
+    const int64_t written = os::WriteAt(m_handle, bytes, static_cast<size_t>(count), at);
+    // A write the device refused part way stays noted: what it left is
+    // given up as a dead writer's would be. One refused whole left nothing.
+    if (noted && (written == count || written <= 0))
+        m_growth.After(m_handle);
+    return written;
+}
+
+bool KqIO::GrowthCutShort(nativeint start, nativeint size)
+{
+    return m_handle != -1 && KqGrowthNote::CutShort(m_handle, start, size);
+}
+
+void KqIO::RemoveAbandonedGrowthNote()
+{
+    // Another writer's note may name a write of its own under way.
+    if (m_handle != -1 && KqGrowthNote::IsOn(m_handle) && !IsWrittenElsewhere())
+        KqGrowthNote::Remove(m_handle);
+}
+
+void KqIO::ClearGrowthNote()
+{
+    if (m_handle != -1)
+        m_growth.Clear(m_handle);
 }
 
 bool KqIO::IsWrittenElsewhere()
@@ -313,6 +363,7 @@ void KqIO::Close()
                 failure = std::current_exception();
             }
         }
+        m_growth.Forget();
         ReleaseLocks();
         if (m_handle != -1)
             os::CloseFile(m_handle);
@@ -628,7 +679,7 @@ void KqIO::WriteTo(nativeint offset, const void *buffer, uint32_t length)
                 errno = EINVAL;
                 return -1;
             }
-            return os::WriteAt(m_handle, bytes, static_cast<size_t>(count), at);
+            return WriteToFile(bytes, count, at);
         };
 
         nativeint written = writePart(offset, from, before);

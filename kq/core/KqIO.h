@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "kq/core/KqGrowthNote.h"
 #include "kq/core/KqIOInterfaceWithLocking.h"
 
 class KqIO : public KqIOInterfaceWithLocking
@@ -123,6 +124,21 @@ public:
     // The order kept for this object's writes, none when null; a copy keeps
     // none.
     void SetWriteOrder(WriteOrder *order) { m_order = order; }
+    // Has every write that makes the file longer, and that the system could
+    // stop part way, noted on the file while it is under way (KqGrowthNote),
+    // so that part of it left by a kill can be told from a file cut short
+    // otherwise. A copy notes nothing.
+    void SetGrowthNoted(bool noted) { m_growthNoted = noted; }
+    // Whether a write that made the file longer, from at most `start` to
+    // past `size` (the file's size now), was cut short by its writer's
+    // death: the bytes from `start` on are then what it left.
+    bool GrowthCutShort(nativeint start, nativeint size);
+    // What a write of this object's that the device refused part way left
+    // at the file's end is cut off: its note goes.
+    void ClearGrowthNote();
+    // Removes the note a writer that died left, unless another open writes
+    // the file now; one look when there is none.
+    void RemoveAbandonedGrowthNote();
 
 protected:
     // The unread bytes of the window, for a file open for reading.
@@ -153,6 +169,9 @@ private:
     void CopyFrom(const KqIO &other);
     // Takes the descriptor of a file just opened as this object's file.
     void Adopt(int descriptor, const char *name, int flags);
+    // Writes the bytes at the offset straight to the file, the write noted
+    // when it makes the file longer (SetGrowthNoted); as os::WriteAt.
+    int64_t WriteToFile(const char *bytes, nativeint count, nativeint at);
 
     int m_handle = -1;
     int m_flags = 0;
@@ -169,4 +188,6 @@ private:
     int32_t m_dirtyEnd = 0;
     WriteOrder *m_order = nullptr;
     int32_t m_writeUnit = 1;
+    bool m_growthNoted = false;
+    KqGrowthNote m_growth;
 };

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -203,12 +204,14 @@ void TXDFile::Open(const char *name, int openFlags, const char *password,
         m_seen.Note(m_io, GetFileName());
         nativeint size = m_seen.GetSize();
         m_numRecords = 0;
+        m_deadWritersPart = -1;
         if (size > 0) {
             if (!scrambled)
                 CheckLayout(size);
             m_numRecords = CountRecords(size, true);
             m_io.Seek64Absolute(0);
         }
+        CutDeadWritersPart();
         m_currentRecordNumber = 0;
         m_eofEndedSize = -1;
         m_blobMap.Clear();
@@ -340,6 +343,7 @@ int32_t TXDFile::CountRecords(nativeint size, bool refuse)
 {
     m_lastEndsInEof = false;
     m_restLooked = false;
+    m_deadWritersPart = -1;
     if (GetPassword()[0] != '\0') {
         // A scrambled file's line ends cannot be told from its text: from
         // five bytes a line on, a rest of up to L - 3 bytes after the last
@@ -539,6 +543,8 @@ void TXDFile::CutUnfinishedLine()
         const nativeint rest = m_lastEndsInEof ? 0 : size % m_lineLength;
         if (rest > 0 && (m_io.GetOpenFlags() & KQIO_WRITE) != 0)
             m_io.Truncate64(rest);
+        // The refused write's note names no part any more.
+        m_io.ClearGrowthNote();
     } catch (KqException &) {
     }
     PutEofBack();
@@ -1568,8 +1574,10 @@ void TXDFile::PutEofBack()
 void TXDFile::AlignBufferToLines()
 {
     // Lines appended one after another go to the file as whole lines, so
-    // that a writer killed between its writes leaves none cut short.
+    // that a writer killed between its writes leaves none cut short; one
+    // killed in the middle of a write leaves a note of it beside the file.
     m_io.SetWriteUnit(m_lineLength);
+    m_io.SetGrowthNoted(true);
 }
 
 bool TXDFile::PartLineBeingWritten(const TextLinesTail &tail, nativeint size)
@@ -1579,8 +1587,10 @@ bool TXDFile::PartLineBeingWritten(const TextLinesTail &tail, nativeint size)
     // writer's buffer or the system's page writes reached so far. It is a
     // line being written while another open holds the file for writing, or
     // when the file grew since its size was taken; the lines before it are
-    // counted, and a later count finds it whole. A file no one writes keeps
-    // the refusal of a line cut short.
+    // counted, and a later count finds it whole. A writer killed in the
+    // middle of a write left it when the write's note names it (KqGrowthNote):
+    // the lines before it are counted, and the next open for writing cuts it.
+    // A file no one writes keeps the refusal of a line cut short.
     const nativeint at = static_cast<nativeint>(tail.lines) * m_lineLength;
     const nativeint rest = size - at;
     if (tail.line != tail.lines + 1 || rest <= 0 || rest >= m_lineLength)
@@ -1593,5 +1603,37 @@ bool TXDFile::PartLineBeingWritten(const TextLinesTail &tail, nativeint size)
     if (std::memchr(bytes.data(), last, bytes.size()) != nullptr ||
         std::memchr(bytes.data(), kTextEofByte, bytes.size()) != nullptr)
         return false;
-    return m_io.IsWrittenElsewhere() || m_io.GetFileSize64() != size;
+    if (m_io.IsWrittenElsewhere() || m_io.GetFileSize64() != size)
+        return true;
+    if (!m_io.GrowthCutShort(at, size))
+        return false;
+    m_deadWritersPart = at;
+    return true;
+}
+
+void TXDFile::CutDeadWritersPart()
+{
+    const nativeint at = std::exchange(m_deadWritersPart, -1);
+    if ((m_io.GetOpenFlags() & KQIO_WRITE) == 0)
+        return;
+    bool left = at >= 0;
+    // A writer that opened since may be writing that line now; the file
+    // then stays as it is, and its count leaves the part out.
+    if (left && m_io.TryLock(KQLOCK_WRITE, 0, 0)) {
+        try {
+            const nativeint size = m_io.GetFileSize64();
+            if (size > at && size - at < m_lineLength && !m_io.IsWrittenElsewhere() &&
+                m_io.GrowthCutShort(at, size)) {
+                m_io.Truncate64(size - at);
+                m_seen.Note(m_io, GetFileName());
+                left = false;
+            }
+        } catch (KqException &) {
+            // Left for the next writer: its count leaves the part out.
+        }
+        m_io.UnLock(KQLOCK_WRITE, 0, 0);
+    }
+    // The note a dead writer left goes, unless it names a part still there.
+    if (!left)
+        m_io.RemoveAbandonedGrowthNote();
 }

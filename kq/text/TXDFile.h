@@ -17,6 +17,11 @@
 // finds a line out of place, or past the end of a file that shrank beneath
 // its count, names the line and the record length, whichever call reads.
 //
+// Part of a line at the end that a writer of this library left when it
+// was killed in the middle of a write is no line cut short: the note of
+// the write on the file names it (KqGrowthNote). Every open reads the lines
+// before it, and the next open for writing cuts it, under its write lock.
+//
 // The structure file (".kqs") adds to [FileInfo]:
 //   NumberOfFields  the field count
 //   RecordLength    bytes of field text per line, 1..32767
@@ -180,6 +185,9 @@ protected:
     // Whether a write has looked at the bytes after the lines counted last,
     // and cut a rest that holds no data among them (CutRestAfterLines).
     bool m_restLooked = false;
+    // Where the part of a line a killed writer left begins, as the last
+    // count found it; -1 for none.
+    nativeint m_deadWritersPart = -1;
     KqBlobFieldMap m_blobMap;
 
 private:
@@ -243,8 +251,14 @@ private:
     // shortened since its size was taken is counted as far as it reaches.
     int32_t CountRecords(nativeint size, bool refuse);
     // Whether the fault the walk over the last lines found is part of a
-    // line at the file's end that another open is writing now.
+    // line at the file's end that another open is writing now, or that a
+    // write of a writer killed part way left (noting where it begins).
     bool PartLineBeingWritten(const TextLinesTail &tail, nativeint size);
+    // An open for writing cuts the part of a line a killed writer left, so
+    // that it leaves only whole lines; only under the write lock, and only
+    // while no other open writes the file. The note of the write goes then,
+    // or when the writer that left it left no part line.
+    void CutDeadWritersPart();
     // Has the buffer write whole lines back.
     void AlignBufferToLines();
     // Where the line holding the file's last data begins; -1 when the line

@@ -27,6 +27,9 @@ enum FaultOn : unsigned {
     // what another process does between two steps that have no write
     // between them (a file found, then locked).
     kFaultLock = 64,
+    // A note's setting or removal (OsFile.h's notes on a file); apart from
+    // kFaultAny, so that a sweep of the writes themselves counts the same.
+    kFaultNote = 128,
 };
 
 // Answers whether a call of that kind is to fail, setting errno when it is.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -104,6 +105,25 @@ int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset)
     return Repeat(length, true, [&](size_t done) {
         return ::pwrite(fd, at + done, length - done, At(offset, done));
     });
+}
+
+bool SetFileNote(int fd, const std::string &name, const void *bytes, size_t length)
+{
+    if (FaultNow(kFaultNote))
+        return false;
+    return ::fsetxattr(fd, name.c_str(), bytes, length, 0) == 0;
+}
+
+int64_t GetFileNote(int fd, const std::string &name, void *buffer, size_t length)
+{
+    return ::fgetxattr(fd, name.c_str(), buffer, length);
+}
+
+bool RemoveFileNote(int fd, const std::string &name)
+{
+    if (FaultNow(kFaultNote))
+        return false;
+    return ::fremovexattr(fd, name.c_str()) == 0;
 }
 
 int64_t ReadFile(int fd, void *buffer, size_t length)

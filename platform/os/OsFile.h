@@ -34,6 +34,17 @@ bool CloseFile(int fd);
 int64_t ReadAt(int fd, void *buffer, size_t length, int64_t offset);
 int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset);
 
+// Notes kept on an open file itself, beside its bytes (extended attributes
+// of the user namespace): a few bytes under a name, which stay with the file
+// when it is renamed and go with it. File systems that keep none fail the
+// calls (errno ENOTSUP). The fault seam asks the setting and the removal of
+// a note as kFaultNote.
+bool SetFileNote(int fd, const std::string &name, const void *bytes, size_t length);
+// The note's length, or -1 (errno ENODATA when the file holds none by that
+// name).
+int64_t GetFileNote(int fd, const std::string &name, void *buffer, size_t length);
+bool RemoveFileNote(int fd, const std::string &name);
+
 // Transfers at the descriptor's position, which they advance.
 int64_t ReadFile(int fd, void *buffer, size_t length);
 int64_t WriteFile(int fd, const void *buffer, size_t length);

@@ -906,6 +906,9 @@ std::unique_ptr<KqIndex> KqFile::GetNewIndex(char type, int16_t length, int32_t 
             m_blobFile->WriteDescriptors();
         }
         auto store = std::make_unique<KqBlobFile>(GetFileName(), KQIO_READ);
+        // It only reads: a memo its store lacks is refused as the file's
+        // own store refuses it, and it writes nothing.
+        store->AskRecordsNameMemos([] { return true; });
         auto index = std::make_unique<KqBlobIndex>(store.get(), numRecords);
         store.release();
         return index;

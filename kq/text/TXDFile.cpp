@@ -805,9 +805,7 @@ void TXDFile::VisitRecords(int32_t first, int32_t last, KqFileRecord &record,
 bool TXDFile::RecordsNameMemos()
 {
     return KqWithCallpath("RecordsNameMemos()", kClassName, [&] {
-        // The variable-line file finds its lines its own way, and writes
-        // none.
-        if (typeid(*this) != typeid(TXDFile) || m_numRecords == 0)
+        if (m_numRecords == 0)
             return false;
         KqBlobFieldMap map;
         map.RebindMap(GetFields());

@@ -433,7 +433,7 @@ void KqBlobFile::RefuseIfNoTable()
         ThrowDamaged();
 }
 
-bool KqBlobFile::MayWriteWithNoTable()
+bool KqBlobFile::NoTableTrusted()
 {
     if (m_damaged)
         return false;
@@ -457,7 +457,7 @@ void KqBlobFile::CheckTableBesideRecords()
         if (!m_writer || !m_file.GetIsOpen() || !m_tableRead || !m_noTable ||
             m_file.GetFileSize64() == 0)
             return;
-        if (!MayWriteWithNoTable())
+        if (!NoTableTrusted())
             ThrowDamaged();
     });
 }
@@ -728,7 +728,7 @@ void KqBlobFile::GetBlob(int32_t blobNumber, KqBlob &blob)
             KqThrowException("BLOB %ld is not in use.", kClassName, static_cast<long>(blobNumber));
         }
         if (descriptor.GetIsInMemory()) {
-            if (!MayWriteWithNoTable())
+            if (!NoTableTrusted())
                 ThrowDamaged();
             blob.SetBlob(descriptor.GetBlob()->GetBytes(), descriptor.GetBlob()->GetLength());
             return;
@@ -832,7 +832,7 @@ void KqBlobFile::AllocateDiskSpace(int32_t blobNumber)
 {
     // The first memo written into a store with no table: none of the
     // records may name a memo, which this one's number would answer.
-    if (!MayWriteWithNoTable())
+    if (!NoTableTrusted())
         ThrowDamaged();
     KqBlobDescriptor &descriptor = Descriptor(blobNumber);
     int32_t length = descriptor.m_length;
@@ -1413,7 +1413,7 @@ void KqBlobFile::WriteTable(Frees frees)
         // A store with no table beside records that name memos is left as
         // it is: what this open holds of it no record on disk names, since
         // every memo's first reference was refused.
-        if (!MayWriteWithNoTable())
+        if (!NoTableTrusted())
             return;
         TrimFreeTail();
         const bool inMemory = HoldsBlobsInMemory();

@@ -294,9 +294,11 @@ private:
     {
         return m_noTable && !m_noMemoNamed && m_recordsNameMemos != nullptr;
     }
-    // Before the first write to a store in doubt: asks the owner. False,
-    // and the store damaged, when a record names a memo.
-    bool MayWriteWithNoTable();
+    // Whether the store may be taken for what this open holds of it: it
+    // holds a table, or its owner says no record names a memo (asked once,
+    // before the first write to a store in doubt or the first read of a
+    // memo this open gave it). False, and the store damaged, when one does.
+    bool NoTableTrusted();
     // A number the table does not hold in use is refused as damage when
     // the store is damaged or in doubt; the caller refuses it otherwise.
     void RefuseIfNoTable();

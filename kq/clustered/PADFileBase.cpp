@@ -8,6 +8,7 @@
 #include "kq/core/KqIOInterface.h"
 #include "kq/core/KqIniFile.h"
 #include "kq/core/KqNullProgress.h"
+#include "kq/file/KqBlobFieldMap.h"
 #include "kq/file/KqBlobFile.h"
 
 #include <algorithm>
@@ -82,6 +83,29 @@ KqFileRecord *PADFileBase::GetNewRecord()
         record->AddUselessBytes(GetRecordLength() -
                                 static_cast<int32_t>(record->GetRecordLength()));
         return record.release();
+    });
+}
+
+bool PADFileBase::RecordsNameMemos()
+{
+    return KqWithCallpath("RecordsNameMemos()", kClassName, [&] {
+        const int32_t count = GetNumRecords();
+        if (count == 0)
+            return false;
+        KqBlobFieldMap map;
+        map.RebindMap(GetFields());
+        PADRecord record(GetFields(), nullptr);
+        record.AddUselessBytes(GetRecordLength() - static_cast<int32_t>(record.GetRecordLength()));
+        KqPrimaryIndex &index = GetPrimaryIndex();
+        for (int32_t n = 1; n <= count; ++n) {
+            index.GetRecord(n, record);
+            map.SetBlobIDs(record);
+            for (int32_t number : map.GetBlobNumbers()) {
+                if (number >= 1)
+                    return true;
+            }
+        }
+        return false;
     });
 }
 
@@ -217,6 +241,18 @@ int32_t PADFileBase::DataRemove(KqFileRecord &key, KqFileRecord *oldImage)
     });
 }
 
+// Refuses an image read from the file whose memos the store does not hold:
+// their references could not be let go.
+static void CheckMemosHeld(KqBlobFile *blobs, KqFileRecord &record)
+{
+    if (blobs == nullptr)
+        return;
+    std::vector<int32_t> numbers;
+    record.AddMemoNumbersTo(numbers);
+    for (int32_t number : numbers)
+        blobs->CheckHeld(number);
+}
+
 // Replaces old by record in the index: the delete is done, record goes in,
 // and the blob counts move from old to record; each failure puts old back.
 template <class Remove>
@@ -224,11 +260,22 @@ static int32_t ReplaceRecord(KqPrimaryIndex &index, KqBlobFile *blobs, KqFileRec
                              KqFileRecord &old, Remove &&remove)
 {
     // The new image's blobs are written and counted before it goes in, the
-    // old image's let go only once it is out.
+    // old image's let go only once it is out, and known to be held before
+    // the new one goes in.
     CountBlobsFirst(blobs, record);
     try {
         remove();
     } catch (...) {
+        DropBlobReferences(blobs, record);
+        throw;
+    }
+    try {
+        CheckMemosHeld(blobs, old);
+    } catch (...) {
+        try {
+            index.Insert(old, 0);
+        } catch (...) {
+        }
         DropBlobReferences(blobs, record);
         throw;
     }

@@ -76,6 +76,8 @@ public:
     virtual void SetRecordLength(int32_t length) = 0;
 
 protected:
+    // Reads every record through the primary index.
+    bool RecordsNameMemos() override;
     // Whether records may be changed: a file opened for reading refuses.
     virtual bool GetIsWritable() { return true; }
     // Commits and drops the update bracket.

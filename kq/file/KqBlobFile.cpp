@@ -169,10 +169,13 @@ void KqBlobFile::ReadTable()
         // it again.
         NoteStamp();
         m_mark = 0;
+        m_noTable = false;
+        m_noMemoNamed = false;
+        m_damaged = false;
         const nativeint size = m_file.GetFileSize64();
         if (size >= kHeaderSize)
             m_mark = ReadDescriptors();
-        else if (size != 0)
+        else
             m_mark = NoTableYet();
     } catch (...) {
         m_descriptors.clear();
@@ -300,10 +303,12 @@ int64_t KqBlobFile::ReadDescriptors()
     // The header is written last, once the table it names is whole: the
     // first memo of an empty store goes in after the header's place, and
     // until the first table is named the header is the zeros before that
-    // memo, or not there at all. Such a store holds no table yet, and no
-    // record on disk names a memo in it, since records go to disk only
-    // after the table that counts their memos: it is read as the empty
-    // store it was, and the next table written takes its place.
+    // memo, or not there at all. Such a store holds no table yet, and if
+    // this library wrote it no record on disk names a memo in it, since
+    // records go to disk only after the table that counts their memos: it
+    // is read as the empty store it was, and the next table written takes
+    // its place. Beside records that do name memos it is damage, which
+    // the reads and the first write find (TableInDoubt).
     m_file.Seek64Absolute(0);
     m_tableOffset = m_file.ReadLong();
     if (m_tableOffset == 0)
@@ -361,6 +366,7 @@ int64_t KqBlobFile::NoTableYet()
     m_letGo.clear();
     m_diskTableStart = 0;
     m_diskTableEnd = 0;
+    m_noTable = true;
     // A writer leaves the store whole with its next table, even one of no
     // memos, so that no open after it meets the bytes left past the header.
     if (m_writer && m_file.GetFileSize64() != 0)
@@ -417,6 +423,63 @@ void KqBlobFile::ThrowDamaged()
 {
     KqThrowFileException("Blob store \"%s\" is damaged", kClassName, m_file.GetFileName(),
                          m_file.GetFileName());
+}
+
+void KqBlobFile::RefuseIfNoTable()
+{
+    // A store with no table holds no memo a record on disk may name: the
+    // record that names one says the store lost its table.
+    if (m_damaged || TableInDoubt())
+        ThrowDamaged();
+}
+
+bool KqBlobFile::NoTableTrusted()
+{
+    if (m_damaged)
+        return false;
+    if (!TableInDoubt())
+        return true;
+    // Asked once: the pass over the records is made only for a store with
+    // no table, before its first write.
+    if (m_recordsNameMemos()) {
+        m_damaged = true;
+        return false;
+    }
+    m_noMemoNamed = true;
+    return true;
+}
+
+void KqBlobFile::CheckTableBesideRecords()
+{
+    KqWithCallpath("CheckTableBesideRecords()", kClassName, [&] {
+        // Only a writer writes, and it writes a store of no bytes only for a
+        // memo, where the question is asked then.
+        if (!m_writer || !m_file.GetIsOpen() || !m_tableRead || !m_noTable ||
+            m_file.GetFileSize64() == 0)
+            return;
+        if (!NoTableTrusted())
+            ThrowDamaged();
+    });
+}
+
+void KqBlobFile::CheckHeld(const KqBlobFieldMap &map)
+{
+    KqWithCallpath("CheckHeld()", kClassName, [&] {
+        for (int32_t blobNumber : map.GetBlobNumbers())
+            CheckHeld(blobNumber);
+    });
+}
+
+void KqBlobFile::CheckHeld(int32_t blobNumber)
+{
+    KqWithCallpath("CheckHeld()", kClassName, [&] {
+        if (blobNumber < 1)
+            return;
+        EnsureTableRead();
+        if (m_damaged)
+            ThrowDamaged();
+        (void)InUseDescriptor(blobNumber);
+    });
 }
 
 void KqBlobFile::CheckTable()
@@ -527,6 +590,10 @@ void KqBlobFile::Empty()
                 m_dropped.insert(number);
         }
         m_tableRead = true;
+        // The owner empties its records first: no record names a memo now.
+        m_noTable = true;
+        m_noMemoNamed = true;
+        m_damaged = false;
         m_file.Truncate64(0);
         // The store is still the file this object holds: the next first
         // lock must not take the emptying for another writer's change and
@@ -545,17 +612,21 @@ KqBlobDescriptor &KqBlobFile::Descriptor(int32_t blobNumber)
 {
     // A bad number from a damaged record must reach the caller's library
     // error handling, not escape as a standard-library exception.
-    if (blobNumber < 1 || blobNumber > GetNumDescriptors())
+    if (blobNumber < 1 || blobNumber > GetNumDescriptors()) {
+        RefuseIfNoTable();
         KqThrowException("BLOB %ld does not exist; the store has %ld BLOBs.", kClassName,
                          static_cast<long>(blobNumber), static_cast<long>(GetNumDescriptors()));
+    }
     return m_descriptors[static_cast<size_t>(blobNumber - 1)];
 }
 
 KqBlobDescriptor &KqBlobFile::InUseDescriptor(int32_t blobNumber)
 {
     KqBlobDescriptor &descriptor = Descriptor(blobNumber);
-    if (!descriptor.GetIsInUse())
+    if (!descriptor.GetIsInUse()) {
+        RefuseIfNoTable();
         KqThrowException("Cannot reference an unused BLOB.", kClassName);
+    }
     return descriptor;
 }
 
@@ -647,10 +718,18 @@ void KqBlobFile::GetBlob(int32_t blobNumber, KqBlob &blob)
         if (blobNumber < 1 || blobNumber > GetNumDescriptors() ||
             !Descriptor(blobNumber).GetIsInUse())
             RefuseDropped(blobNumber);
+        // A store with no table beside records that name memos: the number
+        // a record read names may be a new memo's of this open.
+        if (m_damaged)
+            ThrowDamaged();
         KqBlobDescriptor &descriptor = Descriptor(blobNumber);
-        if (!descriptor.GetIsInUse())
+        if (!descriptor.GetIsInUse()) {
+            RefuseIfNoTable();
             KqThrowException("BLOB %ld is not in use.", kClassName, static_cast<long>(blobNumber));
+        }
         if (descriptor.GetIsInMemory()) {
+            if (!NoTableTrusted())
+                ThrowDamaged();
             blob.SetBlob(descriptor.GetBlob()->GetBytes(), descriptor.GetBlob()->GetLength());
             return;
         }
@@ -666,6 +745,8 @@ void KqBlobFile::IncrementReferenceCount(int32_t blobNumber)
             return;
         EnsureTableRead();
         RefuseDropped(blobNumber);
+        if (m_damaged)
+            ThrowDamaged();
         // A blob still in memory takes its first reference only once its
         // bytes are on disk: a count without them would have the table name
         // an area the store never wrote.
@@ -694,6 +775,8 @@ void KqBlobFile::DecrementReferenceCount(int32_t blobNumber)
         if (blobNumber < 1)
             return;
         EnsureTableRead();
+        if (m_damaged)
+            ThrowDamaged();
         KqBlobDescriptor &descriptor = InUseDescriptor(blobNumber);
         --descriptor.m_countOrNext;
         m_dirty = true;
@@ -747,6 +830,10 @@ void KqBlobFile::DecrementReferenceCounts(const KqBlobFieldMap &map)
 
 void KqBlobFile::AllocateDiskSpace(int32_t blobNumber)
 {
+    // The first memo written into a store with no table: none of the
+    // records may name a memo, which this one's number would answer.
+    if (!NoTableTrusted())
+        ThrowDamaged();
     KqBlobDescriptor &descriptor = Descriptor(blobNumber);
     int32_t length = descriptor.m_length;
     int32_t space = std::max(length, kMinimumArea);
@@ -1323,6 +1410,11 @@ void KqBlobFile::WriteTable(Frees frees)
             FreeAbandonedBlobs(frees != Frees::kBeforeRecords, true);
         if (!m_dirty)
             return;
+        // A store with no table beside records that name memos is left as
+        // it is: what this open holds of it no record on disk names, since
+        // every memo's first reference was refused.
+        if (!NoTableTrusted())
+            return;
         TrimFreeTail();
         const bool inMemory = HoldsBlobsInMemory();
         // The new table goes where it overlaps none of the table on disk,
@@ -1363,6 +1455,7 @@ void KqBlobFile::WriteTable(Frees frees)
         m_file.Seek64Absolute(0);
         m_file.WriteLong(m_tableOffset);
         m_file.Flush();
+        m_noTable = false;
         nativeint end = static_cast<nativeint>(m_tableOffset) + tableSize();
         m_diskTableStart = m_tableOffset;
         m_diskTableEnd = static_cast<int32_t>(end);

@@ -16,9 +16,17 @@
 //            Stores of earlier versions end before it, and their readers
 //            read nothing past the descriptors.
 // The header is written last, once the table it names is whole. A store
-// whose header is still 0 (or shorter than one), its first table never
-// named, holds no memo a record on disk names: it is read as empty, and a
-// writer's next table makes it whole.
+// with no table (no bytes, fewer than a header, or a header still 0, its
+// first table never named) is the empty store it seems only while no record
+// on disk names a memo: records go to disk after the table that counts
+// their memos, so a writer killed at the first memo leaves none that does,
+// and its next writer's table makes the store whole. Beside records that
+// name memos it is damage (a copy cut short, a full disk, a zeroed block):
+// a record's read of a memo the store lacks is refused naming the store,
+// and before anything is written to such a store its owner is asked
+// whether any record names a memo (a pass over the records, made only for
+// a store with no table); if one does, every write that would reach the
+// store is refused and nothing is written to it.
 //
 // One writer at a time: a store opened for writing holds a lock on a byte
 // far past its data until it is closed, and a second open for writing, by
@@ -53,6 +61,7 @@
 #include "platform/os/OsFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -124,6 +133,20 @@ public:
     {
         return m_era != nullptr && !era.owner_before(m_era) && !m_era.owner_before(era);
     }
+    // The owner's answer to whether any record of its data file names a
+    // memo: asked only of a store with no table, and once. An owner that
+    // can no longer tell answers true. Without one the store trusts a store
+    // with no table to be empty.
+    void AskRecordsNameMemos(std::function<bool()> ask) { m_recordsNameMemos = std::move(ask); }
+    // For a writer's open, once the owner's records can be read: a store
+    // that holds bytes but no table, which the writer's next table would
+    // make whole, is refused as damaged when a record names a memo.
+    void CheckTableBesideRecords();
+    // Refuses, before anything changes, the memo numbers of a record on
+    // disk that the store does not hold in use: their references could not
+    // be let go.
+    void CheckHeld(const KqBlobFieldMap &map);
+    void CheckHeld(int32_t blobNumber);
     void SetDelayedFree() { m_delayedFree = true; }
     // For the store of a data file: a blob no record counts any more keeps
     // its area until the table is written once the records that let it go
@@ -265,6 +288,20 @@ private:
     void HoldInMemory(int32_t blobNumber, std::unique_ptr<KqBlob> blob);
     void CheckTable();
     [[noreturn]] void ThrowDamaged();
+    // The store holds no table, and whether a record names a memo is not
+    // known yet: a number the table lacks is damage.
+    bool TableInDoubt() const
+    {
+        return m_noTable && !m_noMemoNamed && m_recordsNameMemos != nullptr;
+    }
+    // Whether the store may be taken for what this open holds of it: it
+    // holds a table, or its owner says no record names a memo (asked once,
+    // before the first write to a store in doubt or the first read of a
+    // memo this open gave it). False, and the store damaged, when one does.
+    bool NoTableTrusted();
+    // A number the table does not hold in use is refused as damage when
+    // the store is damaged or in doubt; the caller refuses it otherwise.
+    void RefuseIfNoTable();
 
     bool m_delayedFree = false;
     bool m_holdFrees = false;
@@ -275,6 +312,14 @@ private:
     // The table was read from the file (a reader's open may leave it to
     // the first lock).
     bool m_tableRead = false;
+    // The table as last read was none (no bytes, or a header still 0), and
+    // this open has written none since.
+    bool m_noTable = false;
+    // The owner said no record names a memo, or emptied the file.
+    bool m_noMemoNamed = false;
+    // No table beside records that name memos: nothing is written.
+    bool m_damaged = false;
+    std::function<bool()> m_recordsNameMemos;
     // The data file's name, for the refusal of a second writer.
     std::string m_dataFileName;
     // Blobs in use whose stored count (count and releases ahead) is above

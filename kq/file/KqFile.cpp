@@ -179,6 +179,11 @@ void KqFile::OpenSetup(const char *name, int openFlags, const char *alternateStr
 void KqFile::OpenFinish()
 {
     KqWithCallpath("OpenFinish()", kClassName, [&] {
+        // The records can be read now: a writer's store that holds bytes
+        // but no table is refused here if a record names a memo, before
+        // anything is written to it.
+        if (m_blobFile != nullptr)
+            m_blobFile->CheckTableBesideRecords();
         for (KqField *field : m_fields) {
             if (field->GetFile() == nullptr)
                 field->SetFile(this);
@@ -381,6 +386,9 @@ void KqFile::OpenBlobFile(const char *blobFileName, int openFlags)
         m_blobFile.reset();
         m_blobFile = std::make_unique<KqBlobFile>(blobFileName, openFlags);
         m_blobFile->HoldFreesUntilWritten();
+        // Once the format's part is gone its records cannot be read: the
+        // store then writes nothing to a store with no table.
+        m_blobFile->AskRecordsNameMemos([this] { return m_formatGone || RecordsNameMemos(); });
     });
 }
 
@@ -918,6 +926,9 @@ std::unique_ptr<KqIndex> KqFile::GetNewIndex(char type, int16_t length, int32_t 
             m_blobFile->WriteDescriptors();
         }
         auto store = std::make_unique<KqBlobFile>(GetFileName(), KQIO_READ);
+        // It only reads: a memo its store lacks is refused as the file's
+        // own store refuses it, and it writes nothing.
+        store->AskRecordsNameMemos([] { return true; });
         auto index = std::make_unique<KqBlobIndex>(store.get(), numRecords);
         store.release();
         return index;

@@ -294,6 +294,13 @@ public:
     };
 
 protected:
+    // Whether any record of the data file names a memo of the blob store
+    // (a blob number, not text held in the record): the store asks it of
+    // a store that holds no table, which is empty only when none does. It
+    // reads the records without moving the file's position or changing its
+    // current record. A format that writes no record it did not make in
+    // the same open answers false.
+    virtual bool RecordsNameMemos() { return false; }
     // For a format's raw record writes (DataAppend, DataInsert, DataDelete,
     // DataModify and those it has of its own), before the records change.
     // Outside a MaintainedChange nothing keeps the indexes in step: the

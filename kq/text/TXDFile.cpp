@@ -813,6 +813,34 @@ void TXDFile::VisitRecords(int32_t first, int32_t last, KqFileRecord &record,
     }
 }
 
+bool TXDFile::RecordsNameMemos()
+{
+    return KqWithCallpath("RecordsNameMemos()", kClassName, [&] {
+        if (m_numRecords == 0)
+            return false;
+        KqBlobFieldMap map;
+        map.RebindMap(GetFields());
+        TXDRec line(GetFields(), nullptr, m_lineLength, m_eolKind);
+        const auto length = static_cast<size_t>(m_lineLength);
+        const int32_t perBlock = std::max<int32_t>(1, kBufferSize / m_lineLength);
+        std::vector<char> block(static_cast<size_t>(std::min(perBlock, m_numRecords)) * length);
+        for (int32_t at = 1; at <= m_numRecords;) {
+            const int32_t count = std::min(perBlock, m_numRecords - at + 1);
+            ReadRun(at, count, block.data());
+            for (int32_t i = 0; i < count; ++i) {
+                std::memcpy(line.GetLine(), block.data() + static_cast<size_t>(i) * length, length);
+                map.SetBlobIDs(line);
+                for (int32_t number : map.GetBlobNumbers()) {
+                    if (number >= 1)
+                        return true;
+                }
+            }
+            at += count;
+        }
+        return false;
+    });
+}
+
 int32_t TXDFile::DataAppend(KqFileRecord &record)
 {
     return KqWithCallpath("DataAppend()", kClassName, [&] {
@@ -916,6 +944,8 @@ void TXDFile::DataDelete(int32_t position, KqFileRecord *oldImage)
         WriteLinesBeforeBlobs();
         SeekRecord(position);
         line.ReadRecord(m_io, GetPassword());
+        // The line goes only if its memos can be let go.
+        CheckMemosHeld(line);
         nativeint to = static_cast<nativeint>(position - 1) * m_lineLength;
         nativeint count = static_cast<nativeint>(m_numRecords - position) * m_lineLength;
         // Empty lines or a ^Z after the last line go with the line cut off
@@ -978,7 +1008,11 @@ int32_t TXDFile::DataModify(int32_t position, KqFileRecord &record, KqFileRecord
         }
         // The new line's blobs are counted before the old line's are let go:
         // a blob both name is never freed on the way, and a refused blob
-        // write leaves the old line and its blobs.
+        // write leaves the old line and its blobs. The old line's memos are
+        // known to be held first, so that their release cannot be refused
+        // once the new line is written.
+        if (GetBlobFile() != nullptr)
+            GetBlobFile()->CheckHeld(m_blobMap);
         AddBlobReferencesOf(line);
         WithBlobReferencesTakenBackOnFailure(line, [&] { line.WriteRecord(m_io, GetPassword()); });
         if (GetBlobFile() != nullptr) {
@@ -1027,6 +1061,15 @@ void TXDFile::AddBlobReferencesOf(KqFileRecord &record)
     KqBlobFieldMap map = m_blobMap;
     map.SetBlobIDs(record);
     GetBlobFile()->IncrementReferenceCounts(map);
+}
+
+void TXDFile::CheckMemosHeld(KqFileRecord &record)
+{
+    if (GetBlobFile() == nullptr)
+        return;
+    KqBlobFieldMap map = m_blobMap;
+    map.SetBlobIDs(record);
+    GetBlobFile()->CheckHeld(map);
 }
 
 void TXDFile::ReleaseBlobReferences()

@@ -157,6 +157,8 @@ public:
     void SetRecordLengthToOriginal();
 
 protected:
+    // Reads every line, a block at a time with positioned reads.
+    bool RecordsNameMemos() override;
     // The blob numbers of the BLOB fields of the record last loaded, whose
     // references the file keeps in step with its lines.
     void LoadBlobMap(KqFileRecord &record);
@@ -324,6 +326,9 @@ private:
     // Writes and counts the blobs of a record about to be written, all or
     // none.
     void AddBlobReferencesOf(KqFileRecord &record);
+    // Refuses a line read from the file whose memos the store does not
+    // hold, before the change that would let them go.
+    void CheckMemosHeld(KqFileRecord &record);
     void ReleaseBlobReferences();
     void WriteBlobTableFirst();
     // Runs a change that moves the lines from that byte on (when `moves`),

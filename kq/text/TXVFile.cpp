@@ -298,6 +298,8 @@ void TXVFile::Refresh()
     });
 }
 
+bool TXVFile::RecordsNameMemos() { return GetNumRecords() > 0; }
+
 int32_t TXVFile::DataAppend(KqFileRecord &)
 {
     KqThrowNotImplementedError("cannot append data in TXVFile", kClassName);

@@ -55,6 +55,10 @@ public:
 
 protected:
     int32_t RecountRecords() override;
+    // Its lines are found reading forward from the current one, which a
+    // pass over them would move; and it writes no memo of its own, so a
+    // store without a table is trusted only beside no records.
+    bool RecordsNameMemos() override;
 
 public:
     int64_t GetInitialDataByteOffset();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The message the expression raises, compared with the expected text.
@@ -184,6 +185,33 @@ inline std::unique_ptr<KqFileRecord> Record(KqFile &file, const char *key, const
     record->PutAlpha(0, key);
     record->PutAlpha(1, value);
     return record;
+}
+
+// A record of a long (field 0) and an alpha (field 1), as the tables of
+// file types write and read them.
+using IdRow = std::pair<int32_t, std::string>;
+using IdRows = std::vector<IdRow>;
+
+inline std::unique_ptr<KqFileRecord> MakeIdRow(KqFile &file, const IdRow &row)
+{
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    record->PutLong(0, row.first);
+    record->PutAlpha(1, row.second.c_str());
+    return record;
+}
+
+// Every record of the file, in record order.
+inline IdRows ScanIdRows(KqFile &file)
+{
+    IdRows rows;
+    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+    for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
+        file.GotoRecord(n, record.get());
+        char text[16] = {};
+        record->GetAlpha(1, text, sizeof text, true);
+        rows.emplace_back(record->GetLong(0), text);
+    }
+    return rows;
 }
 
 } // namespace indextest

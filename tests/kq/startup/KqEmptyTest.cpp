@@ -77,8 +77,8 @@ const char *const kWriteNames[] = {"nothing written",
                                    "a raw append, then a refresh"};
 
 // A record as the table sees it: its key and its name.
-using Row = std::pair<int32_t, std::string>;
-using Rows = std::vector<Row>;
+using Row = indextest::IdRow;
+using Rows = indextest::IdRows;
 
 const char *Extension(Type type)
 {
@@ -135,22 +135,13 @@ bool Empties(Type type) { return type != Type::kGzip && type != Type::kClustered
 
 std::unique_ptr<KqFileRecord> MakeRow(KqFile &file, const Row &row)
 {
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    record->PutLong(0, row.first);
-    record->PutAlpha(1, row.second.c_str());
-    return record;
+    return indextest::MakeIdRow(file, row);
 }
 
+// Every record of the file, sorted.
 Rows Scan(KqFile &file)
 {
-    Rows rows;
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
-        file.GotoRecord(n, record.get());
-        char text[16] = {};
-        record->GetAlpha(1, text, sizeof text, true);
-        rows.emplace_back(record->GetLong(0), text);
-    }
+    Rows rows = indextest::ScanIdRows(file);
     std::sort(rows.begin(), rows.end());
     return rows;
 }

@@ -84,8 +84,8 @@ const char *const kWriteNames[] = {"append",
 
 // A record as the sweep sees it: its key (field 0, not indexed; the
 // clustered file's order) and its indexed name (field 1).
-using Row = std::pair<int32_t, std::string>;
-using Rows = std::vector<Row>;
+using Row = indextest::IdRow;
+using Rows = indextest::IdRows;
 
 std::unique_ptr<KqFile> NewFile(Type type, const std::string &path, int flags)
 {
@@ -104,24 +104,10 @@ const char *Extension(Type type)
 
 std::unique_ptr<KqFileRecord> MakeRow(KqFile &file, const Row &row)
 {
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    record->PutLong(0, row.first);
-    record->PutAlpha(1, row.second.c_str());
-    return record;
+    return indextest::MakeIdRow(file, row);
 }
 
-Rows Scan(KqFile &file)
-{
-    Rows rows;
-    std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
-    for (int32_t n = 1; n <= file.GetNumRecords(); ++n) {
-        file.GotoRecord(n, record.get());
-        char text[16] = {};
-        record->GetAlpha(1, text, sizeof text, true);
-        rows.emplace_back(record->GetLong(0), text);
-    }
-    return rows;
-}
+Rows Scan(KqFile &file) { return indextest::ScanIdRows(file); }
 
 // "" when every name's indexed search answers the records a scan finds
 // with it, else what differs or what was refused.

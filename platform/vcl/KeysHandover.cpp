@@ -596,7 +596,14 @@ private:
             }
             if (FTaken.size() >= LongestBurst)
                 FTaken.erase(FTaken.begin());
-            FTaken.push_back(U);
+            // In the order typed, which Qt reads them in: a release kept
+            // back before (its press had gone on) comes after keys typed
+            // later, and forgetting the keys before one Qt read would
+            // forget those too, which would then go on twice.
+            FTaken.insert(
+                std::upper_bound(FTaken.begin(), FTaken.end(), U.Seq,
+                                 [](uint64_t Seq, const Unread &T) { return Seq < T.Seq; }),
+                U);
             Entry E;
             E.Seq = U.Seq;
             E.Raw = U.Key;

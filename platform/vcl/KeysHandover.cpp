@@ -19,6 +19,8 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -45,7 +47,7 @@ xcb_connection_t *XConnection()
 // at this time rather than at "whenever the request arrives": the X server
 // refuses the request where the keys were moved since (by the user, or by
 // the window manager for the user). CurrentTime where there is no such
-// connection.
+// connection, or no answer within a fifth of a second.
 xcb_timestamp_t ServerTime()
 {
     static xcb_connection_t *Own = nullptr;
@@ -68,18 +70,29 @@ xcb_timestamp_t ServerTime()
     }
     if (!Own || xcb_connection_has_error(Own))
         return XCB_CURRENT_TIME;
+    // An answer that came too late for an earlier look is no answer now.
+    while (xcb_generic_event_t *Stale = xcb_poll_for_event(Own))
+        std::free(Stale);
     xcb_change_property(Own, XCB_PROP_MODE_APPEND, Window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
                         nullptr);
     xcb_flush(Own);
-    while (xcb_generic_event_t *Event = xcb_wait_for_event(Own)) {
-        const bool Property = (Event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
-        const xcb_timestamp_t Time =
-            Property ? reinterpret_cast<xcb_property_notify_event_t *>(Event)->time : 0;
-        std::free(Event);
-        if (Property)
-            return Time;
+    // Another program holding the server (a window manager's brief grab)
+    // delays the answer; one that holds it long is not waited for.
+    QDeadlineTimer Until(200);
+    for (;;) {
+        while (xcb_generic_event_t *Event = xcb_poll_for_event(Own)) {
+            const bool Property = (Event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            const xcb_timestamp_t Time =
+                Property ? reinterpret_cast<xcb_property_notify_event_t *>(Event)->time : 0;
+            std::free(Event);
+            if (Property)
+                return Time;
+        }
+        if (xcb_connection_has_error(Own) || Until.hasExpired())
+            return XCB_CURRENT_TIME;
+        pollfd Fd{xcb_get_file_descriptor(Own), POLLIN, 0};
+        poll(&Fd, 1, static_cast<int>(std::max<qint64>(Until.remainingTime(), 1)));
     }
-    return XCB_CURRENT_TIME;
 }
 
 // Whether Focus, the window the X server gives the keys to, is a window of

@@ -19,6 +19,8 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -37,6 +39,108 @@ xcb_connection_t *XConnection()
 {
     auto *X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return X11 ? X11->connection() : nullptr;
+}
+
+// The X server's time now, read through a connection of the program's own
+// beside Qt's (whose events only Qt reads): a property appended to a
+// window of that connection comes back with the time. The keys are given
+// at this time rather than at "whenever the request arrives": the X server
+// refuses the request where the keys were moved since (by the user, or by
+// the window manager for the user). CurrentTime where there is no such
+// connection, or no answer within a fifth of a second.
+xcb_timestamp_t ServerTime()
+{
+    static xcb_connection_t *Own = nullptr;
+    static xcb_window_t Window = XCB_NONE;
+    static bool Tried = false;
+    if (!Tried) {
+        Tried = true;
+        Own = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(Own)) {
+            xcb_disconnect(Own);
+            Own = nullptr;
+            return XCB_CURRENT_TIME;
+        }
+        const xcb_screen_t *Screen = xcb_setup_roots_iterator(xcb_get_setup(Own)).data;
+        Window = xcb_generate_id(Own);
+        const uint32_t Mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(Own, 0, Window, Screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &Mask);
+    }
+    if (!Own || xcb_connection_has_error(Own))
+        return XCB_CURRENT_TIME;
+    // An answer that came too late for an earlier look is no answer now.
+    while (xcb_generic_event_t *Stale = xcb_poll_for_event(Own))
+        std::free(Stale);
+    xcb_change_property(Own, XCB_PROP_MODE_APPEND, Window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(Own);
+    // Another program holding the server (a window manager's brief grab)
+    // delays the answer; one that holds it long is not waited for.
+    QDeadlineTimer Until(200);
+    for (;;) {
+        while (xcb_generic_event_t *Event = xcb_poll_for_event(Own)) {
+            const bool Property = (Event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            const xcb_timestamp_t Time =
+                Property ? reinterpret_cast<xcb_property_notify_event_t *>(Event)->time : 0;
+            std::free(Event);
+            if (Property)
+                return Time;
+        }
+        if (xcb_connection_has_error(Own) || Until.hasExpired())
+            return XCB_CURRENT_TIME;
+        pollfd Fd{xcb_get_file_descriptor(Own), POLLIN, 0};
+        poll(&Fd, 1, static_cast<int>(std::max<qint64>(Until.remainingTime(), 1)));
+    }
+}
+
+// Whether Focus, the window the X server gives the keys to, is a window of
+// another program: the user has moved the keys there. Not no window, a
+// screen's root, a window of this program, nor one of the window
+// manager's (which holds the keys itself while no window has them).
+bool WithAnother(xcb_connection_t *C, xcb_window_t Focus)
+{
+    if (Focus == XCB_NONE || Focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    const xcb_setup_t *Setup = xcb_get_setup(C);
+    // The windows a program makes share the high bits of their ids.
+    const uint32_t Mask = Setup->resource_id_mask;
+    if ((Focus & ~Mask) == (Setup->resource_id_base & ~Mask))
+        return false;
+    xcb_window_t Root = XCB_NONE;
+    for (auto It = xcb_setup_roots_iterator(Setup); It.rem; xcb_screen_next(&It)) {
+        if (It.data->root == Focus)
+            return false;
+        if (!Root)
+            Root = It.data->root;
+    }
+    static xcb_atom_t Check = [C] {
+        static const char Name[] = "_NET_SUPPORTING_WM_CHECK";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> Reply(
+            xcb_intern_atom_reply(C, xcb_intern_atom(C, 1, sizeof Name - 1, Name), nullptr),
+            &std::free);
+        return Reply ? Reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    if (Check == XCB_ATOM_NONE || !Root)
+        return true;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> Wm(
+        xcb_get_property_reply(C, xcb_get_property(C, 0, Root, Check, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!Wm || Wm->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(Wm.get()) < 4)
+        return true;
+    const xcb_window_t WmWindow =
+        *static_cast<const xcb_window_t *>(xcb_get_property_value(Wm.get()));
+    return (Focus & ~Mask) != (WmWindow & ~Mask);
+}
+
+// The window the X server gives the keys to now.
+xcb_window_t FocusAtServer(xcb_connection_t *C)
+{
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> Focus(
+        xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr), &std::free);
+    return Focus ? Focus->focus : XCB_NONE;
 }
 
 // A window of its own that may hold the keys: no pop-up, tool tip or
@@ -85,6 +189,14 @@ QPointer<QWindow> &HeldFor()
     return Window;
 }
 
+// The X server's time as it was held (see Leaves): while it serves the
+// program alone, nothing else has moved the keys since.
+xcb_timestamp_t &HeldAt()
+{
+    static xcb_timestamp_t Time = XCB_CURRENT_TIME;
+    return Time;
+}
+
 void LetServerGo()
 {
     if (xcb_connection_t *C = XConnection(); C && HeldFor()) {
@@ -104,15 +216,17 @@ void Leaves(QWindow *Leaving)
     if (!C || !Leaving->handle() || !MayHoldKeys(Leaving))
         return;
     LetServerGo();
+    const xcb_timestamp_t Now = ServerTime();
     xcb_grab_server(C);
     HeldFor() = Leaving;
+    HeldAt() = Now;
     // Let go once Leaving has gone (its hide event), and at the latest when
     // the program next waits for events.
     QTimer::singleShot(0, qApp, &LetServerGo);
     const xcb_window_t Id = static_cast<xcb_window_t>(Leaving->winId());
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> Focus(
-        xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr), &std::free);
-    if (!Focus || Focus->focus != Id)
+    // Only a window that has the keys hands them on: where the user has
+    // moved them to another program, they stay there.
+    if (FocusAtServer(C) != Id)
         return;
     QWindow *Under = WindowUnder(Leaving);
     if (!Under)
@@ -120,8 +234,7 @@ void Leaves(QWindow *Leaving)
     // Now rather than at the time of an event: the window manager's own
     // hand-over, should it come later for an earlier event, is then
     // refused, and the keys stay where they were put.
-    xcb_set_input_focus(C, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(Under->winId()),
-                        XCB_CURRENT_TIME);
+    xcb_set_input_focus(C, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(Under->winId()), Now);
 }
 
 // The window of the program whose window system id is Id, if any (a window
@@ -237,6 +350,15 @@ public:
             return false;
         auto *Event = static_cast<xcb_generic_event_t *>(Message);
         const uint8_t Kind = Event->response_type & 0x7f;
+        if (Kind == XCB_FOCUS_IN || Kind == XCB_FOCUS_OUT) {
+            // The keys moved: where they are is looked at anew.
+            FAwayLooked.invalidate();
+            return false;
+        }
+        if (Kind == XCB_PROPERTY_NOTIFY) {
+            Lateness(reinterpret_cast<xcb_property_notify_event_t *>(Event)->time);
+            return false;
+        }
         if (Kind != XCB_KEY_PRESS && Kind != XCB_KEY_RELEASE)
             return false;
         // A key release has the same layout.
@@ -250,8 +372,10 @@ public:
             }
             return false;
         }
-        const uint64_t Seq = ++FSeq;
         const bool Press = Kind == XCB_KEY_PRESS;
+        if (Press ? LeftBehind(*Key) : std::erase(FDropped, Key->detail) > 0)
+            return true;
+        const uint64_t Seq = ++FSeq;
         // A key goes up where it went down: the release of a key whose
         // press went on is left to Qt.
         if (!Press && !HeldDown(Key->detail)) {
@@ -297,6 +421,19 @@ public:
             }
         if (!FQueue.empty())
             GiveOnSoon(0);
+    }
+
+    // Whether the user has moved the keys to another program: looked at
+    // the X server at most every few milliseconds, and at once after the
+    // keys moved.
+    bool Away()
+    {
+        if (FAwayLooked.isValid() && !FAwayLooked.hasExpired(LookAgainAfter))
+            return FAway;
+        xcb_connection_t *C = XConnection();
+        FAway = C && WithAnother(C, FocusAtServer(C));
+        FAwayLooked.start();
+        return FAway;
     }
 
     void Hidden(QWindow *W)
@@ -415,6 +552,11 @@ protected:
 private:
     // How long a key waits at most, in milliseconds.
     static constexpr qint64 LongestWait = 1000;
+    // How late a key is read, in milliseconds, before the program looks
+    // whether the keys are still its own.
+    static constexpr int32_t LateAfter = 10;
+    // How long what was seen of where the keys are holds, in milliseconds.
+    static constexpr qint64 LookAgainAfter = 10;
     // How many keys of one burst are kept track of at most, until Qt reads
     // them: a key that Qt never reads (one it dropped while nothing
     // waited) is forgotten once a later one is read, or once this many
@@ -663,6 +805,10 @@ private:
         while (!FQueue.empty()) {
             if (FEffectPending && !(Typing && Typed(FQueue.front())))
                 return;
+            if (Away()) {
+                DropWaiting();
+                return;
+            }
             if (FSending) {
                 // The key sent again has come back and Qt has not read it:
                 // it dropped it.
@@ -751,6 +897,59 @@ private:
         }
     }
 
+    // How late a key (or another event) stamped Time by the X server is
+    // read, in milliseconds: how much less ahead of the program's clock
+    // the server's time is than it was at the most for any event.
+    int32_t Lateness(xcb_timestamp_t Time)
+    {
+        if (!FClock.isValid())
+            FClock.start();
+        const auto Ahead = static_cast<int32_t>(Time - static_cast<uint32_t>(FClock.elapsed()));
+        if (!FAheadKnown || Ahead - FAhead > 0) {
+            FAhead = Ahead;
+            FAheadKnown = true;
+        }
+        return FAhead - Ahead;
+    }
+
+    void GoneAway()
+    {
+        FAway = true;
+        FAwayLooked.start();
+    }
+
+    // Whether a key press, read now, was typed before the user moved the
+    // keys to another program: it is dropped, with its release and every
+    // key still waiting, and acts nowhere. One read at once after it was
+    // typed is not looked at: the keys were here a moment ago.
+    bool LeftBehind(const xcb_key_press_event_t &Key)
+    {
+        if (Lateness(Key.time) < LateAfter && !FAway)
+            return false;
+        if (!Away())
+            return false;
+        DropWaiting();
+        if (FDropped.size() >= 64)
+            FDropped.erase(FDropped.begin());
+        FDropped.push_back(Key.detail);
+        return true;
+    }
+
+    // The keys waiting, and those Qt has not yet read, are dropped; so are
+    // the releases of those pressed.
+    void DropWaiting()
+    {
+        TakeUnread();
+        for (const quint32 Id : FDown)
+            if (Id <= 0xff && std::find(FDropped.begin(), FDropped.end(), Id) == FDropped.end())
+                FDropped.push_back(static_cast<xcb_keycode_t>(Id));
+        FDown.clear();
+        FQueue.clear();
+        FSending = false;
+        FSentBack = false;
+        FExpected = nullptr;
+    }
+
     // A key that types a character, with no Ctrl, Alt or Meta: in an edit
     // it types, and posts nothing that opens a window.
     static bool Typed(const Entry &E)
@@ -774,7 +973,10 @@ private:
     // program alone from the look until the keys are given: the window
     // manager, which may not yet have given T the keys, cannot take them
     // elsewhere meanwhile.
-    static bool GiveKeysTo(xcb_connection_t *C, QWindow *T)
+    // Where the user has moved the keys to another program meanwhile, they
+    // stay there: the window is not given them, and the program is told it
+    // is away (GoneAway).
+    bool GiveKeysTo(xcb_connection_t *C, QWindow *T)
     {
         if (!T->handle())
             return false;
@@ -782,17 +984,24 @@ private:
         if (QGuiApplication::focusWindow() == T && HasKeys(C, Id))
             return true;
         const bool Held = HeldFor();
+        // Read before the server is held: it serves no other connection
+        // then, the program's own included.
+        const xcb_timestamp_t Now = Held ? HeldAt() : ServerTime();
         if (!Held)
             xcb_grab_server(C);
-        if (!HasKeys(C, Id))
+        const xcb_window_t Focus = FocusAtServer(C);
+        const bool Away = WithAnother(C, Focus);
+        if (Focus != Id && !Away)
             // Refused while the window is not yet on the screen.
             std::free(xcb_request_check(
-                C, xcb_set_input_focus_checked(C, XCB_INPUT_FOCUS_PARENT, Id, XCB_CURRENT_TIME)));
-        const bool Has = HasKeys(C, Id);
+                C, xcb_set_input_focus_checked(C, XCB_INPUT_FOCUS_PARENT, Id, Now)));
+        const bool Has = !Away && HasKeys(C, Id);
         if (!Held) {
             xcb_ungrab_server(C);
             xcb_flush(C);
         }
+        if (Away)
+            GoneAway();
         return Has;
     }
 
@@ -831,6 +1040,17 @@ private:
     QElapsedTimer FSendingSince;
     int FTimer = 0;
     QDeadlineTimer FTimerDue;
+    // Whether the user has moved the keys to another program, as last
+    // looked at, and when.
+    bool FAway = false;
+    QElapsedTimer FAwayLooked;
+    // The keys whose presses were dropped, until their releases are.
+    std::vector<xcb_keycode_t> FDropped;
+    // The program's clock, and how far the X server's time is ahead of it
+    // at the most (for the events read at once).
+    QElapsedTimer FClock;
+    int32_t FAhead = 0;
+    bool FAheadKnown = false;
 };
 
 // Installed once, for the program's life.
@@ -871,6 +1091,8 @@ protected:
 };
 
 } // namespace
+
+bool KeysWithAnotherProgram() { return Order && Order->Away(); }
 
 void InstallKeysHandover(std::function<bool(const QWidget *)> Closing)
 {

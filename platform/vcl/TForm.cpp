@@ -656,7 +656,8 @@ void TForm::GiveActivationBack()
         return;
     if (QWidget *Back = WindowUserSees(this)) {
         QApplication::setActiveWindow(Back);
-        Back->activateWindow();
+        if (!KeysWithAnotherProgram())
+            Back->activateWindow();
     }
 }
 
@@ -742,7 +743,9 @@ int32_t TForm::ShowModal()
     }
     FWidget->setWindowModality(Qt::NonModal);
     FModal = false;
-    if (CameFrom && CameFrom != FWidget && CameFrom->isVisible() && !CameFrom->isMinimized())
+    // Unless the user has moved the keys to another program meanwhile.
+    if (CameFrom && CameFrom != FWidget && CameFrom->isVisible() && !CameFrom->isMinimized() &&
+        !KeysWithAnotherProgram())
         CameFrom->activateWindow();
     return Result;
 }

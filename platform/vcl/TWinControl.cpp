@@ -4,6 +4,7 @@
 #include "platform/vcl/Clock.h"
 #include "platform/vcl/KeyStates.h"
 #include "platform/vcl/private/FocusTrack.h"
+#include "platform/vcl/private/KeysHandover.h"
 #include "platform/vcl/private/TControlWidget.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMouse.h"
@@ -179,7 +180,7 @@ void ActivateWindowOf(QWidget *W)
     if (!Top || !Top->isVisible() || QApplication::activeWindow() == Top)
         return;
     if (!Top->testAttribute(Qt::WA_ShowWithoutActivating) &&
-        !(Top->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        !(Top->windowFlags() & Qt::WindowDoesNotAcceptFocus) && !KeysWithAnotherProgram())
         Top->activateWindow();
     QApplication::setActiveWindow(Top);
 }

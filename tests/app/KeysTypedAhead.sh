@@ -38,6 +38,21 @@
 #   stopped150 the same, but continued 150 ms into the burst.
 # The stopped columns show the same thing every time: the X server has
 # addressed every key before the program reads any.
+# Then keys the user moved to another program while this one was stopped
+# with keys waiting, each row tried a few times:
+#   other    the program stopped, Alt+S O Ctrl+A BackSpace, a folder,
+#            Enter typed to it; the user moves to another program (a small
+#            window of the test's own that writes down the keys it gets)
+#            and types "hello" there, the program going on 150 ms in: the
+#            other program keeps the keys and gets "hello" exactly; the
+#            program drops what waited (its main window alone shows);
+#   twin     two instances of the program, each on its own home: the first
+#            one's Options open, the second stopped as Alt+S O is typed to
+#            it; the user moves to the first one's Options and types
+#            Ctrl+A BackSpace, a folder, Enter there 40 ms a key, the
+#            second going on 150 ms in: the first one's Options takes the
+#            folder and closes, its main window has the keys, and the
+#            second shows its main window alone.
 # Usage: KeysTypedAhead.sh <perlix> [openbox|none]
 # The environment picks what runs, for runs by hand:
 #   PERLIX_KEYS_AHEAD_COLUMNS  the columns (stopped and stopped150 unless
@@ -48,6 +63,10 @@
 #   PERLIX_KEYS_AHEAD_BUSY     loops keeping cores busy meanwhile (0)
 #   PERLIX_KEYS_AHEAD_SHOTS    a folder for a picture of each cell that
 #                              ends otherwise
+#   PERLIX_KEYS_AHEAD_MOVED    the rows where the user moves the keys to
+#                              another program (other twin unless set)
+#   PERLIX_KEYS_AHEAD_TRIES    how many times each of those is tried in a
+#                              round (3)
 # The table 30 times on two cores, beside two loops that keep them busy:
 #   PERLIX_KEYS_AHEAD_ROUNDS=30 PERLIX_KEYS_AHEAD_BUSY=2 taskset -c 0,1 \
 #     bash tests/app/KeysTypedAhead.sh build/dev/app/perlix openbox
@@ -61,6 +80,8 @@ only_rows=${PERLIX_KEYS_AHEAD_ROWS:-options box select view about help export de
 rounds=${PERLIX_KEYS_AHEAD_ROUNDS:-1}
 busy=${PERLIX_KEYS_AHEAD_BUSY:-0}
 shots=${PERLIX_KEYS_AHEAD_SHOTS:-}
+moved_rows=${PERLIX_KEYS_AHEAD_MOVED-other twin}
+tries=${PERLIX_KEYS_AHEAD_TRIES:-3}
 if ! python3 -c 'import tkinter' 2>/dev/null; then
   echo "SKIPPED: python3 with tkinter (to read the clipboard) is not installed"
   exit 77
@@ -476,6 +497,199 @@ for round in $(seq "$rounds"); do
   done
 done
 
+# ---- keys the user moved to another program ----------------------------------
+
+# shown_of <pid>: the ids of the windows of that instance of the program
+# that show (not its menus).
+shown_of() {
+  local id
+  for id in $(windows_of "$1"); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || echo "$id"
+  done
+}
+
+# windows_of <pid>: the ids of the windows of that instance that show, its
+# menus with them.
+windows_of() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname "$(basename "$program")" 2>/dev/null); do
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$1" ] && echo "$id"
+  done
+}
+
+# alone <pid> <main id>: whether that instance shows its main window alone,
+# with no menu open; says what else shows where it does not.
+alone() {
+  local shown menus=""
+  shown=$(shown_of "$1" | paste -sd' ')
+  for id in $(windows_of "$1"); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && menus=yes
+  done
+  [ "$shown" = "$2" ] && [ -z "$menus" ] && return 0
+  local titles=() id
+  for id in $shown; do titles+=("$(xdotool getwindowname "$id" 2>/dev/null)"); done
+  echo "  pid $1 shows: $(printf '%s|' "${titles[@]}")${menus:+ and a menu}" >&2
+  return 1
+}
+
+# has_keys <id> <what>: whether that window has the keys (waiting a while);
+# says which has them where it does not.
+has_keys() {
+  focused "$1" && return 0
+  local with
+  with=$(xdotool getwindowfocus 2>/dev/null)
+  echo "  the keys are with \"$(xdotool getwindowname "$with" 2>/dev/null || echo "$with")\", not $2" >&2
+  return 1
+}
+
+# tidy <pid> <main id>: whatever else of that instance shows closes by
+# Escape, and its main window gets the keys.
+tidy() {
+  local id
+  for _ in $(seq 6); do
+    id=$(shown_of "$1" | grep -vx "$2" | head -n1)
+    [ -z "$id" ] && break
+    give_keys "$id"
+    xdotool key Escape
+    sleep 0.5
+  done
+  give_keys "$2"
+  menu_open 1 && menu_closed
+}
+
+# type_moving <stopped pid> <to id> <keys...>: the stopped program goes on
+# 150 ms after the user, having moved the keys to the window, starts typing
+# the keys there, 40 ms a key.
+type_moving() {
+  local stopped=$1 to=$2 typer
+  shift 2
+  give_keys "$to"
+  timeout 10 xdotool key --delay 40 "$@" &
+  typer=$!
+  sleep 0.15
+  kill -CONT "$stopped"
+  wait "$typer"
+  sleep 2
+}
+
+moved_other() {
+  : >"$other_log"
+  give_keys "$main"
+  own "$app" || return 1
+  kill -STOP "$app"
+  # shellcheck disable=SC2046 # one key a word
+  timeout 10 xdotool key --delay 12 alt+s o ctrl+a BackSpace $(keysyms "$folders/moved") Return
+  type_moving "$app" "$other" h e l l o
+  local ok=0 got
+  has_keys "$other" "the other program" || ok=1
+  got=$(paste -sd' ' "$other_log")
+  if [ "$got" != "h e l l o" ]; then
+    echo "  the other program got \"$got\", not \"h e l l o\"" >&2
+    ok=1
+  fi
+  alone "$app" "$main" || ok=1
+  tidy "$app" "$main"
+  return $ok
+}
+
+moved_twin() {
+  local link=$folders/moved_twin_$try options ok=0 folder
+  ln -sfn "$protected" "$link"
+  give_keys "$main"
+  press alt+s o
+  for _ in $(seq 50); do
+    for options in $(shown_of "$app") ""; do
+      [ "$(xdotool getwindowname "$options" 2>/dev/null)" = Options ] && break
+    done
+    [ -n "$options" ] && break
+    sleep 0.1
+  done
+  [ -n "$options" ] || {
+    echo "  the first program's Options did not open" >&2
+    return 1
+  }
+  give_keys "$twin_main"
+  own "$twin" || return 1
+  kill -STOP "$twin"
+  timeout 10 xdotool key --delay 40 alt+s o
+  # shellcheck disable=SC2046 # one key a word
+  type_moving "$twin" "$options" ctrl+a BackSpace $(keysyms "$link") Return
+  alone "$app" "$main" || ok=1
+  has_keys "$main" "the first program's main window" || ok=1
+  alone "$twin" "$twin_main" || ok=1
+  if [ "$ok" = 0 ]; then
+    folder=$(options_folder)
+    if [ "$folder" != "$link" ]; then
+      echo "  the first program's Options shows the folder \"$folder\", not \"$link\"" >&2
+      ok=1
+    fi
+  fi
+  tidy "$twin" "$twin_main"
+  tidy "$app" "$main"
+  return $ok
+}
+
+if [ -n "$moved_rows" ]; then
+  # The other program: a window that writes down each key it gets.
+  other_log=$scratch/other_keys.txt
+  : >"$other_log"
+  cat >"$scratch/other.py" <<'PY'
+import sys, tkinter
+log = open(sys.argv[1], "a", buffering=1)
+root = tkinter.Tk()
+root.title("Keys elsewhere")
+root.geometry("320x80+900+40")
+entry = tkinter.Entry(root)
+entry.pack()
+entry.focus_set()
+entry.bind("<KeyPress>", lambda event: log.write(event.keysym + "\n"))
+root.mainloop()
+PY
+  python3 "$scratch/other.py" "$other_log" &
+  pids+=($!)
+  other=$(window_starting "Keys elsewhere" 100)
+  [ -n "$other" ] || fail "the other program's window did not show"
+  # The second instance of the program, on a home of its own.
+  if [[ " $moved_rows " == *" twin "* ]]; then
+    home2=$scratch/home2
+    mkdir -p "$home2/Documents"
+    env -u XDG_DOCUMENTS_DIR HOME="$home2" XDG_CONFIG_HOME="$home2/.config" \
+      XDG_DATA_HOME="$home2/.local/share" XDG_CACHE_HOME="$home2/.cache" \
+      XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb \
+      "$program" >"$scratch/twin_out.txt" 2>&1 &
+    twin=$!
+    pids+=("$twin")
+    twin_main=""
+    for _ in $(seq 100); do
+      for twin_main in $(shown_of "$twin") ""; do
+        [[ "$(xdotool getwindowname "$twin_main" 2>/dev/null)" == "Perlix 6"* ]] && break
+      done
+      [ -n "$twin_main" ] && break
+      sleep 0.1
+    done
+    [ -n "$twin_main" ] || fail "the second instance's main window did not show"
+    # Its splash screen goes by itself.
+    for _ in $(seq 40); do
+      [ "$(shown_of "$twin" | paste -sd' ')" = "$twin_main" ] && break
+      sleep 0.5
+    done
+  fi
+  for round in $(seq "$rounds"); do
+    for row in $moved_rows; do
+      for try in $(seq "$tries"); do
+        cell_started=$SECONDS
+        tried[$row,moved]=$((${tried[$row,moved]:-0} + 1))
+        if ! "moved_$row"; then
+          lost[$row,moved]=$((${lost[$row,moved]:-0} + 1))
+          echo "LOST: round $round, row $row, try $try" >&2
+          [ -n "$shots" ] && screen_shot "$shots/keysahead_${window_manager}_${row}_moved_$try.png"
+        fi
+        echo "round $round, $row, moved, try $try: $((SECONDS - cell_started)) s" >&2
+      done
+    done
+  done
+fi
+
 echo "keys typed ahead, $window_manager, $rounds round(s), $busy core(s) kept busy: keys lost of tries"
 printf '  %-8s' row
 for column in $columns; do printf ' %-10s' "$column"; done
@@ -487,6 +701,10 @@ for row in $only_rows; do
     [ "${lost[$row,$column]:-0}" -eq 0 ] || failed=1
   done
   echo
+done
+for row in $moved_rows; do
+  printf '  %-8s %-10s (moved to another program)\n' "$row" "${lost[$row,moved]:-0}/${tried[$row,moved]:-0}"
+  [ "${lost[$row,moved]:-0}" -eq 0 ] || failed=1
 done
 echo "the table took $((SECONDS - started)) s"
 end_program

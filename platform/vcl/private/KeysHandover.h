@@ -27,3 +27,11 @@ class QWidget;
 // Closing tells a window that is about to close (a modal form whose result
 // is set). Installed once; later calls do nothing.
 void InstallKeysHandover(std::function<bool(const QWidget *)> Closing);
+
+// Whether the user has moved the keys to another program: the X server
+// gives them to a window of another program (not to none, nor to the
+// window manager). The program then takes them back by no request of its
+// own: keys typed before that are dropped, and no window of the program is
+// given them until the user gives them back. False where there is no X
+// server.
+bool KeysWithAnotherProgram();

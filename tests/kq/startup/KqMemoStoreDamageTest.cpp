@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 // Its own namespace: the library's tests share one unity build.
 namespace memodamage {
@@ -329,4 +332,108 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 } // namespace memodamage
+namespace memoreaders {
+
+// A store a writer starts is no damaged one to the programs that read the
+// file beside it: one reader opens a new object for each look (open,
+// Lock(READ), every record and memo, Unlock, close), another keeps its
+// object open; a writer, from a file with no memo yet, appends records
+// with memos and rewrites the first record's memo, one write lock each.
+// Every look reads each record's own memo and nothing is refused.
+TEST(MemoReadersBesideAWriter, NeverSeeDamageNorAnotherRecordsMemo)
+{
+    const std::unique_ptr<ScratchDir> dir = SweepScratchDir();
+    const std::vector<indextest::Field> fields = {
+        {"k", 'A', 4, true}, {"v", 'A', 6, false}, {"m", 'B', 8, false}};
+    dir->Write("t.kqs", indextest::Structure(fields));
+    dir->Write("t.txd", "");
+    const std::string data = *dir / "t.txd";
+    const auto memoOf = [](int id) {
+        return indextest::Memo(static_cast<char>('a' + id % 26), 300);
+    };
+    const auto idOf = [](KqFileRecord &record) {
+        char text[16] = {};
+        record.GetAlpha(0, text, sizeof text, true);
+        return std::stoi(text);
+    };
+    // One look: "" when every record reads its own memo.
+    const auto look = [&](KqFile &file) {
+        std::string problem;
+        file.Lock(KQLOCK_READ);
+        try {
+            file.Refresh();
+            std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+            for (int32_t n = 1; n <= file.GetNumRecords() && problem.empty(); ++n) {
+                file.GotoRecord(n, record.get());
+                KqBlob blob;
+                record->GetBLOB(2, blob);
+                const std::string memo(reinterpret_cast<const char *>(blob.GetBytes()),
+                                       blob.GetLength());
+                if (memo != memoOf(idOf(*record)))
+                    problem = "record " + std::to_string(n) + " read another memo";
+            }
+        } catch (const KqException &error) {
+            problem = std::string("refused: ") + error.GetMessage();
+        }
+        file.Unlock(KQLOCK_READ);
+        return problem;
+    };
+    constexpr int kRecords = 300;
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::alarm(60);
+        try {
+            TXDFile file(data.c_str(), KQIO_READ | KQIO_WRITE);
+            for (int id = 1; id <= kRecords; ++id) {
+                file.Lock(KQLOCK_WRITE);
+                std::unique_ptr<KqFileRecord> record(file.GetNewRecord());
+                record->PutAlpha(0, std::to_string(id).c_str());
+                record->PutAlpha(1, "v");
+                const std::string memo = memoOf(id);
+                KqBlob blob(memo.data(), static_cast<uint32_t>(memo.size()));
+                record->PutBLOB(2, blob);
+                file.DataAppend(*record);
+                if (id > 1) {
+                    file.GotoRecord(1, record.get());
+                    const std::string first = memoOf(1);
+                    KqBlob again(first.data(), static_cast<uint32_t>(first.size()));
+                    record->PutBLOB(2, again);
+                    file.DataModify(1, *record, nullptr);
+                }
+                file.Unlock(KQLOCK_WRITE);
+                // Room for the readers' looks between the writes.
+                ::usleep(200);
+            }
+            file.Close();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    std::string problem;
+    int looks = 0;
+    std::unique_ptr<KqFile> kept;
+    for (int status = 0; problem.empty();) {
+        const bool done = ::waitpid(writer, &status, WNOHANG) == writer;
+        if (done) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+        }
+        {
+            TXDFile fresh(data.c_str(), KQIO_READ);
+            problem = look(fresh);
+        }
+        if (problem.empty()) {
+            if (!kept)
+                kept = std::make_unique<TXDFile>(data.c_str(), KQIO_READ);
+            problem = look(*kept);
+        }
+        ++looks;
+        if (done)
+            break;
+    }
+    EXPECT_EQ(problem, "") << "after " << looks << " looks";
+    EXPECT_GT(looks, 1) << "no look met the writer at work";
+}
+
+} // namespace memoreaders
 } // namespace

@@ -376,13 +376,47 @@ int32_t TXDFile::CountRecords(nativeint size, bool refuse)
                          tail.length);
     }
     // A count made again as others change the file counts a line that
-    // differs as before: its read refuses it, naming it.
+    // differs as before: its read refuses it, naming it. A last line
+    // without its end is no line that differs: the next write would go
+    // after it.
     if ((start < 0 || tail.fault != TextLinesTail::kNone) && !refuse) {
+        if (const int32_t lines = start >= 0 ? CountBeforeLineWithoutEnd(tail, size) : -1;
+            lines >= 0)
+            return lines;
         nativeint count = m_lineLength >= 5 ? (size + 2) / m_lineLength : size / m_lineLength;
         return KqIOInterface::GetLongRepresentationOfNativeint(count);
     }
     m_lastEndsInEof = tail.endsInEof;
+    m_lastEndStandIn = kTextEofByte;
     return tail.lines;
+}
+
+int32_t TXDFile::CountBeforeLineWithoutEnd(const TextLinesTail &tail, nativeint size)
+{
+    // Lines are written from their first byte on: fewer bytes than a line
+    // after the whole ones, with no end of line among them, are a line that
+    // its writer did not end, or the start of one.
+    const nativeint at = static_cast<nativeint>(tail.lines) * m_lineLength;
+    const nativeint rest = size - at;
+    if (tail.line != tail.lines + 1 || rest <= 0 || rest >= m_lineLength)
+        return -1;
+    std::vector<char> bytes(static_cast<size_t>(rest));
+    if (m_io.ReadFrom(at, bytes.data(), static_cast<uint32_t>(rest), false) !=
+        static_cast<uint32_t>(rest))
+        return -1;
+    const char last = m_eolKind == TXDRec::kEolCR ? '\r' : '\n';
+    if (std::memchr(bytes.data(), last, bytes.size()) != nullptr)
+        return -1;
+    // A reader reads the lines before it, as its open would beside the
+    // writer of that line; so does a writer, whose next line covers it,
+    // unless it holds its record's whole text (a CR LF's CR at most, no
+    // ^Z): a record only its end is missing from.
+    if (tail.fault != TextLinesTail::kNoEnd || (m_io.GetOpenFlags() & KQIO_WRITE) == 0 ||
+        std::memchr(bytes.data(), kTextEofByte, bytes.size()) != nullptr)
+        return tail.lines;
+    m_lastEndsInEof = true;
+    m_lastEndStandIn = rest > m_recordLength ? '\r' : '\0';
+    return tail.lines + 1;
 }
 
 nativeint TXDFile::LastLineStart(nativeint size)
@@ -437,22 +471,28 @@ void TXDFile::ReadLastLine(char *line)
 bool TXDFile::EndLastLineInPlace()
 {
     // A line written after it, or moved over it, would leave the ^Z inside
-    // the file: the line gets its end of line first.
+    // the file, or glue itself to the line: the line gets its end of line
+    // first.
     if (!m_lastEndsInEof)
         return false;
     std::vector<char> line(static_cast<size_t>(m_lineLength));
     ReadLastLine(line.data());
     const int32_t eol = TXDRec::EolBytes(m_eolKind);
-    m_eofEndedSize = static_cast<nativeint>(m_numRecords) * m_lineLength - eol + 1;
-    // The byte that makes the file longer (a CR LF's LF) goes to the disk
-    // first, on its own: a device that refuses it has changed nothing.
+    // The end of line goes where the ^Z or a CR LF's CR stands, or after
+    // the record's text.
+    const int32_t held = m_lastEndStandIn != '\0' ? 1 : 0;
+    const nativeint at = static_cast<nativeint>(m_numRecords) * m_lineLength - eol;
+    m_eofEndedSize = at + held;
+    // The bytes that make the file longer (a CR LF's LF) go to the disk
+    // first, on their own: a device that refuses them has changed nothing.
     // The end of line then goes through the window, which reaches on to
     // the lines that follow, so that they are written with it as they
     // would be after a line that ends in place.
     try {
-        if (eol > 1)
-            m_io.WriteTo(m_eofEndedSize, line.data() + m_recordLength + 1, 1);
-        m_io.Seek64Absolute(m_eofEndedSize - 1);
+        if (eol > held)
+            m_io.WriteTo(m_eofEndedSize, line.data() + m_recordLength + held,
+                         static_cast<uint32_t>(eol - held));
+        m_io.Seek64Absolute(at);
         m_io.Write(line.data() + m_recordLength, static_cast<uint32_t>(eol));
     } catch (KqException &) {
         PutEofBack();
@@ -878,10 +918,11 @@ void TXDFile::CutRestAfterLines()
     // than a line, which the next line written covers.
     if ((m_io.GetOpenFlags() & KQIO_WRITE) == 0 || GetPassword()[0] != '\0')
         return;
-    // The lines end at the last one's end of line, or at the ^Z in its
-    // place.
-    const nativeint end = static_cast<nativeint>(m_numRecords) * m_lineLength -
-                          (m_lastEndsInEof ? TXDRec::EolBytes(m_eolKind) - 1 : 0);
+    // The lines end at the last one's end of line, or at the ^Z or a CR
+    // LF's CR in its place, or at its text.
+    const nativeint end =
+        static_cast<nativeint>(m_numRecords) * m_lineLength -
+        (m_lastEndsInEof ? TXDRec::EolBytes(m_eolKind) - (m_lastEndStandIn != '\0' ? 1 : 0) : 0);
     // Nothing was written since the count: the file's size is the disk's,
     // and the window stays as it is for the write that follows.
     const nativeint size = m_io.GetFileSize64();
@@ -1581,28 +1622,35 @@ void TXDFile::AfterChangesUndone() { PutEofBack(); }
 
 void TXDFile::PutEofBack()
 {
-    // What the file may hold at the ^Z's place once the lines a refused
-    // write left are given up: the ^Z or the end of line's first byte,
-    // then nothing or the LF of a CR LF (the two bytes of a CR LF may
-    // reach the disk in two writes, either first); anything else (lines
-    // written since, another process's change) is left alone.
+    // What the file may hold at the end of line's place once the lines a
+    // refused write left are given up: the ^Z (or a CR LF's CR) that stood
+    // there or the end of line's first byte, then nothing or the rest of
+    // the end of line (the two bytes of a CR LF may reach the disk in two
+    // writes, either first); anything else (lines written since, another
+    // process's change) is left alone.
     const nativeint size = m_eofEndedSize;
     if (size < 1 || !m_io.GetIsOpen() || (m_io.GetOpenFlags() & KQIO_WRITE) == 0)
         return;
     try {
         DropUnwrittenLines();
         const int32_t eol = TXDRec::EolBytes(m_eolKind);
+        const int32_t held = m_lastEndStandIn != '\0' ? 1 : 0;
+        const nativeint at = size - held;
         const nativeint now = m_io.GetFileSize64();
-        if (now != size && now != size - 1 + eol)
+        if (now < size || now > at + eol)
             return;
+        const char *const endOfLine = m_eolKind == TXDRec::kEolLF   ? "\n"
+                                      : m_eolKind == TXDRec::kEolCR ? "\r"
+                                                                    : "\r\n";
         char end[2] = {};
-        m_io.ReadFrom(size - 1, end, static_cast<uint32_t>(now - size + 1), true);
-        const char first = m_eolKind == TXDRec::kEolLF ? '\n' : '\r';
-        if ((end[0] != kTextEofByte && end[0] != first) || (now > size && end[1] != '\n'))
-            return;
-        const char eof = kTextEofByte;
-        m_io.WriteTo(size - 1, &eof, 1);
-        m_io.Flush();
+        m_io.ReadFrom(at, end, static_cast<uint32_t>(now - at), true);
+        for (nativeint i = 0; i < now - at; ++i)
+            if (end[i] != endOfLine[i] && (i > 0 || held == 0 || end[i] != m_lastEndStandIn))
+                return;
+        if (held > 0) {
+            m_io.WriteTo(at, &m_lastEndStandIn, 1);
+            m_io.Flush();
+        }
         if (now > size)
             m_io.Truncate64(now - size);
         m_eofEndedSize = -1;

@@ -22,6 +22,15 @@
 // the write on the file names it (KqGrowthNote). Every open reads the lines
 // before it, and the next open for writing cuts it, under its write lock.
 //
+// A count made again under a lock, or by Refresh, never refuses: a line
+// that differs is counted, and its read names it. The data's last line
+// without its end, where no open is writing it and no note names it (a
+// writer killed where notes cannot be kept), is counted as the open would
+// leave it: part of a record is not counted, and the next line written
+// after the lines covers it; a record's whole text (a CR LF's CR at most)
+// is, for a writer, a record whose end goes in place before its next
+// write, as a ^Z's does. No line is written after a line without its end.
+//
 // The structure file (".kqs") adds to [FileInfo]:
 //   NumberOfFields  the field count
 //   RecordLength    bytes of field text per line, 1..32767
@@ -178,11 +187,16 @@ protected:
     KqString m_structureName;
     // Wider than the record length: 32767 bytes and two of end of line.
     int32_t m_lineLength = 0;
-    // The last line ends in a ^Z in place of its end of line: its record's
-    // bytes are read, the end of line put back.
+    // The last line ends in a ^Z in place of its end of line, or (counted
+    // so by a writer) without it: its record's bytes are read, the end of
+    // line put back, and written in place before the next write.
     bool m_lastEndsInEof = false;
-    // The file's size when this object last wrote the end of line over the
-    // ^Z that ended its last line; -1 when it has not since it opened.
+    // What stands where the last line's end of line goes meanwhile: the ^Z,
+    // a CR LF's CR alone, or nothing ('\0').
+    char m_lastEndStandIn = 0;
+    // The file's size when this object last wrote the end of line in place
+    // of what stood there (m_lastEndStandIn); -1 when it has not since it
+    // opened.
     nativeint m_eofEndedSize = -1;
     // Whether a write has looked at the bytes after the lines counted last,
     // and cut a rest that holds no data among them (CutRestAfterLines).
@@ -256,6 +270,12 @@ private:
     // line at the file's end that another open is writing now, or that a
     // write of a writer killed part way left (noting where it begins).
     bool PartLineBeingWritten(const TextLinesTail &tail, nativeint size);
+    // For a count made again (CountRecords without refuse): when the data
+    // ends in a line without its end that no open is writing, the lines
+    // before it, and for a writer the line itself when it holds its
+    // record's whole text, its end to be put in place before the next
+    // write; -1 when the data does not end so.
+    int32_t CountBeforeLineWithoutEnd(const TextLinesTail &tail, nativeint size);
     // An open for writing cuts the part of a line a killed writer left, so
     // that it leaves only whole lines; only under the write lock, and only
     // while no other open writes the file. The note of the write goes then,
@@ -269,16 +289,18 @@ private:
     nativeint LastLineStart(nativeint size);
     // The lines from a line's start to the end of the file (::WalkTextLines).
     TextLinesTail WalkLinesFrom(nativeint start, nativeint size);
-    // Reads the last line, which ends in a ^Z, with its end of line.
+    // Reads the last line, which ends in a ^Z or without its end, with its
+    // end of line.
     void ReadLastLine(char *line);
-    // Gives a last line that ends in a ^Z its end of line, before a write;
-    // true when it did so now.
+    // Gives a last line that ends in a ^Z, or without its end, its end of
+    // line, before a write; true when it did so now.
     bool EndLastLineInPlace();
     // After a refused write: a file that holds the lines it held when this
     // object ended its last line in place, that line's end part written or
-    // whole, gets the ^Z back at the size it had, so that a write refused
-    // part way through (a device that takes the CR of a CR LF and refuses
-    // the LF) leaves the file as it opened.
+    // whole, gets the ^Z back (or loses the end again) at the size it had,
+    // so that a write refused part way through (a device that takes the CR
+    // of a CR LF and refuses the LF) leaves the file as this object counted
+    // it.
     void PutEofBack();
     // Puts the ^Z back when the write it guards raises after ending the
     // last line in place.

@@ -2058,19 +2058,23 @@ private:
     KqIO m_io;
 };
 
-// A member of the set that is a copy of a source file's bytes.
-KqFileToWrite CopyOf(const KqString &target, const KqString &source)
+// A member of the set that is a copy of a source file's bytes: all of
+// them, or as many of the first as `size` says of the open source.
+KqFileToWrite CopyOf(const KqString &target, const KqString &source,
+                     std::function<nativeint(KqIO &)> size = nullptr)
 {
     return {target,
-            [source](KqIO &out) {
+            [source, size](KqIO &out) {
                 KqIO in(source, KQIO_READ | KQIO_SHARE_READ | KQIO_SHARE_WRITE);
-                KqIOInterface::CopyBlockToFile(in, out, 0, 0, in.GetFileSize64(),
+                KqIOInterface::CopyBlockToFile(in, out, 0, 0, size ? size(in) : in.GetFileSize64(),
                                                KqGlobalNullProgress);
                 in.Close();
             },
             KqString()};
 }
 } // namespace
+
+int64_t KqFile::CopiedDataSize(KqIO &in) { return in.GetFileSize64(); }
 
 void KqFile::Copy(const char *target, const char *source, int32_t, bool structure, bool data)
 {
@@ -2117,7 +2121,8 @@ void KqFile::WriteFamilySet(const char *target, const char *source, bool structu
     // store: an index file is current only when written after the data.
     std::vector<KqFileToWrite> set;
     if (data)
-        set.push_back(CopyOf(targetData, sourceData));
+        set.push_back(
+            CopyOf(targetData, sourceData, [this](KqIO &in) { return CopiedDataSize(in); }));
     KqIniFile ini;
     if (structure && !nameInStructure)
         set.push_back(CopyOf(Member(target, kStructureExtension), sourceStructure));

@@ -30,6 +30,7 @@ class KqFileRecord;
 class KqFileTransactionLog;
 class KqFileType;
 class KqIndex;
+class KqIO;
 class KqIniFile;
 class KqIniSection;
 class KqInputStreamInterface;
@@ -83,6 +84,13 @@ public:
     // Copies the structure file and/or the data file with its index files
     // and blob store, all or none.
     virtual void Copy(const char *target, const char *source, int32_t, bool structure, bool data);
+    // How many of the first bytes of a family's data file, open as `in`, a
+    // copy of the family takes (Copy, CopyFamily, a rename): all of them,
+    // for a format whose open reads all a file holds. A format whose open
+    // reads a file without what lies past its last whole record (part of a
+    // line being written, or one a killed writer left) takes what the open
+    // reads: nothing beside the copy would tell that part from damage.
+    virtual int64_t CopiedDataSize(KqIO &in);
     void CopyIndexes(const char *target, const char *source);
     void CopyBlobFile(const char *target, const char *source);
     virtual void Create(const char *name, KqPointerVector<KqField> &fields,
@@ -354,11 +362,12 @@ protected:
     // short.
     void MoveFamily(const char *newName, const char *oldName);
     // Copies a family as one set, read under the source data file's read
-    // lock: the data file, the structure file (its FileName key naming the
-    // target where nameInStructure is set), the companion file of that
-    // extension where there is one, the index files current for the
-    // source's records and the blob store. A failure or a kill leaves the
-    // target's old family or the new one whole.
+    // lock: the data file (as much of it as CopiedDataSize takes), the
+    // structure file (its FileName key naming the target where
+    // nameInStructure is set), the companion file of that extension where
+    // there is one, the index files current for the source's records and
+    // the blob store. A failure or a kill leaves the target's old family or
+    // the new one whole.
     void CopyFamily(const char *target, const char *source, bool structure, bool data,
                     bool nameInStructure, const char *companion);
     // CopyFamily's set, with the target's mark held: a writer's journal of

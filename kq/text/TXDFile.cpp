@@ -344,6 +344,7 @@ int32_t TXDFile::CountRecords(nativeint size, bool refuse)
     m_lastEndsInEof = false;
     m_restLooked = false;
     m_deadWritersPart = -1;
+    m_partLineAt = -1;
     if (GetPassword()[0] != '\0') {
         // A scrambled file's line ends cannot be told from its text: from
         // five bytes a line on, a rest of up to L - 3 bytes after the last
@@ -362,8 +363,10 @@ int32_t TXDFile::CountRecords(nativeint size, bool refuse)
     if (start >= 0)
         tail = WalkLinesFrom(start, size);
     // Part of a line another open is writing: the lines before it.
-    if (start >= 0 && tail.fault != TextLinesTail::kNone && PartLineBeingWritten(tail, size))
+    if (start >= 0 && tail.fault != TextLinesTail::kNone && PartLineBeingWritten(tail, size)) {
+        m_partLineAt = static_cast<nativeint>(tail.lines) * m_lineLength;
         return tail.lines;
+    }
     // A line of another length before the last one moves it off its place:
     // the walk from the first line names the first that differs.
     if ((start < 0 || tail.fault != TextLinesTail::kNone) && refuse)
@@ -1252,6 +1255,35 @@ void TXDFile::Rename(const char *newName, const char *oldName, const char *)
 {
     // The structure's FileName names the new data file, as a copy's does.
     KqWithCallpath("RenameFile()", kClassName, [&] { MoveFamily(newName, oldName); });
+}
+
+int64_t TXDFile::CopiedDataSize(KqIO &in)
+{
+    // A type built on this one reads its lines its own way.
+    if (typeid(*this) != typeid(TXDFile))
+        return KqFile::CopiedDataSize(in);
+    // The source's lines are counted as an open for reading counts them,
+    // by an object of its own that opens nothing else, so that the copy
+    // holds them and not part of a line after them: a writer's, or a
+    // killed writer's, whose note the copy does not have. A source that
+    // its open refuses, or one only its password reads, is copied whole:
+    // the copy is refused as it is.
+    const nativeint whole = in.GetFileSize64();
+    try {
+        TXDFile source;
+        source.SetFileName(in.GetFileName());
+        source.ReadStructure(nullptr);
+        source.m_io.Open(source.GetFileName(), KQIO_READ);
+        source.CalculateEOLAndLineLengthFromData();
+        const nativeint size = source.m_io.GetFileSize64();
+        if (size > 0) {
+            source.CheckLayout(size);
+            (void)source.CountRecords(size, true);
+        }
+        return source.m_partLineAt >= 0 ? source.m_partLineAt : size;
+    } catch (KqException &) {
+        return whole;
+    }
 }
 
 void TXDFile::PackFields(KqPointerVector<KqField> &fields)

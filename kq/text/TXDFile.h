@@ -21,6 +21,8 @@
 // was killed in the middle of a write is no line cut short: the note of
 // the write on the file names it (KqGrowthNote). Every open reads the lines
 // before it, and the next open for writing cuts it, under its write lock.
+// A copy of the family (KqFile::Copy, CopyFamily, a rename) holds the lines
+// an open of the source reads, without the part it leaves out.
 //
 // A count made again under a lock, or by Refresh, never refuses: a line
 // that differs is counted, and its read names it. The data's last line
@@ -93,6 +95,9 @@ public:
     void Empty() override;
     void KqEncrypt(const char *password) override;
     void Lock(int mode) override;
+    // The lines an open of the source reads: without part of a line at its
+    // end being written, or one a killed writer left.
+    int64_t CopiedDataSize(KqIO &in) override;
     // Keeps the whole data file in memory while it is open for reading
     // only and no larger than the limit: for a file read many times over.
     void HoldWholeFile(int32_t limit);
@@ -204,6 +209,9 @@ protected:
     // Where the part of a line a killed writer left begins, as the last
     // count found it; -1 for none.
     nativeint m_deadWritersPart = -1;
+    // Where the part of a line that the last count left out (being written,
+    // or a killed writer's) begins; -1 for none.
+    nativeint m_partLineAt = -1;
     KqBlobFieldMap m_blobMap;
 
 private:

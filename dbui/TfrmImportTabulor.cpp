@@ -248,7 +248,7 @@ void TfrmImportTabulor::BrowseForDictionary(const char *Kind, TEdit *Edit)
 bool TfrmImportTabulor::BrowseForTextFile(const char *Kind, KqString &Path)
 {
     OpenDialog->Title = std::string("Select ") + Kind + " Text File";
-    OpenDialog->Filter = "Text Files (*.txt)|*txt";
+    OpenDialog->Filter = "Text Files (*.txt)|*.txt";
     OpenDialog->FileName = "";
     const bool Chosen = OpenDialog->Execute();
     OpenDialog->Filter = kDictionaryFilter;

@@ -1,14 +1,65 @@
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/private/TControlWidget.h"
+#include "platform/vcl/private/WindowPlacement.h"
 
 #include "platform/os/OsPaths.h"
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TForm.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdlib>
+
+namespace {
+
+// The window a dialog of the component belongs to: the form its owners
+// lead to, where that shows and no other modal window keeps the keys from
+// it; else the modal window showing, the active window or the main window.
+QWidget *DialogParent(const TComponent *Owner)
+{
+    for (const TComponent *C = Owner; C; C = C->Owner()) {
+        const auto *Form = dynamic_cast<const TForm *>(C);
+        if (!Form || !Form->Widget())
+            continue;
+        QWidget *Window = Form->Widget()->window();
+        if (!Window->isVisible() || Window->isMinimized())
+            continue;
+        QWidget *Modal = QApplication::activeModalWidget();
+        for (QWidget *Over = Window; Modal && Over; Over = Over->parentWidget())
+            if (Over->window() == Modal)
+                Modal = nullptr;
+        if (!Modal)
+            return Window;
+        break;
+    }
+    return DialogOwner();
+}
+
+// Qt's own file dialog, the same on every desktop (never the desktop's),
+// over the window it belongs to and modal. Its title and close button are
+// those of the program's other dialogs.
+void Prepare(QFileDialog &Dialog, const AnsiString &Title)
+{
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Dialog.setWindowTitle(QString::fromStdString(Title));
+    Dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Dialog.setWindowModality(Qt::ApplicationModal);
+}
+
+// The file the dialog was accepted with; empty when it was cancelled.
+AnsiString Run(QFileDialog &Dialog)
+{
+    if (Dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList Chosen = Dialog.selectedFiles();
+    return Chosen.isEmpty() ? AnsiString() : Chosen.first().toStdString();
+}
+
+} // namespace
 
 AnsiString SelectDirectory(const AnsiString &Title, const AnsiString &Initial, TForm *Owner)
 {
@@ -16,10 +67,12 @@ AnsiString SelectDirectory(const AnsiString &Title, const AnsiString &Initial, T
     TForm::GiveWayToModalWindow(nullptr);
     if (DialogScript::TakeFileName(Chosen) || DialogScript::Installed())
         return Chosen;
-    return QFileDialog::getExistingDirectory(Owner ? Owner->Widget() : nullptr,
-                                             QString::fromStdString(Title),
-                                             QString::fromStdString(Initial))
-        .toStdString();
+    QFileDialog Dialog(DialogParent(Owner));
+    Prepare(Dialog, Title);
+    Dialog.setFileMode(QFileDialog::Directory);
+    Dialog.setOption(QFileDialog::ShowDirsOnly);
+    Dialog.setDirectory(QString::fromStdString(Initial));
+    return Run(Dialog);
 }
 
 namespace {
@@ -90,15 +143,44 @@ AnsiString FileDialogFolder()
 
 void ForgetFileDialogFolder() { LastFolder().clear(); }
 
+namespace {
+
+// Qt's own dialog for a file, starting at Start: a folder, or a file's name
+// in its folder.
+void StartAt(QFileDialog &Dialog, const AnsiString &Start)
+{
+    const QFileInfo At(QString::fromStdString(Start));
+    if (Start.empty() || Start.back() == '/' || At.isDir()) {
+        Dialog.setDirectory(QString::fromStdString(Start));
+        return;
+    }
+    Dialog.setDirectory(At.absolutePath());
+    Dialog.selectFile(At.fileName());
+}
+
+void SetFilters(QFileDialog &Dialog, const AnsiString &Filter)
+{
+    const QString Filters = QtFilter(Filter);
+    if (!Filters.isEmpty())
+        Dialog.setNameFilters(Filters.split(QStringLiteral(";;")));
+}
+
+} // namespace
+
 bool TOpenDialog::Execute()
 {
     const AnsiString Start = StartPath(FileName);
     Note(Title, Start, Filter);
     AnsiString Chosen;
-    if (!DialogScript::TakeFileName(Chosen) && !DialogScript::Installed())
-        Chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(Title),
-                                              QString::fromStdString(Start), QtFilter(Filter))
-                     .toStdString();
+    if (!DialogScript::TakeFileName(Chosen) && !DialogScript::Installed()) {
+        QFileDialog Dialog(DialogParent(Owner()));
+        Prepare(Dialog, Title);
+        Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        Dialog.setFileMode(QFileDialog::ExistingFile);
+        SetFilters(Dialog, Filter);
+        StartAt(Dialog, Start);
+        Chosen = Run(Dialog);
+    }
     if (Chosen.empty())
         return false;
     Remember(Chosen);
@@ -111,19 +193,28 @@ bool TSaveDialog::Execute()
     const AnsiString Start = StartPath(FileName);
     Note(Title, Start, Filter);
     AnsiString Chosen;
-    if (!DialogScript::TakeFileName(Chosen) && !DialogScript::Installed()) {
-        QFileDialog::Options Options;
-        if (!OverwritePrompt)
-            Options |= QFileDialog::DontConfirmOverwrite;
-        Chosen = QFileDialog::getSaveFileName(nullptr, QString::fromStdString(Title),
-                                              QString::fromStdString(Start), QtFilter(Filter),
-                                              nullptr, Options)
-                     .toStdString();
+    if (DialogScript::TakeFileName(Chosen)) {
+        // The script's name, as the dialog would take it: a name with no
+        // extension gets the default one.
+        if (!Chosen.empty() && !DefaultExt.empty() &&
+            Chosen.find('.', Chosen.rfind('/') + 1) == AnsiString::npos)
+            Chosen += "." + DefaultExt;
+    } else if (!DialogScript::Installed()) {
+        // The dialog adds the default extension to a name with none before
+        // it looks whether the file exists, so that it asks before
+        // replacing the file it names; the name it returns is that file.
+        QFileDialog Dialog(DialogParent(Owner()));
+        Prepare(Dialog, Title);
+        Dialog.setAcceptMode(QFileDialog::AcceptSave);
+        Dialog.setFileMode(QFileDialog::AnyFile);
+        Dialog.setOption(QFileDialog::DontConfirmOverwrite, !OverwritePrompt);
+        SetFilters(Dialog, Filter);
+        Dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
+        StartAt(Dialog, Start);
+        Chosen = Run(Dialog);
     }
     if (Chosen.empty())
         return false;
-    if (!DefaultExt.empty() && Chosen.find('.', Chosen.rfind('/') + 1) == AnsiString::npos)
-        Chosen += "." + DefaultExt;
     Remember(Chosen);
     FileName = Chosen;
     return true;

@@ -6,7 +6,8 @@
 # maximising only for a sizeable dialog), what it asks of the window
 # manager's buttons (no minimise or maximise) and its frame (a resize handle
 # along the bottom only for a sizeable dialog); a message box too, transient
-# for the window it belongs to. Offscreen, where these tests usually run, no window
+# for the window it belongs to, and the file dialogs, transient for the window
+# each was opened from. Offscreen, where these tests usually run, no window
 # manager draws anything, so only this shows the frames a user sees.
 # Usage: DialogFrames.sh <perlix_scripted> [screenshot folder]
 # Ends with 77 (skipped) when Xvfb, openbox or xprop is missing.
@@ -32,12 +33,14 @@ window_named() {
 
 # keys | title | sizeable | the window it belongs to, when not the main
 # one. The message box is the define window's refusal of OK with no column
-# chosen.
+# chosen; the last two are file dialogs, Qt's own whatever the desktop.
 cases=(
   "Ctrl+D|Select Database|no|"
   "Alt+D E|Export Database|yes|"
   "Alt+H A|About Perlix|no|"
   "Alt+D U WaitFor=Select_Data_File Wait Text=counts.csv Wait Enter WaitFor=Define_Database: Wait Alt+O|Cannot Define Database|no|Define Database: counts.csv"
+  "Ctrl+S|Save Session|yes|"
+  "Alt+D E WaitFor=Export_Database Wait Alt+E|Export \"Scotland 2012-2016\"|yes|Export Database"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r keys title sizeable owner <<<"$entry"

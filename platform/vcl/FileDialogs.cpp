@@ -6,7 +6,6 @@
 #include "platform/vcl/DialogScript.h"
 #include "platform/vcl/TForm.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -14,29 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The window a dialog of the component belongs to: the form its owners
-// lead to, where that shows and no other modal window keeps the keys from
-// it; else the modal window showing, the active window or the main window.
-QWidget *DialogParent(const TComponent *Owner)
-{
-    for (const TComponent *C = Owner; C; C = C->Owner()) {
-        const auto *Form = dynamic_cast<const TForm *>(C);
-        if (!Form || !Form->Widget())
-            continue;
-        QWidget *Window = Form->Widget()->window();
-        if (!Window->isVisible() || Window->isMinimized())
-            continue;
-        QWidget *Modal = QApplication::activeModalWidget();
-        for (QWidget *Over = Window; Modal && Over; Over = Over->parentWidget())
-            if (Over->window() == Modal)
-                Modal = nullptr;
-        if (!Modal)
-            return Window;
-        break;
-    }
-    return DialogOwner();
-}
 
 // Qt's own file dialog, the same on every desktop (never the desktop's),
 // over the window it belongs to and modal. Its title and close button are
@@ -67,7 +43,7 @@ AnsiString SelectDirectory(const AnsiString &Title, const AnsiString &Initial, T
     TForm::GiveWayToModalWindow(nullptr);
     if (DialogScript::TakeFileName(Chosen) || DialogScript::Installed())
         return Chosen;
-    QFileDialog Dialog(DialogParent(Owner));
+    QFileDialog Dialog(DialogOwnerOf(Owner));
     Prepare(Dialog, Title);
     Dialog.setFileMode(QFileDialog::Directory);
     Dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -173,7 +149,7 @@ bool TOpenDialog::Execute()
     Note(Title, Start, Filter);
     AnsiString Chosen;
     if (!DialogScript::TakeFileName(Chosen) && !DialogScript::Installed()) {
-        QFileDialog Dialog(DialogParent(Owner()));
+        QFileDialog Dialog(DialogOwnerOf(Owner()));
         Prepare(Dialog, Title);
         Dialog.setAcceptMode(QFileDialog::AcceptOpen);
         Dialog.setFileMode(QFileDialog::ExistingFile);
@@ -203,7 +179,7 @@ bool TSaveDialog::Execute()
         // The dialog adds the default extension to a name with none before
         // it looks whether the file exists, so that it asks before
         // replacing the file it names; the name it returns is that file.
-        QFileDialog Dialog(DialogParent(Owner()));
+        QFileDialog Dialog(DialogOwnerOf(Owner()));
         Prepare(Dialog, Title);
         Dialog.setAcceptMode(QFileDialog::AcceptSave);
         Dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,4 +1,5 @@
 #include "platform/vcl/FontDialog.h"
+#include "platform/vcl/private/WindowPlacement.h"
 
 #include "platform/vcl/DialogScript.h"
 
@@ -55,10 +56,16 @@ bool TFontDialog::Execute()
         }
         return true;
     }
-    bool Accepted = false;
-    const QFont Chosen = QFontDialog::getFont(&Accepted, ToQt(*FFont), nullptr, "Font");
-    if (!Accepted)
+    // Qt's own dialog on every desktop, as the file dialogs are: the one a
+    // desktop's theme would bring has no owner, so a click on the window
+    // below hides it while it keeps every key.
+    QFontDialog Dialog(ToQt(*FFont), DialogOwnerOf(Owner()));
+    Dialog.setOption(QFontDialog::DontUseNativeDialog);
+    Dialog.setWindowTitle(QStringLiteral("Font"));
+    Dialog.setWindowModality(Qt::ApplicationModal);
+    if (Dialog.exec() != QDialog::Accepted)
         return false;
+    const QFont Chosen = Dialog.selectedFont();
     FFont->SetName(Chosen.family().toStdString());
     if (Chosen.pointSize() > 0)
         FFont->SetSize(Chosen.pointSize());

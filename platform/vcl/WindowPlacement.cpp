@@ -138,6 +138,26 @@ QWidget *DialogOwner(const QWidget *Dialog)
     return nullptr;
 }
 
+QWidget *DialogOwnerOf(const TComponent *Owner)
+{
+    for (const TComponent *C = Owner; C; C = C->Owner()) {
+        const auto *Form = dynamic_cast<const TForm *>(C);
+        if (!Form || !Form->Widget())
+            continue;
+        QWidget *Window = Form->Widget()->window();
+        if (!Window->isVisible() || Window->isMinimized())
+            continue;
+        QWidget *Modal = QApplication::activeModalWidget();
+        for (QWidget *Over = Window; Modal && Over; Over = Over->parentWidget())
+            if (Over->window() == Modal)
+                Modal = nullptr;
+        if (!Modal)
+            return Window;
+        break;
+    }
+    return DialogOwner();
+}
+
 QRect ScreenAt(QPoint P)
 {
     QScreen *On = QGuiApplication::screenAt(P);

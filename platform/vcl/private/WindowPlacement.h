@@ -15,6 +15,7 @@
 
 class QWidget;
 class QWindow;
+class TComponent;
 
 // The frame the window manager draws round the window: its own once the
 // window manager has framed it, else the last one seen round a window of
@@ -36,6 +37,10 @@ QPoint FramePlace(QPoint At, QSize Frame, const QRect &Around, const QRect &Scre
 // there. Right after a window has closed, the window manager may not have
 // given any window the activation yet.
 QWidget *DialogOwner(const QWidget *Dialog = nullptr);
+// The window a dialog of the component belongs to: the form its owners
+// lead to, where that shows and no other modal window keeps the keys from
+// it; else DialogOwner's.
+QWidget *DialogOwnerOf(const TComponent *Owner);
 // The available area of the screen that holds the point, else of the
 // primary one.
 QRect ScreenAt(QPoint P);

@@ -6,6 +6,7 @@
 // extension differs from theirs only in case. Each dialog is answered as it
 // shows, by its own widgets.
 #include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/FontDialog.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/private/TControlWidget.h"
 #include "tests/support/ScratchDir.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -261,6 +263,42 @@ TEST_F(FileDialogsTest, EachDialogIsQtsOwnOverItsOwnersWindowAndModal)
     EXPECT_EQ(Opening.Accepting, QFileDialog::AcceptOpen);
     EXPECT_EQ(Opening.Mode, QFileDialog::ExistingFile);
     EXPECT_EQ(Folder.Mode, QFileDialog::Directory);
+}
+
+// The font dialog is the platform theme's other dialog: the same rule.
+TEST_F(FileDialogsTest, TheFontDialogIsQtsOwnOverItsOwnersWindowAndModal)
+{
+    TComponent Holder(&Owner);
+    TFontDialog Font(&Holder);
+    Font.Font()->SetName("Liberation Mono");
+    Font.Font()->SetSize(11);
+    QWidget *Parent = nullptr;
+    bool Native = true;
+    bool Modal = false;
+    auto LookAndChooseALargerSize = [&] {
+        QFontDialog *D = nullptr;
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *F = qobject_cast<QFontDialog *>(W); F && F->isVisible())
+                D = F;
+        if (!D)
+            return false;
+        Parent = D->parentWidget();
+        Native = !D->testOption(QFontDialog::DontUseNativeDialog);
+        Modal = D->windowModality() == Qt::ApplicationModal && D->isModal();
+        QFont Larger = D->currentFont();
+        Larger.setPointSize(14);
+        D->setCurrentFont(Larger);
+        D->accept();
+        return true;
+    };
+    bool Chosen = false;
+    ASSERT_TRUE(Drive([&] { Chosen = Font.Execute(); }, {LookAndChooseALargerSize}));
+    EXPECT_EQ(Parent, Owner.Widget());
+    EXPECT_FALSE(Native);
+    EXPECT_TRUE(Modal);
+    ASSERT_TRUE(Chosen);
+    EXPECT_EQ(Font.Font()->Name(), "Liberation Mono");
+    EXPECT_EQ(Font.Font()->Size(), 14);
 }
 
 TEST_F(FileDialogsTest, TheFolderDialogReturnsTheFolderChosen)

@@ -21,8 +21,7 @@ void Prepare(QFileDialog &Dialog, const AnsiString &Title)
 {
     Dialog.setOption(QFileDialog::DontUseNativeDialog);
     Dialog.setWindowTitle(QString::fromStdString(Title));
-    Dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Dialog.setWindowFlags(kDialogFrameFlags);
     Dialog.setWindowModality(Qt::ApplicationModal);
 }
 

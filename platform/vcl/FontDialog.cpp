@@ -2,6 +2,7 @@
 #include "platform/vcl/private/WindowPlacement.h"
 
 #include "platform/vcl/DialogScript.h"
+#include "platform/vcl/TForm.h"
 
 #include <QFont>
 #include <QFontDialog>
@@ -43,6 +44,8 @@ TFontDialog::~TFontDialog() = default;
 
 bool TFontDialog::Execute()
 {
+    // A splash screen gives way to the dialog.
+    TForm::GiveWayToModalWindow(nullptr);
     if (DialogScript::Installed()) {
         if (DialogScript::TakeAnswer(TShownMessage{"Font", "", MB_OKCANCEL}) != IDOK)
             return false;
@@ -62,6 +65,7 @@ bool TFontDialog::Execute()
     QFontDialog Dialog(ToQt(*FFont), DialogOwnerOf(Owner()));
     Dialog.setOption(QFontDialog::DontUseNativeDialog);
     Dialog.setWindowTitle(QStringLiteral("Font"));
+    Dialog.setWindowFlags(kDialogFrameFlags);
     Dialog.setWindowModality(Qt::ApplicationModal);
     if (Dialog.exec() != QDialog::Accepted)
         return false;

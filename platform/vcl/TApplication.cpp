@@ -60,8 +60,7 @@ int32_t TApplication::MessageBox(const AnsiString &Text, const AnsiString &Capti
     QMessageBox Box(DialogOwner());
     // A title and a close button, as every dialog has: no minimise or
     // maximise.
-    Box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Box.setWindowFlags(kDialogFrameFlags);
     Box.setWindowTitle(QString::fromStdString(Caption));
     Box.setText(QString::fromStdString(Text));
     // What a box says (an address, a file name) can be selected and copied.

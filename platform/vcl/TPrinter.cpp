@@ -272,6 +272,8 @@ void TPrinter::Abort()
 
 bool TPrinter::ExecutePrintDialog()
 {
+    // A splash screen gives way to the dialog.
+    TForm::GiveWayToModalWindow(nullptr);
     if (DialogScript::Installed()) {
         AnsiString Name;
         if (!DialogScript::TakeFileName(Name) || Name.empty())
@@ -388,6 +390,7 @@ bool TPrinter::ExecuteSetupDialog()
     // Qt's own dialog serves only a printer of the system; a test's script
     // answers the program's own.
     if (P.outputFormat() == QPrinter::NativeFormat && !DialogScript::Installed()) {
+        TForm::GiveWayToModalWindow(nullptr);
         QPageSetupDialog Dialog(&P, DialogOwner());
         const bool Accepted = Dialog.exec() == QDialog::Accepted;
         P.setResolution(Resolution);

@@ -33,7 +33,8 @@ window_named() {
 
 # keys | title | sizeable | the window it belongs to, when not the main
 # one. The message box is the define window's refusal of OK with no column
-# chosen; the last two are file dialogs, Qt's own whatever the desktop.
+# chosen; the next two are file dialogs and the last the font dialog, Qt's
+# own whatever the desktop.
 cases=(
   "Ctrl+D|Select Database|no|"
   "Alt+D E|Export Database|yes|"
@@ -41,6 +42,7 @@ cases=(
   "Alt+D U WaitFor=Select_Data_File Wait Text=counts.csv Wait Enter WaitFor=Define_Database: Wait Alt+O|Cannot Define Database|no|Define Database: counts.csv"
   "Ctrl+S|Save Session|yes|"
   "Alt+D E WaitFor=Export_Database Wait Alt+E|Export \"Scotland 2012-2016\"|yes|Export Database"
+  "Alt+V F|Font|yes|"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r keys title sizeable owner <<<"$entry"
@@ -111,10 +113,9 @@ for entry in "${cases[@]}"; do
     elif [ "$sizeable" = no ] && [ "$bottom" -gt "$left" ]; then
       fail "\"$title\" has a resize handle (frame $left $right $bottom)"
     fi
-    if [ -n "$shots" ] && command -v import >/dev/null 2>&1; then
-      mkdir -p "$shots"
+    if [ -n "$shots" ]; then
       sleep 0.3
-      import -window root "$shots/frame_${title// /_}.png" 2>/dev/null
+      screen_shot "$shots/frame_${title// /_}.png"
     fi
   fi
   end_program

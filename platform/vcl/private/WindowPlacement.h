@@ -41,6 +41,11 @@ QWidget *DialogOwner(const QWidget *Dialog = nullptr);
 // lead to, where that shows and no other modal window keeps the keys from
 // it; else DialogOwner's.
 QWidget *DialogOwnerOf(const TComponent *Owner);
+// The frame every dialog of the program asks for: a title and a close
+// button, no minimise or maximise.
+inline constexpr Qt::WindowFlags kDialogFrameFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowCloseButtonHint;
 // The available area of the screen that holds the point, else of the
 // primary one.
 QRect ScreenAt(QPoint P);

@@ -2,6 +2,7 @@
 // dialogs are built from, driven through the handlers real input reaches.
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/FontDialog.h"
 #include "platform/vcl/testing/DialogScript.h"
 #include "platform/vcl/testing/SimulatedInput.h"
 #include "platform/vcl/TApplication.h"
@@ -11,6 +12,7 @@
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TMaskEdit.h"
 #include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TPrinter.h"
 #include "platform/vcl/TRadioGroup.h"
 #include "platform/vcl/TScreen.h"
 #include "platform/vcl/VirtualKeys.h"
@@ -396,7 +398,8 @@ TEST_F(FormTest, ADialogEndsAMarginBelowItsLowestControl)
 // A window that stays on top without taking the focus (the splash screen)
 // is centred on the main window as it asks, while a drop-down keeps the
 // place its control gives it; the splash closes when a modal window, a
-// message box or a file or folder dialog opens, rather than cover what the user must answer.
+// message box, a file, folder, font or print dialog opens, rather than
+// cover what the user must answer.
 TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
 {
     TForm Main(nullptr);
@@ -412,8 +415,8 @@ TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
     EXPECT_EQ(DropDown.Left(), 7);
     EXPECT_EQ(DropDown.Top(), 9);
     DropDown.Hide();
-    for (const char *Opener :
-         {"a modal window", "a message box", "a file dialog", "a folder dialog"}) {
+    for (const char *Opener : {"a modal window", "a message box", "a file dialog",
+                               "a folder dialog", "a font dialog", "a print dialog"}) {
         SCOPED_TRACE(Opener);
         TForm Splash(nullptr);
         Splash.SetBorderStyle(bsNone);
@@ -442,9 +445,17 @@ TEST_F(FormTest, ASplashIsCentredAndGivesWayToAModalWindow)
             TOpenDialog Open(nullptr);
             DialogScript::QueueFileName("/data/in.txt");
             EXPECT_TRUE(Open.Execute());
-        } else {
+        } else if (std::string(Opener) == "a folder dialog") {
             DialogScript::QueueFileName("/data");
             EXPECT_EQ(SelectDirectory("Folder", "", nullptr), "/data");
+        } else if (std::string(Opener) == "a font dialog") {
+            TFontDialog Font(nullptr);
+            DialogScript::QueueAnswer(IDOK);
+            EXPECT_TRUE(Font.Execute());
+        } else {
+            DialogScript::QueueFileName("/data/out.pdf");
+            TPrinter Paper;
+            EXPECT_TRUE(Paper.ExecutePrintDialog());
         }
         EXPECT_TRUE(Closed);
         EXPECT_FALSE(Splash.Visible());

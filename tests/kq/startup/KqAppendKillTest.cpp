@@ -15,9 +15,11 @@
 // would: a file that ends where the system can stop a write (a page end of
 // the file or of the memory the write copied from) is read without its
 // part line, any other is refused naming the line, whatever note the
-// killed writer left. A few rounds a row by default;
-// PERLIX_APPEND_KILL_ROUNDS sets another count (40 or more for a thorough
-// run), PERLIX_APPEND_KILL_SEED the seed.
+// killed writer left. A writer's open cuts a dead writer's part line only
+// while no other open writes the file: a second writer that opens between
+// its count and its cut keeps the bytes its write has put there. A few
+// rounds a row by default; PERLIX_APPEND_KILL_ROUNDS sets another count (40
+// or more for a thorough run), PERLIX_APPEND_KILL_SEED the seed.
 #include "IndexTestFiles.h"
 
 #include "kq/core/KqGrowthNote.h"
@@ -26,6 +28,7 @@
 #include "kq/index/KqTransactionOld.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/OsMapping.h"
+#include "platform/os/OsRangeLock.h"
 #include "platform/os/testing/OsFault.h"
 #include "tests/support/FaultSweep.h"
 
@@ -36,10 +39,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <set>
 #include <string>
@@ -850,6 +855,153 @@ TEST_F(AppendKill, ANoteVouchesOnlyForAPartEndingWhereTheSystemStopsAWrite)
     }
     std::cout << cells << " cuts, " << wrong << " wrong\n";
     EXPECT_EQ(wrong, 0) << problems;
+}
+
+// The second writer's records, told from the dead writer's by their text.
+std::string SecondWritersLine(const Row &row, int32_t number)
+{
+    return LineOf(row, number, "the second writer's");
+}
+
+// A second writer in a process of its own: once `start` says so, it opens
+// the file for writing and appends a buffer's worth of lines and more. As
+// its first write begins, the system is taken to have written its first
+// page (up to the first page end of the file): those bytes are put on the
+// file first, `told` is told, and the write goes on once `goOn` says so.
+// Exits 0 once every line is written and the file closed.
+[[noreturn]] void WriteAsSecondWriter(const std::string &path, const Row &row, int start, int told,
+                                      int goOn)
+{
+    char c = 0;
+    if (::read(start, &c, 1) != 1)
+        ::_exit(0);
+    int code = 1;
+    try {
+        TXDFile file(path.c_str(), KQIO_READ | KQIO_WRITE);
+        const int32_t first = file.GetNumRecords() + 1;
+        const int64_t at = (first - 1) * LineLength(row);
+        os::ArmCall(os::kFaultWrite, 1, [&] {
+            const int64_t pageEnd = (at / os::PageSize() + 1) * os::PageSize();
+            const std::string line = SecondWritersLine(row, first);
+            const int data = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            (void)!::pwrite(data, line.data(),
+                            static_cast<size_t>(std::min<int64_t>(pageEnd - at, line.size())), at);
+            ::close(data);
+            (void)!::write(told, "w", 1);
+            (void)!::read(goOn, &c, 1);
+        });
+        for (int32_t n = first; n < first + 4000; ++n)
+            file.DataAppend(*indextest::Record(file, Key(n).c_str(), "the second writer's"));
+        file.Close();
+        code = 0;
+    } catch (...) {
+    }
+    os::DisarmFault();
+    ::_exit(code);
+}
+
+// A dead writer's part line, and a writer's open that counts the lines
+// before it: at each lock that open tries once it holds the file for
+// writing (its count before, its cut after), a second writer opens the
+// file and begins to append, its first page on the file. The open leaves the bytes of that write under way alone (the
+// system goes on writing after them, and bytes cut under it come back as
+// zeros), and once the second writer is done every line it wrote is read.
+TEST_F(AppendKill, AnOpenCutsADeadWritersPartOnlyWhileNoOtherOpenWritesTheFile)
+{
+    if (!KeepsNotes(scratch))
+        GTEST_SKIP() << "the file system of " << scratch.Path() << " keeps no notes on files";
+    const Row &row = kRows[0];
+    const int64_t length = LineLength(row);
+    const Left left = LeaveNote(scratch, row, kSources[0], "dead");
+    ASSERT_EQ(left.problem, "");
+    const int64_t part = CutAt(left.note, row, Cut::kFilePageEnd);
+    ASSERT_GT(part, 0);
+    const int64_t at = part / length * length;
+    int steps = 0;
+    for (int64_t n = 1;; ++n) {
+        const std::string label = "a second writer at lock " + std::to_string(n);
+        const std::string path = Lay(scratch, row, "two" + std::to_string(n), 0);
+        WriteWholeFile(path, WrittenBytes(row, 0, part));
+        ASSERT_EQ(::setxattr(path.c_str(), KqGrowthNote::kName, left.noteKept.data(),
+                             left.noteKept.size(), 0),
+                  0);
+        int start[2], told[2], goOn[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        ASSERT_EQ(::pipe(goOn), 0);
+        std::cout.flush();
+        const pid_t second = ::fork();
+        ASSERT_GE(second, 0);
+        if (second == 0) {
+            ::close(start[1]);
+            ::close(told[0]);
+            ::close(goOn[1]);
+            WriteAsSecondWriter(path, row, start[0], told[1], goOn[0]);
+        }
+        ::close(start[0]);
+        ::close(told[1]);
+        ::close(goOn[0]);
+        // From the moment the open holds the file for writing: before it,
+        // the second writer is one opened before, which the count sees.
+        bool started = false, begun = false;
+        os::ArmCall(os::kFaultLock, n, [&] {
+            const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            started = probe >= 0 && os::RangeLockedElsewhere(probe, os::kWriterMarkByte, 1);
+            ::close(probe);
+            if (!started)
+                return;
+            (void)!::write(start[1], "s", 1);
+            pollfd wait{told[0], POLLIN, 0};
+            char c = 0;
+            begun = ::poll(&wait, 1, 20000) == 1 && ::read(told[0], &c, 1) == 1;
+        });
+        std::string problem;
+        std::unique_ptr<TXDFile> file;
+        try {
+            file = std::make_unique<TXDFile>(path.c_str(), KQIO_READ | KQIO_WRITE);
+        } catch (const KqException &error) {
+            problem = std::string("the open: ") + error.GetMessage();
+        }
+        const bool fired = os::FaultFired();
+        os::DisarmFault();
+        ::close(start[1]);
+        if (started && !begun && problem.empty())
+            problem = "the second writer did not begin its write";
+        if (begun && problem.empty()) {
+            const std::string bytes = ReadWholeFile(path);
+            const std::string line = SecondWritersLine(row, static_cast<int32_t>(at / length) + 1);
+            if (static_cast<int64_t>(bytes.size()) < part ||
+                bytes.compare(static_cast<size_t>(at), static_cast<size_t>(part - at), line, 0,
+                              static_cast<size_t>(part - at)) != 0)
+                problem = "the open cut the bytes of the second writer's write under way: the "
+                          "file holds " +
+                          std::to_string(bytes.size()) + " bytes";
+        }
+        (void)!::write(goOn[1], "g", 1);
+        ::close(goOn[1]);
+        ::close(told[0]);
+        int status = 0;
+        ::waitpid(second, &status, 0);
+        if (file != nullptr)
+            file->Close();
+        if (started && problem.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            problem = "the second writer failed";
+        if (started && problem.empty()) {
+            // The lines before the part, and every line the second writer
+            // wrote.
+            const int32_t whole = static_cast<int32_t>(at / length) + 4000;
+            std::string expected = WrittenBytes(row, 0, at);
+            for (int32_t r = static_cast<int32_t>(at / length) + 1; r <= whole; ++r)
+                expected += SecondWritersLine(row, r);
+            problem = CheckOpenElsewhere(path, whole, expected);
+        }
+        EXPECT_EQ(problem, "") << label;
+        if (!fired)
+            break;
+        steps += started;
+    }
+    std::cout << "a second writer at each of " << steps << " locks of the open\n";
+    EXPECT_GT(steps, 0);
 }
 
 // A file cut short by hand, mid-line, with no writer before it, and one

@@ -2,23 +2,38 @@
 
 #include "platform/os/LittleEndian.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/OsMapping.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 // Where the fields of the note stand (KqGrowthNote.h).
 constexpr int kSizeAt = 0;
 constexpr int kEndAt = 8;
+constexpr int kMemoryAt = 16;
+constexpr int kPageAt = 20;
+
+// A page size a system can have: a power of two from 512 bytes on. A note
+// whose page is none of them vouches for nothing.
+bool IsPageSize(int64_t page) { return page >= 512 && (page & (page - 1)) == 0; }
 } // namespace
 
-void KqGrowthNote::Before(int data, int64_t size, int64_t end)
+void KqGrowthNote::Before(int data, int64_t size, const void *bytes, int64_t at, int64_t count)
 {
     if (m_unable)
         return;
-    uint8_t bytes[kSize] = {};
-    os::StoreLittleEndian(bytes + kSizeAt, static_cast<uint64_t>(size), 8);
-    os::StoreLittleEndian(bytes + kEndAt, static_cast<uint64_t>(end), 8);
-    if (os::SetFileNote(data, kName, bytes, sizeof bytes)) {
+    const int64_t before = std::min(size, at);
+    const int64_t page = os::PageSize();
+    // The address the byte at `before` is copied from, or would be, were
+    // the write to begin there.
+    const auto source = reinterpret_cast<uintptr_t>(bytes) - static_cast<uintptr_t>(at - before);
+    uint8_t note[kSize] = {};
+    os::StoreLittleEndian(note + kSizeAt, static_cast<uint64_t>(before), 8);
+    os::StoreLittleEndian(note + kEndAt, static_cast<uint64_t>(at + count), 8);
+    os::StoreLittleEndian(note + kMemoryAt, source % static_cast<uintptr_t>(page), 4);
+    os::StoreLittleEndian(note + kPageAt, static_cast<uint64_t>(page), 4);
+    if (os::SetFileNote(data, kName, note, sizeof note)) {
         m_set = true;
         return;
     }
@@ -45,12 +60,22 @@ void KqGrowthNote::Forget()
 
 bool KqGrowthNote::CutShort(int data, int64_t start, int64_t size)
 {
-    uint8_t bytes[kSize] = {};
-    if (os::GetFileNote(data, kName, bytes, sizeof bytes) != kSize)
+    uint8_t note[kSize] = {};
+    const int64_t length = os::GetFileNote(data, kName, note, sizeof note);
+    if (length != kSize && length != kPagelessSize)
         return false;
-    const auto before = static_cast<int64_t>(os::LoadLittleEndian(bytes + kSizeAt, 8));
-    const auto end = static_cast<int64_t>(os::LoadLittleEndian(bytes + kEndAt, 8));
-    return before <= start && size < end;
+    const auto before = static_cast<int64_t>(os::LoadLittleEndian(note + kSizeAt, 8));
+    const auto end = static_cast<int64_t>(os::LoadLittleEndian(note + kEndAt, 8));
+    if (!(before <= start && size < end))
+        return false;
+    if (length == kPagelessSize)
+        return size % os::PageSize() == 0;
+    const auto memory = static_cast<int64_t>(os::LoadLittleEndian(note + kMemoryAt, 4));
+    const auto page = static_cast<int64_t>(os::LoadLittleEndian(note + kPageAt, 4));
+    if (!IsPageSize(page) || memory >= page)
+        return false;
+    // A page end of the file, or of the memory the write copied from.
+    return size % page == 0 || (memory + size - before) % page == 0;
 }
 
 bool KqGrowthNote::IsOn(int data)

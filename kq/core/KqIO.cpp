@@ -240,7 +240,7 @@ int64_t KqIO::WriteToFile(const char *bytes, nativeint count, nativeint at)
         const int64_t size = os::FileSize(m_handle);
         noted = size >= 0 && at + count > size;
         if (noted)
-            m_growth.Before(m_handle, std::min<int64_t>(size, at), at + count);
+            m_growth.Before(m_handle, size, bytes, at, count);
     }
     const int64_t written = os::WriteAt(m_handle, bytes, static_cast<size_t>(count), at);
     // A write the device refused part way stays noted: what it left is

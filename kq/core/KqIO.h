@@ -131,7 +131,8 @@ public:
     void SetGrowthNoted(bool noted) { m_growthNoted = noted; }
     // Whether a write that made the file longer, from at most `start` to
     // past `size` (the file's size now), was cut short by its writer's
-    // death: the bytes from `start` on are then what it left.
+    // death, where the system can stop a write (KqGrowthNote): the bytes
+    // from `start` on are then what it left.
     bool GrowthCutShort(nativeint start, nativeint size);
     // What a write of this object's that the device refused part way left
     // at the file's end is cut off: its note goes.

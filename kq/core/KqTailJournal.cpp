@@ -259,6 +259,9 @@ void KqTailJournal::Recover(const char *dataFileName, bool removeAbandoned)
                                  kClassName, dataFileName);
             if (journal.IsStillNamed()) {
                 PutBack(journal, data);
+                // The note of a write the dead writer left under way names
+                // bytes just put back: it vouches for no part line now.
+                data.RemoveAbandonedGrowthNote();
                 KqIOInterface::Delete(name);
             }
             data.Close();

@@ -62,7 +62,9 @@ public:
     // died left, unlocked, are removed.
     static KqString WritingPrefix(const char *dataFileName);
     // For an open: undoes a change left by a writer that died, under the
-    // data file's write lock. Nothing happens when there is no journal, a
+    // data file's write lock, and takes away the note of a write it left
+    // under way (KqGrowthNote), which names bytes put back, unless another
+    // open writes the file. Nothing happens when there is no journal, a
     // living writer holds it, or it is gone once its lock is had (its writer
     // finished meanwhile). Refused when the data file stays locked by
     // another while a dead writer's change waits to be undone. A journal left

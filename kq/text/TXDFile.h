@@ -19,8 +19,10 @@
 //
 // Part of a line at the end that a writer of this library left when it
 // was killed in the middle of a write is no line cut short: the note of
-// the write on the file names it (KqGrowthNote). Every open reads the lines
-// before it, and the next open for writing cuts it, under its write lock.
+// the write on the file names it (KqGrowthNote), and it ends at a page end,
+// where the system can stop a write. Every open reads the lines before it,
+// and the next open for writing cuts it, under its write lock. A part that
+// ends anywhere else is refused as a line cut short, note or not.
 // A copy of the family (KqFile::Copy, CopyFamily, a rename) holds the lines
 // an open of the source reads, without the part it leaves out.
 //

@@ -1,16 +1,23 @@
 // The note of a write that makes a file longer: on the file while such a
 // write is under way (seen from the write itself, through the fault seam's
-// call), gone once it returns, never set for a write the system cannot
-// stop part way or one that leaves the size as it was; a write that did
-// not return is named for its own file and range only.
+// call), naming the size before it, its end and the page of memory it
+// copies from; gone once it returns, never set for a write the system
+// cannot stop part way or one that leaves the size as it was. A write that
+// did not return is named for its own file and range only, and for a file
+// that ends where the system can stop a write: a page end of the file or
+// of the memory the write copied from.
 #include "kq/core/KqGrowthNote.h"
 #include "kq/core/KqIO.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/os/OsMapping.h"
 #include "platform/os/testing/OsFault.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -51,6 +58,43 @@ bool HasNote(const std::string &path)
     return ::getxattr(path.c_str(), KqGrowthNote::kName, nullptr, 0) >= 0;
 }
 
+// The fields of a note (KqGrowthNote.h); the page is 0 in a note of 16
+// bytes.
+struct NoteFields
+{
+    int64_t before = -1;
+    int64_t end = -1;
+    int64_t memory = -1;
+    int64_t page = 0;
+};
+
+NoteFields ReadNote(const std::string &path)
+{
+    uint8_t bytes[KqGrowthNote::kSize] = {};
+    NoteFields note;
+    const ssize_t length = ::getxattr(path.c_str(), KqGrowthNote::kName, bytes, sizeof bytes);
+    if (length != KqGrowthNote::kSize && length != KqGrowthNote::kPagelessSize)
+        return note;
+    note.before = static_cast<int64_t>(os::LoadLittleEndian(bytes, 8));
+    note.end = static_cast<int64_t>(os::LoadLittleEndian(bytes + 8, 8));
+    if (length == KqGrowthNote::kSize) {
+        note.memory = static_cast<int64_t>(os::LoadLittleEndian(bytes + 16, 4));
+        note.page = static_cast<int64_t>(os::LoadLittleEndian(bytes + 20, 4));
+    }
+    return note;
+}
+
+void SetNote(const std::string &path, const NoteFields &note, int length)
+{
+    uint8_t bytes[KqGrowthNote::kSize] = {};
+    os::StoreLittleEndian(bytes, static_cast<uint64_t>(note.before), 8);
+    os::StoreLittleEndian(bytes + 8, static_cast<uint64_t>(note.end), 8);
+    os::StoreLittleEndian(bytes + 16, static_cast<uint64_t>(note.memory), 4);
+    os::StoreLittleEndian(bytes + 20, static_cast<uint64_t>(note.page), 4);
+    ASSERT_EQ(::setxattr(path.c_str(), KqGrowthNote::kName, bytes, static_cast<size_t>(length), 0),
+              0);
+}
+
 class GrowthNote : public ::testing::Test
 {
 protected:
@@ -74,15 +118,76 @@ TEST_F(GrowthNote, IsOnTheFileWhileAWriteThatMakesItLongerIsUnderWay)
         io.SetGrowthNoted(true);
         // Far from the window, so that the bytes go to the file at once.
         io.Seek64Absolute(c.fileSize + 1000000);
-        bool seen = false;
-        os::ArmCall(os::kFaultWrite, 1,
-                    [&] { seen = io.GrowthCutShort(c.fileSize, c.fileSize + 1); });
+        NoteFields seen;
+        os::ArmCall(os::kFaultWrite, 1, [&] { seen = ReadNote(path); });
         io.WriteTo(c.offset, buffer.bytes + c.bufferAt, c.length);
         os::DisarmFault();
-        EXPECT_EQ(seen, c.noted) << c.name;
+        EXPECT_EQ(seen.before >= 0, c.noted) << c.name;
+        if (c.noted) {
+            // The byte the write puts at the size before, and the page of
+            // memory it comes from.
+            const int64_t before = std::min(c.fileSize, c.offset);
+            const auto source = reinterpret_cast<uintptr_t>(buffer.bytes + c.bufferAt) -
+                                static_cast<uintptr_t>(c.offset - before);
+            EXPECT_EQ(seen.before, before) << c.name;
+            EXPECT_EQ(seen.end, c.offset + c.length) << c.name;
+            EXPECT_EQ(seen.page, os::PageSize()) << c.name;
+            EXPECT_EQ(seen.memory, static_cast<int64_t>(source % os::PageSize())) << c.name;
+        }
         // Returned, the write leaves no note.
         EXPECT_FALSE(HasNote(path)) << c.name;
         io.Close();
+    }
+}
+
+// What a note found vouches for: a part from no earlier than the size
+// before the write to a page end of the file, or of the memory the write
+// copied from, short of the write's end. A note of 16 bytes, as writers
+// left before the page was noted, vouches for the file's page ends alone;
+// a note of another length, or with a page no system has, for nothing.
+struct VouchCase
+{
+    const char *name;
+    int length;     // of the note
+    int64_t memory; // where the byte at the size before lies in its page
+    int64_t page;   // the page size it names
+    int64_t start;  // where the part line begins
+    int64_t size;   // where the file ends
+    bool vouched;
+};
+
+// Each note names a write from 420 to 8820, its byte at 420 copied from
+// the 100th byte of a page (so that the memory's pages end at 4416 and
+// 8512 of the file) unless told otherwise.
+const VouchCase kVouchCases[] = {
+    {"a page end of the file", 24, 100, 4096, 420, 4096, true},
+    {"a later page end of the file", 24, 100, 4096, 4200, 8192, true},
+    {"a page end of the memory", 24, 100, 4096, 4200, 4416, true},
+    {"a later page end of the memory", 24, 100, 4096, 8400, 8512, true},
+    {"a byte no page ends at", 24, 100, 4096, 420, 500, false},
+    {"the byte after a page end", 24, 100, 4096, 4096, 4097, false},
+    {"a part that begins before the write", 24, 100, 4096, 400, 4096, false},
+    {"the write's end", 24, 100, 4096, 8400, 8820, false},
+    {"past the write's end", 24, 100, 4096, 8400, 12288, false},
+    {"16 bytes: a page end of the file", 16, 0, 0, 420, 4096, true},
+    {"16 bytes: where the memory's page ended", 16, 0, 0, 4200, 4416, false},
+    {"16 bytes: a byte no page ends at", 16, 0, 0, 420, 500, false},
+    {"a page of 0 bytes", 24, 0, 0, 420, 4096, false},
+    {"a page of no power of two", 24, 100, 3000, 420, 3420, false},
+    {"the memory past its page", 24, 5000, 4096, 420, 4096, false},
+    {"20 bytes", 20, 100, 4096, 420, 4096, false},
+};
+
+TEST_F(GrowthNote, VouchesOnlyForAFileThatEndsWhereTheSystemCanStopAWrite)
+{
+    if (os::PageSize() != 4096)
+        GTEST_SKIP() << "the rows are laid out for pages of 4096 bytes";
+    const std::string path = scratch / "vouch";
+    WriteWholeFile(path, std::string(420, 'x'));
+    for (const VouchCase &c : kVouchCases) {
+        SetNote(path, {420, 8820, c.memory, c.page}, c.length);
+        KqIO reader(path.c_str(), KQIO_READ);
+        EXPECT_EQ(reader.GrowthCutShort(c.start, c.size), c.vouched) << c.name;
     }
 }
 
@@ -92,6 +197,8 @@ TEST_F(GrowthNote, IsOnTheFileWhileAWriteThatMakesItLongerIsUnderWay)
 // only while no other open writes the file.
 TEST_F(GrowthNote, AWriteThatDidNotReturnIsNamedForItsOwnFileAndRange)
 {
+    if (os::PageSize() != 4096)
+        GTEST_SKIP() << "the places checked are laid out for pages of 4096 bytes";
     static PageBuffer buffer;
     const std::string path = scratch / "refused";
     WriteWholeFile(path, std::string(420, 'x'));
@@ -111,11 +218,14 @@ TEST_F(GrowthNote, AWriteThatDidNotReturnIsNamedForItsOwnFileAndRange)
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(HasNote(path));
     {
+        // The write's bytes begin a page of memory at byte 420 of the file.
         KqIO reader(path.c_str(), KQIO_READ);
-        EXPECT_TRUE(reader.GrowthCutShort(420, 500));
-        EXPECT_TRUE(reader.GrowthCutShort(440, 8819));
-        EXPECT_FALSE(reader.GrowthCutShort(400, 500));
-        EXPECT_FALSE(reader.GrowthCutShort(420, 8820));
+        EXPECT_TRUE(reader.GrowthCutShort(420, 4096));
+        EXPECT_TRUE(reader.GrowthCutShort(440, 8192));
+        EXPECT_TRUE(reader.GrowthCutShort(4200, 4516));
+        EXPECT_FALSE(reader.GrowthCutShort(420, 500));
+        EXPECT_FALSE(reader.GrowthCutShort(400, 4096));
+        EXPECT_FALSE(reader.GrowthCutShort(8400, 8820));
     }
     {
         KqIO writer(path.c_str(), KQIO_READ | KQIO_WRITE);

@@ -57,37 +57,6 @@ sleep 3
 
 # ---- helpers -------------------------------------------------------------
 
-# clipboard: the text on the clipboard.
-clipboard() {
-  python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null
-}
-
-# copied: the text of the control with the keys (or a message box's),
-# copied to the clipboard.
-copied() {
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  clipboard
-}
-
-# keysyms <text>: the keys that type the text, one a line.
-keysyms() {
-  local c i
-  for ((i = 0; i < ${#1}; i++)); do
-    c=${1:i:1}
-    case $c in
-    [a-zA-Z0-9]) echo "$c" ;;
-    /) echo slash ;;
-    .) echo period ;;
-    _) echo underscore ;;
-    *)
-      echo "keysyms: no key for \"$c\"" >&2
-      exit 2
-      ;;
-    esac
-  done
-}
-
 # shows <title> [not id]: the id of a visible window whose title is exactly
 # the title (and that is not the window given), within 5 s.
 shows() {
@@ -102,14 +71,6 @@ shows() {
   return 1
 }
 
-# gone <id>: waits (5 s at most) until the window no longer shows.
-gone() {
-  for _ in $(seq 50); do
-    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # opened <title> <owner id> <what>: the dialog of that title, in $dialog,
 # once it shows with the keys; fails, saying why, when it does not, or
@@ -205,7 +166,7 @@ if opened "Save Session" "$main" "first"; then
   shot first
   xdotool type --delay 40 first
   xdotool key Return
-  gone "$dialog" || fail "first: Return right after the name left Save Session open"
+  window_gone "$dialog" || fail "first: Return right after the name left Save Session open"
   for _ in $(seq 30); do
     [ -s "$docs/first.lm" ] && break
     sleep 0.1
@@ -300,7 +261,7 @@ replace_cell() {
       fail "replace, $what, $way: the question does not belong to the dialog"
     { [ "$cell" = 1 ] || [ "$way" = clicked ]; } && shot "replace_${what}_${way}"
     xdotool key alt+n
-    gone "$question" || fail "replace, $what, $way: No did not close the question"
+    window_gone "$question" || fail "replace, $what, $way: No did not close the question"
     sleep 0.3
     if ! xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable; then
       fail "replace, $what, $way: No closed the dialog too"
@@ -308,7 +269,7 @@ replace_cell() {
       focused "$dialog" || fail "replace, $what, $way: the dialog has not the keys after No"
       cmp -s "$scratch/kept" "$file" || fail "replace, $what, $way: No did not keep $base.$ext as it was"
       xdotool key Escape
-      gone "$dialog" || fail "replace, $what, $way: Escape did not close the dialog"
+      window_gone "$dialog" || fail "replace, $what, $way: Escape did not close the dialog"
     fi
   else
     shot "replace_${what}_${way}_unasked"
@@ -349,7 +310,7 @@ if opened "Save Session" "$main" "over"; then
   got=$(name_shown)
   [ "$got" = over ] || fail "over: the name typed after the click is \"$got\", not \"over\""
   xdotool key Escape
-  gone "$dialog" || fail "over: Escape did not close Save Session"
+  window_gone "$dialog" || fail "over: Escape did not close Save Session"
 fi
 back_to_main
 
@@ -391,7 +352,7 @@ for row in "define|Select Data File|alt+d u" "session|Save Session|ctrl+s"; do
         shot "ahead_${name}_${column}"
       fi
       xdotool key Escape
-      gone "$dialog" || fail "ahead, $name, $column: Escape did not close \"$title\""
+      window_gone "$dialog" || fail "ahead, $name, $column: Escape did not close \"$title\""
     fi
     back_to_main
   done
@@ -411,7 +372,7 @@ listed() {
   [ "$got" = "$3" ] && return 0
   fail "listed, $4: the list's file is \"$got\", not \"$3\": it is not listed"
   xdotool key Escape
-  gone "$dialog"
+  window_gone "$dialog"
   return 1
 }
 
@@ -420,21 +381,21 @@ xdotool key ctrl+s
 if opened "Save Session" "$main" "listed, saved"; then
   xdotool type --delay 40 lower
   xdotool key Return
-  gone "$dialog" || fail "listed: Save Session stayed"
+  window_gone "$dialog" || fail "listed: Save Session stayed"
 fi
 back_to_main
 [ -s "$docs/lower.lm" ] || fail "listed: no session lower.lm saved"
 xdotool key ctrl+o
 if listed "Open Session" "$main" lower.lm session_lm; then
   xdotool key Escape
-  gone "$dialog"
+  window_gone "$dialog"
 fi
 back_to_main
 mv "$docs/lower.lm" "$docs/UPPER.LM"
 xdotool key ctrl+o
 if listed "Open Session" "$main" UPPER.LM session_LM; then
   xdotool key Return
-  gone "$dialog" || fail "listed: Open did not open UPPER.LM"
+  window_gone "$dialog" || fail "listed: Open did not open UPPER.LM"
   sleep 1
   [ "$(xdotool search --onlyvisible --classname "$(basename "$program")" 2>/dev/null | wc -l)" -le 1 ] ||
     fail "listed: opening UPPER.LM showed another window"
@@ -452,7 +413,7 @@ if tabulor=$(window_starting "Tabulor Import" 100) && focused "$tabulor"; then
   xdotool key Tab space
   if listed "Select Incidence Dictionary File" "$tabulor" INC2.DIC dic; then
     xdotool key Return
-    gone "$dialog" || fail "listed: Open did not take INC2.DIC"
+    window_gone "$dialog" || fail "listed: Open did not take INC2.DIC"
     sleep 0.3
     xdotool key shift+Tab
     got=$(copied)
@@ -479,7 +440,7 @@ if options=$(window_starting Options 100) && focused "$options"; then
     xdotool key ctrl+a
     xdotool type --delay 20 "$chosen"
     xdotool key Return
-    gone "$dialog" || fail "folder: Return did not choose the folder"
+    window_gone "$dialog" || fail "folder: Return did not choose the folder"
     sleep 0.3
     xdotool key shift+Tab
     got=$(copied)

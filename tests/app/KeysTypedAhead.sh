@@ -159,37 +159,6 @@ give_keys() {
   sleep 0.3
 }
 
-# clipboard: the text on the clipboard.
-clipboard() {
-  python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null
-}
-
-# copied: the text of the control with the keys, copied to the clipboard.
-copied() {
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  clipboard
-}
-
-# keysyms <text>: the keys that type the text, one a line.
-keysyms() {
-  local c i
-  for ((i = 0; i < ${#1}; i++)); do
-    c=${1:i:1}
-    case $c in
-    [a-zA-Z0-9]) echo "$c" ;;
-    /) echo slash ;;
-    .) echo period ;;
-    _) echo underscore ;;
-    -) echo minus ;;
-    *)
-      echo "keysyms: no key for \"$c\"" >&2
-      exit 1
-      ;;
-    esac
-  done
-}
-
 # press <keys>: keys one at a time, as a user opens a menu and picks.
 press() {
   local key

@@ -41,15 +41,6 @@ key() {
   xdotool key "$@"
   sleep 0.15
 }
-# gone <id>: waits, as long as window_starting waits for a window, until
-# the window no longer shows; fails when it still does.
-gone() {
-  for _ in $(seq 50); do
-    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 key alt+d
 key u
@@ -153,7 +144,7 @@ told() {
   # A busy machine takes the box down a while after Enter: looked for
   # before it has gone, the box would be taken for a second one, and the
   # Enter meant for that would press OK.
-  gone "$box" || fail "$1: the refusal's box stays after Enter"
+  window_gone "$box" || fail "$1: the refusal's box stays after Enter"
   # The window manager gives the keys back to Edit Data only after that.
   focused "$edit" || fail "$1: the keys did not come back to Edit Data"
   if window_starting "Invalid Data" 5 >/dev/null; then
@@ -229,7 +220,7 @@ for gesture in Cancel alt+c close; do
     xdotool mousemove $((x + w - 10)) $((y - 12)) click 1
     ;;
   esac
-  gone "$edit" || fail "$gesture: Edit Data stays open"
+  window_gone "$edit" || fail "$gesture: Edit Data stays open"
   window_starting "Invalid Data" 3 >/dev/null && fail "$gesture: the refusal stood in the way" &&
     key Return
   [ "$(cat "$data")" = "$before" ] || fail "$gesture: the data file changed"

@@ -318,6 +318,47 @@ run_first_cohort() {
   sleep 1
 }
 
+# clipboard: the text on the clipboard.
+clipboard() {
+  python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null
+}
+
+# copied: the text of the control with the keys, copied to the clipboard.
+copied() {
+  xdotool key ctrl+a ctrl+c
+  sleep 0.3
+  clipboard
+}
+
+# keysyms <text>: the keys that type the text, one a line.
+keysyms() {
+  local c i
+  for ((i = 0; i < ${#1}; i++)); do
+    c=${1:i:1}
+    case $c in
+    [a-zA-Z0-9]) echo "$c" ;;
+    /) echo slash ;;
+    .) echo period ;;
+    _) echo underscore ;;
+    -) echo minus ;;
+    *)
+      echo "keysyms: no key for \"$c\"" >&2
+      exit 1
+      ;;
+    esac
+  done
+}
+
+# window_gone <id>: waits (5 s at most) until the window no longer shows;
+# fails when it still does.
+window_gone() {
+  for _ in $(seq 50); do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # end_program: ends the program, if it still runs, and waits for it.
 end_program() {
   stop "$app"

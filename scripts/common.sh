@@ -7,6 +7,9 @@ PERLIX_PACKAGES=(
   qt6-base-dev libxcb1-dev zlib1g-dev fonts-liberation
   r-base-core
   xvfb openbox x11-utils xdotool
+  # The X tests read the clipboard through Python's tkinter: without it they
+  # are skipped.
+  python3-tk
   # The GNOME desktop's theme for Qt, which the X tests of the file dialogs
   # load with XDG_CURRENT_DESKTOP=GNOME: the dialogs must stay Qt's own.
   qt6-gtk-platformtheme

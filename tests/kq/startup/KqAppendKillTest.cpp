@@ -910,6 +910,13 @@ TEST_F(AppendKill, AnOpenCutsADeadWritersPartOnlyWhileNoOtherOpenWritesTheFile)
 {
     if (!KeepsNotes(scratch))
         GTEST_SKIP() << "the file system of " << scratch.Path() << " keeps no notes on files";
+    // A second writer that was never started has ended by the time it is
+    // told to go on: writing to its pipe then must not end this process.
+    struct IgnoredBrokenPipes
+    {
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+        ~IgnoredBrokenPipes() { std::signal(SIGPIPE, previous); }
+    } ignored;
     const Row &row = kRows[0];
     const int64_t length = LineLength(row);
     const Left left = LeaveNote(scratch, row, kSources[0], "dead");

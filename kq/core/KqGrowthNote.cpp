@@ -13,6 +13,7 @@ constexpr int kSizeAt = 0;
 constexpr int kEndAt = 8;
 constexpr int kMemoryAt = 16;
 constexpr int kPageAt = 20;
+constexpr int kLimitAt = 24;
 
 // A page size a system can have: a power of two from 512 bytes on. A note
 // whose page is none of them vouches for nothing.
@@ -33,6 +34,9 @@ void KqGrowthNote::Before(int data, int64_t size, const void *bytes, int64_t at,
     os::StoreLittleEndian(note + kEndAt, static_cast<uint64_t>(at + count), 8);
     os::StoreLittleEndian(note + kMemoryAt, source % static_cast<uintptr_t>(page), 4);
     os::StoreLittleEndian(note + kPageAt, static_cast<uint64_t>(page), 4);
+    // A limit on the file's size stops the write at any byte.
+    if (const int64_t limit = SizeLimit(); limit > before && limit < at + count)
+        os::StoreLittleEndian(note + kLimitAt, static_cast<uint64_t>(limit), 8);
     if (os::SetFileNote(data, kName, note, sizeof note)) {
         m_set = true;
         return;
@@ -40,6 +44,19 @@ void KqGrowthNote::Before(int data, int64_t size, const void *bytes, int64_t at,
     // A file system that keeps no notes is not asked again while open.
     if (errno == ENOTSUP || errno == EOPNOTSUPP)
         m_unable = true;
+}
+
+int64_t KqGrowthNote::SizeLimit()
+{
+    if (m_sizeLimit == -2)
+        m_sizeLimit = os::FileSizeLimit();
+    return m_sizeLimit;
+}
+
+bool KqGrowthNote::LimitStops(int64_t at, int64_t count)
+{
+    const int64_t limit = SizeLimit();
+    return limit > at && limit < at + count;
 }
 
 void KqGrowthNote::After(int data)
@@ -56,6 +73,7 @@ void KqGrowthNote::Forget()
 {
     m_set = false;
     m_unable = false;
+    m_sizeLimit = -2;
 }
 
 bool KqGrowthNote::CutShort(int data, int64_t start, int64_t size)
@@ -74,8 +92,11 @@ bool KqGrowthNote::CutShort(int data, int64_t start, int64_t size)
     const auto page = static_cast<int64_t>(os::LoadLittleEndian(note + kPageAt, 4));
     if (!IsPageSize(page) || memory >= page)
         return false;
-    // A page end of the file, or of the memory the write copied from.
-    return size % page == 0 || (memory + size - before) % page == 0;
+    const auto limit = static_cast<int64_t>(os::LoadLittleEndian(note + kLimitAt, 8));
+    // A page end of the file, or of the memory the write copied from, or
+    // the writer's size limit.
+    return size % page == 0 || (memory + size - before) % page == 0 ||
+           (limit != 0 && size == limit);
 }
 
 bool KqGrowthNote::IsOn(int data)

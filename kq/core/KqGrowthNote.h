@@ -16,18 +16,22 @@
 // at a page end of the file, or where the next page of the memory it copies
 // from was not at hand (a page the system had to fetch first); a device
 // that refuses more stops it at a page end of the file too. The note
-// vouches for a file that ends at such a place only. A writer killed after
+// vouches for a file that ends at such a place only, or at the size the
+// writer's file size limit let the file reach, where the system stops the
+// write (and ends the writer, unless it takes the signal). A writer killed after
 // its write returned, before the note was removed, leaves a note over whole
 // lines: a file cut short by anything else at any other place stays
 // refused, note or not.
 //
-// The note's 24 bytes, little-endian:
+// The note's 32 bytes, little-endian:
 //   0   8  the file's size before the write
 //   8   8  the end of the write
 //  16   4  where in its page of memory lies the byte the write puts at the
 //          size before (counted back from the write's first byte when the
 //          write begins past that size)
 //  20   4  the size of a page of the system that wrote it
+//  24   8  the writer's file size limit where it lies inside the write,
+//          else 0
 // A note of the first 16 bytes alone, left by writers before the page was
 // noted, vouches for the page ends of the file at this system's page size.
 #pragma once
@@ -38,7 +42,7 @@ class KqGrowthNote
 {
 public:
     static constexpr const char *kName = "user.perlix.grows";
-    static constexpr int kSize = 24;
+    static constexpr int kSize = 32;
     // The note as writers before the page was noted left it.
     static constexpr int kPagelessSize = 16;
 
@@ -46,6 +50,9 @@ public:
     // at `at`, which makes it longer than its size `size`. A note that
     // cannot be set leaves the write unnoted: it goes on.
     void Before(int data, int64_t size, const void *bytes, int64_t at, int64_t count);
+    // Whether the writer's file size limit would stop a write of `count`
+    // bytes at `at` part way: it is noted wherever it lies.
+    bool LimitStops(int64_t at, int64_t count);
     // The write noted returned whole.
     void After(int data);
     // The part that a write of this writer's, refused part way, left is cut
@@ -70,4 +77,7 @@ private:
     bool m_set = false;
     // The file keeps no notes: the writes go on without.
     bool m_unable = false;
+    // The process's file size limit, -1 for none, looked up once an open.
+    int64_t m_sizeLimit = -2;
+    int64_t SizeLimit();
 };

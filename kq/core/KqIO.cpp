@@ -222,7 +222,8 @@ namespace {
 // The system stops a write() that a signal kills only between the pages it
 // copies: from the file's pages into which it writes, and at a fault on a
 // page of the memory it copies from. A write that lies inside one page of
-// each is made whole or not at all. (Pages are never smaller than this.)
+// each is made whole or not at all (pages are never smaller than this),
+// unless the writer's file size limit lies inside it.
 constexpr nativeint kLeastPage = 4096;
 
 bool InOnePage(nativeint begin, nativeint count)
@@ -235,8 +236,9 @@ int64_t KqIO::WriteToFile(const char *bytes, nativeint count, nativeint at)
 {
     bool noted = false;
     if (m_growthNoted && count > 1 &&
-        !(InOnePage(at, count) &&
-          InOnePage(static_cast<nativeint>(reinterpret_cast<uintptr_t>(bytes)), count))) {
+        (!(InOnePage(at, count) &&
+           InOnePage(static_cast<nativeint>(reinterpret_cast<uintptr_t>(bytes)), count)) ||
+         m_growth.LimitStops(at, count))) {
         const int64_t size = os::FileSize(m_handle);
         noted = size >= 0 && at + count > size;
         if (noted)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -105,6 +106,14 @@ int64_t WriteAt(int fd, const void *buffer, size_t length, int64_t offset)
     return Repeat(length, true, [&](size_t done) {
         return ::pwrite(fd, at + done, length - done, At(offset, done));
     });
+}
+
+int64_t FileSizeLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return static_cast<int64_t>(limit.rlim_cur);
 }
 
 bool SetFileNote(int fd, const std::string &name, const void *bytes, size_t length)

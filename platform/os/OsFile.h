@@ -56,6 +56,9 @@ int64_t SeekFile(int fd, int64_t distance, SeekFrom from);
 // The size in bytes, or -1.
 int64_t FileSize(int fd);
 bool SetFileSize(int fd, int64_t size);
+// The size no file this process writes may grow past (the system stops a
+// write there), or -1 when there is none.
+int64_t FileSizeLimit();
 // Grows the file to offset + length with its disk blocks allocated, so that
 // a full disk shows here rather than when a mapped page is first written.
 bool ReserveFileSpace(int fd, int64_t offset, int64_t length);

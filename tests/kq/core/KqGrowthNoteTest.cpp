@@ -66,6 +66,7 @@ struct NoteFields
     int64_t end = -1;
     int64_t memory = -1;
     int64_t page = 0;
+    int64_t limit = 0;
 };
 
 NoteFields ReadNote(const std::string &path)
@@ -80,6 +81,7 @@ NoteFields ReadNote(const std::string &path)
     if (length == KqGrowthNote::kSize) {
         note.memory = static_cast<int64_t>(os::LoadLittleEndian(bytes + 16, 4));
         note.page = static_cast<int64_t>(os::LoadLittleEndian(bytes + 20, 4));
+        note.limit = static_cast<int64_t>(os::LoadLittleEndian(bytes + 24, 8));
     }
     return note;
 }
@@ -91,6 +93,7 @@ void SetNote(const std::string &path, const NoteFields &note, int length)
     os::StoreLittleEndian(bytes + 8, static_cast<uint64_t>(note.end), 8);
     os::StoreLittleEndian(bytes + 16, static_cast<uint64_t>(note.memory), 4);
     os::StoreLittleEndian(bytes + 20, static_cast<uint64_t>(note.page), 4);
+    os::StoreLittleEndian(bytes + 24, static_cast<uint64_t>(note.limit), 8);
     ASSERT_EQ(::setxattr(path.c_str(), KqGrowthNote::kName, bytes, static_cast<size_t>(length), 0),
               0);
 }
@@ -144,6 +147,7 @@ TEST_F(GrowthNote, IsOnTheFileWhileAWriteThatMakesItLongerIsUnderWay)
 // before the write to a page end of the file, or of the memory the write
 // copied from, short of the write's end. A note of 16 bytes, as writers
 // left before the page was noted, vouches for the file's page ends alone;
+// one that names the writer's size limit, for that size too;
 // a note of another length, or with a page no system has, for nothing.
 struct VouchCase
 {
@@ -154,28 +158,33 @@ struct VouchCase
     int64_t start;  // where the part line begins
     int64_t size;   // where the file ends
     bool vouched;
+    int64_t limit = 0; // the writer's size limit noted
 };
 
 // Each note names a write from 420 to 8820, its byte at 420 copied from
 // the 100th byte of a page (so that the memory's pages end at 4416 and
 // 8512 of the file) unless told otherwise.
 const VouchCase kVouchCases[] = {
-    {"a page end of the file", 24, 100, 4096, 420, 4096, true},
-    {"a later page end of the file", 24, 100, 4096, 4200, 8192, true},
-    {"a page end of the memory", 24, 100, 4096, 4200, 4416, true},
-    {"a later page end of the memory", 24, 100, 4096, 8400, 8512, true},
-    {"a byte no page ends at", 24, 100, 4096, 420, 500, false},
-    {"the byte after a page end", 24, 100, 4096, 4096, 4097, false},
-    {"a part that begins before the write", 24, 100, 4096, 400, 4096, false},
-    {"the write's end", 24, 100, 4096, 8400, 8820, false},
-    {"past the write's end", 24, 100, 4096, 8400, 12288, false},
+    {"a page end of the file", 32, 100, 4096, 420, 4096, true},
+    {"a later page end of the file", 32, 100, 4096, 4200, 8192, true},
+    {"a page end of the memory", 32, 100, 4096, 4200, 4416, true},
+    {"a later page end of the memory", 32, 100, 4096, 8400, 8512, true},
+    {"a byte no page ends at", 32, 100, 4096, 420, 500, false},
+    {"the byte after a page end", 32, 100, 4096, 4096, 4097, false},
+    {"a part that begins before the write", 32, 100, 4096, 400, 4096, false},
+    {"the write's end", 32, 100, 4096, 8400, 8820, false},
+    {"past the write's end", 32, 100, 4096, 8400, 12288, false},
     {"16 bytes: a page end of the file", 16, 0, 0, 420, 4096, true},
     {"16 bytes: where the memory's page ended", 16, 0, 0, 4200, 4416, false},
     {"16 bytes: a byte no page ends at", 16, 0, 0, 420, 500, false},
-    {"a page of 0 bytes", 24, 0, 0, 420, 4096, false},
-    {"a page of no power of two", 24, 100, 3000, 420, 3420, false},
-    {"the memory past its page", 24, 5000, 4096, 420, 4096, false},
+    {"a page of 0 bytes", 32, 0, 0, 420, 4096, false},
+    {"a page of no power of two", 32, 100, 3000, 420, 3420, false},
+    {"the memory past its page", 32, 5000, 4096, 420, 4096, false},
     {"20 bytes", 20, 100, 4096, 420, 4096, false},
+    {"24 bytes", 24, 100, 4096, 420, 4096, false},
+    {"the writer's size limit", 32, 100, 4096, 420, 1000, true, 1000},
+    {"a byte short of the writer's size limit", 32, 100, 4096, 420, 999, false, 1000},
+    {"no size limit noted", 32, 100, 4096, 420, 1000, false, 0},
 };
 
 TEST_F(GrowthNote, VouchesOnlyForAFileThatEndsWhereTheSystemCanStopAWrite)
@@ -185,7 +194,7 @@ TEST_F(GrowthNote, VouchesOnlyForAFileThatEndsWhereTheSystemCanStopAWrite)
     const std::string path = scratch / "vouch";
     WriteWholeFile(path, std::string(420, 'x'));
     for (const VouchCase &c : kVouchCases) {
-        SetNote(path, {420, 8820, c.memory, c.page}, c.length);
+        SetNote(path, {420, 8820, c.memory, c.page, c.limit}, c.length);
         KqIO reader(path.c_str(), KQIO_READ);
         EXPECT_EQ(reader.GrowthCutShort(c.start, c.size), c.vouched) << c.name;
     }

@@ -48,6 +48,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -603,6 +604,44 @@ TEST_F(AppendKill, AWriteKilledPartWayStopsAtAPageEnd)
     }
 }
 
+// A writer whose file size limit stops its write part way: the system
+// writes up to the limit, at any byte, and ends the writer with SIGXFSZ at
+// its next write. The part line it leaves is read as a killed write's, for
+// each way of writing, and with limits at a byte of a line, at a byte just
+// past a page end and one short of it.
+TEST_F(AppendKill, AWriterStoppedByItsFileSizeLimitLeavesAFileTheNextOpenReads)
+{
+    if (!KeepsNotes(scratch))
+        GTEST_SKIP() << "the file system of " << scratch.Path() << " keeps no notes on files";
+    const int64_t page = os::PageSize();
+    const int64_t past[] = {3 * page + 17, 5 * page + 1, 7 * page - 1};
+    int named = 0;
+    for (const Row &row : kRows) {
+        for (const int64_t over : past) {
+            const std::string path = Lay(scratch, row, "limit" + std::to_string(named++));
+            const int64_t limit = static_cast<int64_t>(std::filesystem::file_size(path)) + over;
+            const std::string label = std::string(row.name) + ", limit " + std::to_string(limit);
+            std::cout.flush();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const rlimit most{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+                if (::setrlimit(RLIMIT_FSIZE, &most) != 0)
+                    ::_exit(3);
+                AppendUntilKilled(path, row.way);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+                << label << ": the writer ended with status " << status;
+            ASSERT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)), limit) << label;
+            if (limit % LineLength(row) == 0)
+                continue;
+            EXPECT_EQ(CheckAfterDeath(path, row).problem, "") << label;
+        }
+    }
+}
+
 // What left the note the table cuts under, and what it vouches for.
 enum class Source { kWriteBegins, kNoteRemoval, kRealKill, kPageless, kInsert };
 enum class Vouches { kPageEnds, kFilePageEnds, kNothing };
@@ -652,7 +691,7 @@ const CutRow kCuts[] = {
 };
 
 // Where the cut leaves the file, inside the write `note` names (a note of
-// 24 bytes); -1 where the write holds no such place.
+// 32 bytes); -1 where the write holds no such place.
 int64_t CutAt(const Note &note, const Row &row, Cut cut)
 {
     const int64_t length = LineLength(row), page = note.page;

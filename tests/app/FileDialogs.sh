@@ -153,6 +153,17 @@ back_to_main() {
   sleep 0.3
 }
 
+# saved <name>: the file of that name is in the documents folder, not
+# empty, within 10 s. The dialog goes before the program writes it, and a
+# loaded machine may take seconds over a session.
+saved() {
+  for _ in $(seq 100); do
+    [ -s "$docs/$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 shot() {
   [ -n "$shots" ] && screen_shot "$shots/filedialogs_${desktop}_$1.png"
 }
@@ -167,11 +178,7 @@ if opened "Save Session" "$main" "first"; then
   xdotool type --delay 40 first
   xdotool key Return
   window_gone "$dialog" || fail "first: Return right after the name left Save Session open"
-  for _ in $(seq 30); do
-    [ -s "$docs/first.lm" ] && break
-    sleep 0.1
-  done
-  [ -s "$docs/first.lm" ] || fail "first: the session was not saved as first.lm: $(ls "$docs" | paste -sd' ')"
+  saved first.lm || fail "first: the session was not saved as first.lm: $(ls "$docs" | paste -sd' ')"
 fi
 back_to_main
 rm -f "$docs/first.lm"
@@ -384,7 +391,7 @@ if opened "Save Session" "$main" "listed, saved"; then
   window_gone "$dialog" || fail "listed: Save Session stayed"
 fi
 back_to_main
-[ -s "$docs/lower.lm" ] || fail "listed: no session lower.lm saved"
+saved lower.lm || fail "listed: no session lower.lm saved: $(ls "$docs" | paste -sd' ')"
 xdotool key ctrl+o
 if listed "Open Session" "$main" lower.lm session_lm; then
   xdotool key Escape

@@ -164,6 +164,28 @@ saved() {
   return 1
 }
 
+# from_menu <menu key> <item key> <title>: the id of the window the menu's
+# item opens, once it shows with the keys.
+from_menu() {
+  local id
+  xdotool key "$1"
+  sleep 0.3
+  xdotool key "$2"
+  id=$(window_starting "$3" 100) && focused "$id" || return 1
+  sleep 0.3
+  echo "$id"
+}
+
+# field_shows <what> <path>: the field before the focused Browse button
+# shows the path the dialog gave.
+field_shows() {
+  local got
+  sleep 0.3
+  xdotool key shift+Tab
+  got=$(copied)
+  [ "$got" = "$2" ] || fail "$1 shows \"$got\", not \"$2\""
+}
+
 shot() {
   [ -n "$shots" ] && screen_shot "$shots/filedialogs_${desktop}_$1.png"
 }
@@ -195,12 +217,7 @@ open_session() {
 open_database() {
   owner=$(window_starting "Export Database" 1)
   if [ -z "$owner" ]; then
-    xdotool key alt+d
-    sleep 0.3
-    xdotool key e
-    owner=$(window_starting "Export Database" 100) || return 1
-    focused "$owner" || return 1
-    sleep 0.3
+    owner=$(from_menu alt+d e "Export Database") || return 1
   fi
   title="Export \"${shipped#*\"}"
   # The shipped database, first in the list.
@@ -412,19 +429,12 @@ rm -f "$docs/UPPER.LM"
 
 # Tabulor's dictionary in capitals: Browse beside the incidence dictionary.
 head -c 64 /dev/urandom >"$docs/INC2.DIC"
-xdotool key alt+d
-sleep 0.3
-xdotool key t
-if tabulor=$(window_starting "Tabulor Import" 100) && focused "$tabulor"; then
-  sleep 0.3
+if tabulor=$(from_menu alt+d t "Tabulor Import"); then
   xdotool key Tab space
   if listed "Select Incidence Dictionary File" "$tabulor" INC2.DIC dic; then
     xdotool key Return
     window_gone "$dialog" || fail "listed: Open did not take INC2.DIC"
-    sleep 0.3
-    xdotool key shift+Tab
-    got=$(copied)
-    [ "$got" = "$docs/INC2.DIC" ] || fail "listed: Tabulor Import shows \"$got\", not \"$docs/INC2.DIC\""
+    field_shows "listed: Tabulor Import" "$docs/INC2.DIC"
   fi
 else
   fail "listed: Tabulor Import did not show"
@@ -436,11 +446,7 @@ rm -f "$docs/INC2.DIC"
 
 chosen=$scratch/chosen
 mkdir -p "$chosen"
-xdotool key alt+s
-sleep 0.3
-xdotool key o
-if options=$(window_starting Options 100) && focused "$options"; then
-  sleep 0.3
+if options=$(from_menu alt+s o Options); then
   xdotool key alt+b
   if opened "Select the directory to use for protected databases" "$options" folder; then
     shot folder
@@ -448,10 +454,7 @@ if options=$(window_starting Options 100) && focused "$options"; then
     xdotool type --delay 20 "$chosen"
     xdotool key Return
     window_gone "$dialog" || fail "folder: Return did not choose the folder"
-    sleep 0.3
-    xdotool key shift+Tab
-    got=$(copied)
-    [ "$got" = "$chosen/" ] || fail "folder: Options shows \"$got\", not \"$chosen/\""
+    field_shows "folder: Options" "$chosen/"
   fi
 else
   fail "folder: Options did not show"

@@ -74,6 +74,18 @@ protected:
         return nullptr;
     }
 
+    // The question shown, its text kept and answered with the button;
+    // false while none shows.
+    static bool Answer(QMessageBox::StandardButton Button, QString &Question)
+    {
+        QMessageBox *Box = ShownQuestion();
+        if (!Box)
+            return false;
+        Question = Box->text();
+        Box->button(Button)->click();
+        return true;
+    }
+
     static QLineEdit *NameOf(QFileDialog *D)
     {
         return D->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -155,14 +167,7 @@ TEST_F(FileDialogsTest, TheSaveDialogAsksBeforeReplacingTheFileItsDefaultExtensi
             Accept(Shown, "sess1");
         return Shown != nullptr;
     };
-    auto AnswerNo = [&] {
-        QMessageBox *Box = ShownQuestion();
-        if (!Box)
-            return false;
-        Question = Box->text();
-        Box->button(QMessageBox::No)->click();
-        return true;
-    };
+    auto AnswerNo = [&] { return Answer(QMessageBox::No, Question); };
     auto LookWhetherTheDialogStays = [&] {
         if (ShownQuestion())
             return false;
@@ -204,14 +209,7 @@ TEST_F(FileDialogsTest, TheFileTheSaveDialogAskedAboutIsTheOneItReturns)
                 Accept(D, Typed);
             return D != nullptr;
         };
-        auto AnswerYes = [&] {
-            QMessageBox *Box = ShownQuestion();
-            if (!Box)
-                return false;
-            Question = Box->text();
-            Box->button(QMessageBox::Yes)->click();
-            return true;
-        };
+        auto AnswerYes = [&] { return Answer(QMessageBox::Yes, Question); };
         ASSERT_TRUE(Drive([&] { Result = Save.Execute(); }, {TypeTheName, AnswerYes}));
         EXPECT_TRUE(Question.contains("sess1.lm already exists")) << Question.toStdString();
         ASSERT_TRUE(Result);

@@ -18,6 +18,8 @@
 # PERLIX_FUZZ_SECONDS the most time it may take for them (default 5),
 # PERLIX_FUZZ_SEED the seed of its mutations (default 1) and
 # PERLIX_FUZZ_TIMEOUT the seconds one input may take (default 10).
+# The sanitizer build's fault and kill sweeps run a thinned sample of their
+# runs; PERLIX_WHOLE_SWEEPS=1 runs every one there too (several times longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh

@@ -806,7 +806,7 @@ TEST_F(MainWindowTest, EveryKeyInTheReportGridShowsTheCurrentCellAfterTheWheel)
         for (const Press &P : Keys) {
             // Under the sanitizers a table this long repaints slowly: the
             // middle reached by the grid's keys and the bottom clicked.
-            if (kSanitizedBuild && &From != &Starts[1] && &From != &Starts[4])
+            if (ThinSweeps() && &From != &Starts[1] && &From != &Starts[4])
                 continue;
             SimulatedInput::KeyToActiveWindow(Main, Ctrl, From.CtrlKey);
             for (uint16_t K : From.Keys)
@@ -824,7 +824,7 @@ TEST_F(MainWindowTest, EveryKeyInTheReportGridShowsTheCurrentCellAfterTheWheel)
                                  << G->TopRow() << ")";
             ++Cases;
         }
-    EXPECT_EQ(Cases, kSanitizedBuild ? 20 : 50);
+    EXPECT_EQ(Cases, ThinSweeps() ? 20 : 50);
     ::Screenshot(Main, "report_grid_keys_after_the_wheel");
 }
 

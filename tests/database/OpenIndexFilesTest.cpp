@@ -203,7 +203,7 @@ TEST(OpenIndexFiles, TheFirstAndSecondOpenGiveTheVerdictsAndIndexBytesPinned)
     for (const Case &c : cases) {
         // The block-by-block builds are left to the release build: under
         // the sanitizers they take most of the test's time.
-        if (kSanitizedBuild && c.groups > 100)
+        if (ThinSweeps() && c.groups > 100)
             continue;
         ScratchDir scratch;
         WriteDatabase(scratch, c);

@@ -556,7 +556,7 @@ TEST(CohortSave, AValueTheFieldCannotReadRefusesTermwiseAndWhole)
 // of their own, whose heap no other test has shaped.
 TEST(CohortSave, LaterSavesTakeNoNewPagesFromTheSystem)
 {
-    if (kSanitizedBuild)
+    if (ThinSweeps())
         GTEST_SKIP() << "the sanitizers' allocator keeps a heap of its own";
     // Every cohort with 2,500 age groups: 30,000 records, about 1.6 MB.
     constexpr int kAges = 2500;

@@ -10,9 +10,11 @@
 #include "tests/support/ScratchDir.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 // Under the sanitizers a fork copies the shadow memory too, and a run costs
@@ -30,6 +32,18 @@ inline constexpr bool kSanitizedBuild = false;
 #else
 inline constexpr bool kSanitizedBuild = false;
 #endif
+
+// Whether sweeps thin their runs: under the sanitizers, unless
+// PERLIX_WHOLE_SWEEPS is set to anything but 0, so that CI's sanitizer run
+// stays short and a developer can still put every run under the sanitizers.
+inline bool ThinSweeps()
+{
+    static const bool thin = [] {
+        const char *whole = std::getenv("PERLIX_WHOLE_SWEEPS");
+        return kSanitizedBuild && (whole == nullptr || *whole == '\0' || std::string(whole) == "0");
+    }();
+    return thin;
+}
 
 struct FaultSweepResult
 {

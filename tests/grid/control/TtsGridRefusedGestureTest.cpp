@@ -266,7 +266,7 @@ TEST(RefusedGesture, TheRefusalSpendsItsClickAndTheNextClickActsOnEveryKindOfCon
         for (const Kind &Next : Kinds()) {
             // Under the sanitizers: after each refusal, a click on the same
             // control, on a button and on a control that draws itself.
-            if (kSanitizedBuild && &Next != &Refused && std::string(Next.Name) != "button" &&
+            if (ThinSweeps() && &Next != &Refused && std::string(Next.Name) != "button" &&
                 std::string(Next.Name) != "second grid")
                 continue;
             const std::string Name = std::string("refused ") + Refused.Name + ", then " + Next.Name;
@@ -301,7 +301,7 @@ TEST(RefusedGesture, TheRefusalSpendsItsClickAndTheNextClickActsOnEveryKindOfCon
             ++Cases;
         }
     }
-    EXPECT_EQ(Cases, kSanitizedBuild ? 13 * 3 - 2 : 169);
+    EXPECT_EQ(Cases, ThinSweeps() ? 13 * 3 - 2 : 169);
 }
 
 namespace {
@@ -455,7 +455,7 @@ TEST(RefusedGesture, ARefusedGestureIsSpentWholeAndAskedOnceWhateverItsKind)
             // Under the sanitizers a refusal told in a window costs most:
             // there only the double clicks and the tabs left to the window
             // are told so.
-            if (kSanitizedBuild && InAWindow && G.Name.rfind("double click", 0) != 0 &&
+            if (ThinSweeps() && InAWindow && G.Name.rfind("double click", 0) != 0 &&
                 G.Name.find("tabs left to the window") == std::string::npos)
                 continue;
             const std::string Name = G.Name + (InAWindow ? ", told in a window" : "");
@@ -488,5 +488,5 @@ TEST(RefusedGesture, ARefusedGestureIsSpentWholeAndAskedOnceWhateverItsKind)
                 << Name << ": the gesture after the edit was given up was eaten";
             ++Cases;
         }
-    EXPECT_EQ(Cases, kSanitizedBuild ? 5 * 5 + 5 * 2 + 5 + 5 : 2 * (5 * 5 + 5 * 2));
+    EXPECT_EQ(Cases, ThinSweeps() ? 5 * 5 + 5 * 2 + 5 + 5 : 2 * (5 * 5 + 5 * 2));
 }

@@ -468,7 +468,7 @@ TEST_F(AppendKill, EveryOpenAfterAWriterKilledMidAppendReadsEveryWholeLine)
     if (!KeepsNotes(scratch))
         GTEST_SKIP() << "the file system of " << scratch.Path() << " keeps no notes on files";
     // By default a short run each time, so that the files stay small.
-    const long rounds = FromEnvironment("PERLIX_APPEND_KILL_ROUNDS", kSanitizedBuild ? 1 : 2);
+    const long rounds = FromEnvironment("PERLIX_APPEND_KILL_ROUNDS", ThinSweeps() ? 1 : 2);
     const bool thorough = std::getenv("PERLIX_APPEND_KILL_ROUNDS") != nullptr;
     const auto seed = static_cast<unsigned>(
         FromEnvironment("PERLIX_APPEND_KILL_SEED", static_cast<long>(std::random_device{}() >> 1)));
@@ -570,7 +570,7 @@ TEST_F(AppendKill, AWriteKilledPartWayStopsAtAPageEnd)
 {
     if (!KeepsNotes(scratch))
         GTEST_SKIP() << "the file system of " << scratch.Path() << " keeps no notes on files";
-    const long rounds = FromEnvironment("PERLIX_APPEND_KILL_ROUNDS", kSanitizedBuild ? 2 : 6);
+    const long rounds = FromEnvironment("PERLIX_APPEND_KILL_ROUNDS", ThinSweeps() ? 2 : 6);
     const auto seed = static_cast<unsigned>(
         FromEnvironment("PERLIX_APPEND_KILL_SEED", static_cast<long>(std::random_device{}() >> 1)));
     std::mt19937 random(seed);
@@ -850,7 +850,7 @@ TEST_F(AppendKill, ANoteVouchesOnlyForAPartEndingWhereTheSystemStopsAWrite)
     for (const Row &row : kRows) {
         // Under the sanitizers, where a fork costs many times more, one
         // row of each record length.
-        if (!lengths.insert(row.recordLength).second && kSanitizedBuild)
+        if (!lengths.insert(row.recordLength).second && ThinSweeps())
             continue;
         const int64_t length = LineLength(row);
         for (const SourceRow &source : kSources) {

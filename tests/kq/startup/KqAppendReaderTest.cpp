@@ -49,7 +49,7 @@ int32_t AppendCount()
         if (count > 0)
             return static_cast<int32_t>(count);
     }
-    return kSanitizedBuild ? 20000 : 200000;
+    return ThinSweeps() ? 20000 : 200000;
 }
 
 std::string Key(int32_t number)

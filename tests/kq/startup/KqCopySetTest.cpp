@@ -64,8 +64,8 @@ constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // costs many times more: past the first writes, every fourth one is killed
 // there (in the family with every kind of file only) and every third one
 // refused.
-constexpr int64_t kKillStride = kSanitizedBuild ? 4 : 1;
-constexpr int64_t kRefusedStride = kSanitizedBuild ? 3 : 1;
+const int64_t kKillStride = ThinSweeps() ? 4 : 1;
+const int64_t kRefusedStride = ThinSweeps() ? 3 : 1;
 // The first key of the records appended beside an operation, and the most
 // rounds of appends before the operation's end.
 constexpr int kAppended = 500;
@@ -945,9 +945,9 @@ TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
     const bool beside = fault == Fault::kKill && family.indexFiles && !family.memos;
     for (Operation operation : {Operation::kSort, Operation::kDelete, Operation::kRenameToNewName,
                                 Operation::kRenameOverAnother}) {
-        if (!beside || (kSanitizedBuild && family.type == Type::kCompressed))
+        if (!beside || (ThinSweeps() && family.type == Type::kCompressed))
             break;
-        if (kSanitizedBuild && operation != Operation::kSort && operation != Operation::kDelete)
+        if (ThinSweeps() && operation != Operation::kSort && operation != Operation::kDelete)
             break;
         SweepOne({family, operation, fault, Left::kClean, 1, true});
         if (HasFatalFailure())
@@ -959,20 +959,20 @@ TEST_P(CopySetSweep, EveryCopyAndSortLeavesTheFamilyWholeOldOrWholeNew)
         const bool more = operation > Operation::kSort;
         // Under the sanitizers the renames and the deletion run on the
         // fixed-column family only.
-        if (more && (!whole || (kSanitizedBuild && family.type == Type::kCompressed)))
+        if (more && (!whole || (ThinSweeps() && family.type == Type::kCompressed)))
             continue;
-        if (kSanitizedBuild && beside)
+        if (ThinSweeps() && beside)
             break;
         const bool onAFamily = operation == Operation::kCopyOverAnother ||
                                operation == Operation::kRenameOverAnother ||
                                operation == Operation::kDelete;
         for (Left left : {Left::kClean, Left::kMovedLines, Left::kLoggedCommit}) {
             if (left != Left::kClean &&
-                (!whole || !onAFamily || (kSanitizedBuild && family.type == Type::kCompressed)))
+                (!whole || !onAFamily || (ThinSweeps() && family.type == Type::kCompressed)))
                 continue;
             // Under the sanitizers a dead writer's moved lines are left out:
             // the logged commit leaves more behind.
-            if (kSanitizedBuild && left == Left::kMovedLines)
+            if (ThinSweeps() && left == Left::kMovedLines)
                 continue;
             for (int openers : {1, 2}) {
                 // Two at once after a dead writer's work open the family a
@@ -1007,7 +1007,7 @@ std::vector<SweepParam> SweepParams()
             if (fault == Fault::kKill && !family.memos && !family.indexFiles &&
                 family.type != Type::kGZip)
                 continue;
-            if (kSanitizedBuild && fault == Fault::kKill &&
+            if (ThinSweeps() && fault == Fault::kKill &&
                 !(family.indexFiles && (family.memos || family.type == Type::kFixedColumn)))
                 continue;
             params.push_back({family, fault});
@@ -1119,7 +1119,7 @@ TEST(RenameCutShort, ACopyOverTheOldNameStaysWhenTheNewNameIsOpened)
           Family{Type::kGZip, false, false}}) {
         // Under the sanitizers, where every fork costs many times more, the
         // family with every kind of file alone.
-        if (kSanitizedBuild && family.type != Type::kFixedColumn)
+        if (ThinSweeps() && family.type != Type::kFixedColumn)
             break;
         for (bool over : {false, true}) {
             const std::string label =
@@ -1228,7 +1228,7 @@ TEST_P(CopyWhileChanged, NothingBesideASortIsRefusedAndEveryIndexBelongsToItsRec
         file->LoadIndexes();
         file->Close();
     }
-    const int appends = kSanitizedBuild ? 6 : 30;
+    const int appends = ThinSweeps() ? 6 : 30;
     // A process running the step until told to stop (or, given a count,
     // that many times); exits 0 when nothing was refused, printing the first
     // refusal otherwise.
@@ -1271,7 +1271,7 @@ TEST_P(CopyWhileChanged, NothingBesideASortIsRefusedAndEveryIndexBelongsToItsRec
         if (!problem.empty())
             KqThrowException("%s", "test", problem.c_str());
     });
-    const int copies = kSanitizedBuild ? 6 : 40;
+    const int copies = ThinSweeps() ? 6 : 40;
     int bad = 0;
     std::string first;
     for (int i = 0; i < copies; ++i) {
@@ -1483,7 +1483,7 @@ TEST(FamilyChangedUnderAWriter, AWriteLockIsRefusedWhateverLocksCameBefore)
                 // kill is made for the last order only there.
                 const bool killed =
                     event == Meanwhile::kDeleteKilled || event == Meanwhile::kRenameKilled;
-                if (kSanitizedBuild && killed && &order != &orders[std::size(orders) - 1])
+                if (ThinSweeps() && killed && &order != &orders[std::size(orders) - 1])
                     continue;
                 GoneCell &cell = cells.emplace_back();
                 cell.label = FamilyName(family) + ", " + eventName + ", " + order.what;
@@ -1786,7 +1786,7 @@ TEST(DeadWorkLookedAtBeside, EveryOperationFindsTheWorkUndoneOrIsRefused)
             // Under the sanitizers the compressed family's commit, whose
             // making forks most and whose undo is the fixed-column one's, is
             // left out.
-            if (kSanitizedBuild && family.type == Type::kCompressed && left == Left::kLoggedCommit)
+            if (ThinSweeps() && family.type == Type::kCompressed && left == Left::kLoggedCommit)
                 continue;
             for (bool look : {true, false}) {
                 for (const ReaderCase &reader : kReaders) {

@@ -48,10 +48,10 @@ constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // writes are killed, then every third (every 24th of a logged commit, every
 // eighth of a long file's move); the normal build kills at each of the
 // first eight, then at every one (every fourth, every third).
-constexpr int64_t kEveryFirst = kSanitizedBuild ? 2 : 8;
-constexpr int64_t kStride = kSanitizedBuild ? 3 : 1;
-constexpr int64_t kLoggedStride = kSanitizedBuild ? 24 : 4;
-constexpr int64_t kLongStride = kSanitizedBuild ? 8 : 3;
+const int64_t kEveryFirst = ThinSweeps() ? 2 : 8;
+const int64_t kStride = ThinSweeps() ? 3 : 1;
+const int64_t kLoggedStride = ThinSweeps() ? 24 : 4;
+const int64_t kLongStride = ThinSweeps() ? 8 : 3;
 
 enum class Type { kFixedColumn, kFixedColumnMemos, kCompressed };
 enum class Change { kInsert, kDelete, kModify, kAppend, kLogged };
@@ -475,7 +475,7 @@ bool Runs(const Sweep &sweep, Change change, bool before, Second second)
     // A writer that opens after the other died has long had the open undo
     // its work: under the sanitizers the readers and the processes opened
     // before are what is run.
-    return before || second == Second::kReader || !kSanitizedBuild;
+    return before || second == Second::kReader || !ThinSweeps();
 }
 
 TEST_P(DeadWriter, ItsWorkIsUndoneBeforeAnyoneWorksUnderALock)

@@ -778,7 +778,7 @@ TEST(FamilyWorkTogether, ProcessesKilledAtRandomWritesNeverWaitForEachOtherForEv
     const char *limitGiven = std::getenv("PERLIX_FAMILY_WORK_LIMIT");
     const int limit = limitGiven != nullptr ? std::atoi(limitGiven) : 120;
     constexpr int kRecords = 800;
-    constexpr int kOperations = kSanitizedBuild ? 8 : 24;
+    const int kOperations = ThinSweeps() ? 8 : 24;
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < kRecords; ++r)
         rows.push_back({"r" + std::to_string(10000 + (r * 7919) % kRecords), std::to_string(r)});

@@ -268,7 +268,7 @@ TEST_F(MemoStore, ASecondWriterIsRefusedAndARecordKeepsItsOwnMemo)
 // the store the data file names, and every memo reads back.
 TEST_F(MemoStore, AStoreAnotherProcessPutBackIsTheOneTheWriterChanges)
 {
-    const int64_t stride = kSanitizedBuild ? 6 : 2;
+    const int64_t stride = ThinSweeps() ? 6 : 2;
     int runs = 0;
     for (int64_t n = 1; n < 80; n += stride) {
         SCOPED_TRACE("second writer killed at write " + std::to_string(n));
@@ -1002,7 +1002,7 @@ TEST(KeptMemo, AKeptRecordObjectCarriesItsOwnMemoOrIsRefusedAfterAClose)
                     for (Between between :
                          {Between::kNothing, Between::kFlush, Between::kLockedChange,
                           Between::kCloseAndOpen, Between::kEmpty, Between::kLockedEmpty})
-                        for (int newMemos = 0; newMemos <= 3; newMemos += kSanitizedBuild ? 2 : 1)
+                        for (int newMemos = 0; newMemos <= 3; newMemos += ThinSweeps() ? 2 : 1)
                             for (Copy copy : {Copy::kObject, Copy::kCopy})
                                 for (Mode mode : {Mode::kPlain, Mode::kLocked, Mode::kOldStyle,
                                                   Mode::kLogged}) {
@@ -1717,7 +1717,7 @@ std::map<std::string, std::string> ReadMemos(Kind kind, KqFile &file)
 TEST(LongOpen, AWriterThatReplacesMemosKeepsItsTableTheSizeOfTheMemosHeld)
 {
     using namespace longopen;
-    const int changes = kSanitizedBuild ? 150 : 600;
+    const int changes = ThinSweeps() ? 150 : 600;
     auto dir = SweepScratchDir();
     std::vector<std::string> wrong;
     for (Kind kind : {Kind::kFixedColumn, Kind::kClustered})
@@ -1826,7 +1826,7 @@ TEST(LongOpen, AWriterThatReplacesMemosKeepsItsTableTheSizeOfTheMemosHeld)
 TEST(LongOpen, NumbersDroppedByAStoreReadAgainAreGivenOutOnceNoRecordObjectNamesThem)
 {
     using namespace longopen;
-    const int rounds = kSanitizedBuild ? 60 : 300;
+    const int rounds = ThinSweeps() ? 60 : 300;
     auto dir = SweepScratchDir();
     for (Kind kind : {Kind::kFixedColumn, Kind::kClustered}) {
         const std::string cell = kind == Kind::kClustered ? "clustered" : "fixed-column";
@@ -2069,7 +2069,7 @@ void Look(const std::string &path, int look, memoreaders::Tally &tally)
 TEST(MemoReaders, ReadersOpeningANewObjectForEveryLookReadNothingWrongBesideAWriter)
 {
     using namespace freshreaders;
-    const auto runTime = std::chrono::milliseconds(kSanitizedBuild ? 2500 : 4000);
+    const auto runTime = std::chrono::milliseconds(ThinSweeps() ? 2500 : 4000);
     for (int closeEvery : {0, 5}) {
         SCOPED_TRACE(closeEvery == 0 ? "writer open all along" : "writer closing every 5 changes");
         auto dir = SweepScratchDir();

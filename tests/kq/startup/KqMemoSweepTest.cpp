@@ -72,17 +72,17 @@ namespace memosweep {
 constexpr int kReadWrite = KQIO_READ | KQIO_WRITE;
 // The normal build kills at every write; under the sanitizers the stride is
 // wider. The first writes are killed at every step in both builds.
-constexpr bool kSanitized = kSanitizedBuild;
-constexpr int64_t kLoggedKillStride = kSanitized ? 12 : 3;
-constexpr int64_t kKillStride = kSanitized ? 5 : 1;
+const bool kThin = ThinSweeps();
+const int64_t kLoggedKillStride = kThin ? 12 : 3;
+const int64_t kKillStride = kThin ? 5 : 1;
 // A long compressed file moves its records in many like writes.
-constexpr int64_t kLongKillStride = kSanitized ? 24 : 2;
+const int64_t kLongKillStride = kThin ? 24 : 2;
 // The two-change sweep faults every write of the second change's first
 // ones; past them every n-th.
-constexpr int64_t kPairKillStride = kSanitized ? 8 : 3;
-constexpr int64_t kPairLoggedKillStride = kSanitized ? 24 : 4;
-constexpr int64_t kPairStride = kSanitized ? 4 : 1;
-constexpr int64_t kPairLoggedStride = kSanitized ? 12 : 2;
+const int64_t kPairKillStride = kThin ? 8 : 3;
+const int64_t kPairLoggedKillStride = kThin ? 24 : 4;
+const int64_t kPairStride = kThin ? 4 : 1;
+const int64_t kPairLoggedStride = kThin ? 12 : 2;
 
 enum class Type { kFixedColumn, kClustered, kCompressed };
 // kLocked: made directly under a write lock the caller takes and lets go.
@@ -543,7 +543,7 @@ protected:
             // first ones as well.
             const bool thinned =
                 sweep.fault == Fault::kKill ||
-                (kSanitized && (RecordCount(sweep.type, size) > 3 || sweep.mode == Mode::kLogged));
+                (kThin && (RecordCount(sweep.type, size) > 3 || sweep.mode == Mode::kLogged));
             const int64_t step = sweep.fault == Fault::kKill ? stride : 4;
             if (thinned && n > 6 && n % step != 0)
                 continue;
@@ -634,7 +634,7 @@ TEST_P(MemoSweep, EveryRecordIsOldOrNewWithItsMemoWhole)
                 // file's long records, are closed only: a destroyed file
                 // takes the same last steps as with the small memo, and the
                 // long runs cost many times more there.
-                if (kSanitized && size != 5 && ending != Ending::kClose)
+                if (kThin && size != 5 && ending != Ending::kClose)
                     continue;
                 SweepOne(change, size, ending);
                 if (HasFatalFailure())
@@ -790,7 +790,7 @@ protected:
         // The first writes of the second change are faulted one by one;
         // past them, a run stands for its neighbours, whose steps are the
         // same (the moves, a logged commit's copies, undo and status).
-        const int64_t every = killed && !kSanitized ? 8 : 6;
+        const int64_t every = killed && !kThin ? 8 : 6;
         const int64_t stride = killed ? (logged ? kPairLoggedKillStride : kPairKillStride)
                                       : (logged ? kPairLoggedStride : kPairStride);
         for (int64_t n = 1; n < 400; ++n) {
@@ -869,7 +869,7 @@ TEST_P(MemoSecondChangeSweep, AChangeReportedDoneKeepsItsMemosWhateverTheNextDoe
         // was, and a first modify stands for them all.
         // Under the sanitizers, where a run costs many times more, so does
         // a first modify for every way: the normal build sweeps every pair.
-        if ((GetParam().mode == Mode::kLogged || kSanitized) && &first != &Steps().front())
+        if ((GetParam().mode == Mode::kLogged || kThin) && &first != &Steps().front())
             continue;
         std::vector<const Step *> seconds;
         for (const Step &second : Steps())
@@ -1071,8 +1071,8 @@ INSTANTIATE_TEST_SUITE_P(
 // store grows by no more than the new memo and one table.
 constexpr unsigned kCompanyAlarm = 60;
 constexpr size_t kCompanyMemo = 300;
-constexpr int64_t kCompanyStride = kSanitized ? 6 : 2;
-constexpr int64_t kCompanyLoggedStride = kSanitized ? 16 : 4;
+const int64_t kCompanyStride = kThin ? 6 : 2;
+const int64_t kCompanyLoggedStride = kThin ? 16 : 4;
 
 struct CompanyChange
 {
@@ -1361,7 +1361,7 @@ TEST_P(MemoCompanySweep, OneWriterAtATimeAndEveryChangeDoneReadsAsWritten)
         const Sweep &sweep = GetParam();
         const bool forks = sweep.fault == Fault::kKill || sweep.company == Company::kTwoProcesses ||
                            sweep.company == Company::kThreeOneKilled;
-        if (kSanitized && forks && std::string(change.name) != "append" && !change.logged)
+        if (kThin && forks && std::string(change.name) != "append" && !change.logged)
             continue;
         int runs = 0;
         int faulted = 0;
@@ -1569,7 +1569,7 @@ TEST_P(FirstMemoSweep, EveryNextOpenFindsTheFileAsBeforeOrWithTheWholeRecord)
     // commit's copies, undo and status (many like writes) are killed at
     // every few past the first ones.
     const bool logged = GetParam().way == Way::kLogged || rolledBack;
-    const int64_t stride = kSanitized ? (logged ? kLoggedKillStride : kKillStride) : 1;
+    const int64_t stride = kThin ? (logged ? kLoggedKillStride : kKillStride) : 1;
     for (int64_t n = 1; n < 400; ++n) {
         if (n > 8 && n % stride != 0)
             continue;
@@ -1685,7 +1685,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Start::kNew, Start::kEmptied, Start::kStoreDeleted, Start::kHoldsMemos})
                 for (Way way : {Way::kPlain, Way::kOldStyle, Way::kLogged, Way::kRolledBack})
                     if ((type == Type::kFixedColumn || start != Start::kEmptied) &&
-                        (!kSanitized || start == Start::kNew || start == Start::kEmptied))
+                        (!kThin || start == Start::kNew || start == Start::kEmptied))
                         all.push_back({type, start, way});
         return all;
     }()),

@@ -282,7 +282,7 @@ TEST(PartLineBesideAWriter, TheNextOpenReadsEveryRecordTheHolderWrote)
                 // sanitizers, whose forks cost many times more, only beside
                 // a dead writer's whole record).
                 const bool elsewhere =
-                    &change == &Changes().front() && (!kSanitizedBuild || WholeRecord(end, part));
+                    &change == &Changes().front() && (!ThinSweeps() || WholeRecord(end, part));
                 const std::string problem = RunCell(dir, end, eofEnd, part, change, elsewhere);
                 ++cells;
                 if (problem.empty())

@@ -199,7 +199,7 @@ std::string RunCase(const ScratchDir &dir, uint32_t seed, std::string &described
 TEST(RestWrites, EveryWriteOnAFileWithARestLeavesOnlyTheLinesWritten)
 {
     const char *more = std::getenv("PERLIX_REST_WRITES");
-    const int cases = more != nullptr ? std::max(1, std::atoi(more)) : kSanitizedBuild ? 40 : 100;
+    const int cases = more != nullptr ? std::max(1, std::atoi(more)) : ThinSweeps() ? 40 : 100;
     const char *given = std::getenv("PERLIX_REST_WRITES_SEED");
     const uint32_t first = given != nullptr
                                ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10))

@@ -888,7 +888,7 @@ TEST_F(WriteFaults, TwoFirstOpensAtEachWriteOfTheOtherBothCommit)
 // file type that keeps its records by number.
 TEST_F(WriteFaults, ALoggedCommitNeitherRefusesAnOpenNorShowsAReaderHalfOfIt)
 {
-    constexpr int kCommits = kSanitizedBuild ? 25 : 60;
+    const int kCommits = ThinSweeps() ? 25 : 60;
     // The fixed-column text file and the compressed binary file, both with
     // the fields k and v.
     const std::vector<

@@ -1,4 +1,5 @@
 #include "grid/support/TSMask.h"
+#include "tests/support/Sweeps.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -308,7 +309,9 @@ Generated RandomItem(std::mt19937 &Rng, int Depth)
 TEST(MaskMatcher, AgreesWithRegularExpressionsOnRandomPictures)
 {
     std::mt19937 Rng(17);
-    for (int P = 0; P < 1000; ++P) {
+    // std::regex costs many times more under the sanitizers.
+    const int Pictures = ThinSweeps() ? 250 : 1000;
+    for (int P = 0; P < Pictures; ++P) {
         const Generated G = RandomSequence(Rng, 2);
         MaskFixture F(G.Picture);
         const std::regex Re(G.Regex);

@@ -129,6 +129,13 @@ function(perlix_library target)
   endif()
 endfunction()
 
+# CTest's resources, where scripts/test.sh gives CTest their spec: each
+# test that computes takes one of the cores, each X test (tests/app) one of
+# the displays, of which there are more than cores: an X test mostly waits
+# on its X server and its own pauses, and waits beside the computing tests
+# instead of holding a core. Without a spec CTest ignores them.
+set(PERLIX_COMPUTING_TEST_RESOURCES "cores:1")
+
 # perlix_test(<target> [SOURCES ...] [DEPS ...] [QT] [SHARDS n])
 # A GoogleTest executable, made of the directory's .cpp files unless SOURCES
 # names them. Window tests run on Qt's offscreen platform so that no display
@@ -195,7 +202,7 @@ function(perlix_test target)
       endif()
       add_test(NAME ${name} COMMAND ${target} --gtest_brief=1
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${name} PROPERTIES
+      set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS ${PERLIX_COMPUTING_TEST_RESOURCES}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
@@ -206,7 +213,7 @@ function(perlix_test target)
       NO_PRETTY_VALUES
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      PROPERTIES RESOURCE_GROUPS ${PERLIX_COMPUTING_TEST_RESOURCES} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
 

@@ -164,7 +164,16 @@ cmake --build build/release -j "$jobs"
 
 stage "Tests of the normal build"
 status=0
-(cd build/release && ctest --no-tests=error --output-on-failure -j "$jobs") | tee build/release/ctest.log ||
+# Most of this build's test time is X tests waiting on their X server and
+# their own pauses: CTest gives each test that computes one of the cores
+# and each X test one of twice as many displays (cmake/Perlix.cmake), so
+# that the X tests wait beside the computing ones. Those that keep two
+# cores busy take two, so there are at least two.
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}], "displays": [{"id": "0", "slots": %d}]}]}\n' \
+  "$((jobs > 2 ? jobs : 2))" "$((2 * jobs))" >build/release/resources.json
+(cd build/release &&
+  ctest --no-tests=error --output-on-failure -j "$((3 * jobs))" --resource-spec-file resources.json) |
+  tee build/release/ctest.log ||
   status=$?
 
 # A developer's own optimised build compiles the tests' sources at the build

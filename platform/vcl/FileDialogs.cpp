@@ -20,9 +20,7 @@ namespace {
 void Prepare(QFileDialog &Dialog, const AnsiString &Title)
 {
     Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    Dialog.setWindowTitle(QString::fromStdString(Title));
-    Dialog.setWindowFlags(kDialogFrameFlags);
-    Dialog.setWindowModality(Qt::ApplicationModal);
+    PrepareStandardDialog(Dialog, QString::fromStdString(Title));
 }
 
 // The file the dialog was accepted with; empty when it was cancelled.

@@ -64,9 +64,7 @@ bool TFontDialog::Execute()
     // below hides it while it keeps every key.
     QFontDialog Dialog(ToQt(*FFont), DialogOwnerOf(Owner()));
     Dialog.setOption(QFontDialog::DontUseNativeDialog);
-    Dialog.setWindowTitle(QStringLiteral("Font"));
-    Dialog.setWindowFlags(kDialogFrameFlags);
-    Dialog.setWindowModality(Qt::ApplicationModal);
+    PrepareStandardDialog(Dialog, QStringLiteral("Font"));
     if (Dialog.exec() != QDialog::Accepted)
         return false;
     const QFont Chosen = Dialog.selectedFont();

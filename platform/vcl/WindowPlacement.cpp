@@ -138,6 +138,13 @@ QWidget *DialogOwner(const QWidget *Dialog)
     return nullptr;
 }
 
+void PrepareStandardDialog(QDialog &Dialog, const QString &Title)
+{
+    Dialog.setWindowTitle(Title);
+    Dialog.setWindowFlags(kDialogFrameFlags);
+    Dialog.setWindowModality(Qt::ApplicationModal);
+}
+
 QWidget *DialogOwnerOf(const TComponent *Owner)
 {
     for (const TComponent *C = Owner; C; C = C->Owner()) {

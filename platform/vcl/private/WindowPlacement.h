@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+class QDialog;
+
 class QWidget;
 class QWindow;
 class TComponent;
@@ -46,6 +48,9 @@ QWidget *DialogOwnerOf(const TComponent *Owner);
 inline constexpr Qt::WindowFlags kDialogFrameFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowCloseButtonHint;
+// Qt's own standard dialog (a file or font dialog) as the program's other
+// dialogs are: the title, their frame, and modal to the whole program.
+void PrepareStandardDialog(QDialog &Dialog, const QString &Title);
 // The available area of the screen that holds the point, else of the
 // primary one.
 QRect ScreenAt(QPoint P);
